@@ -1,0 +1,111 @@
+// TBackupFile: the archive component. It reads an archive's title and file
+// list, restores its files into a folder under one of five overwrite rules
+// with their stored date-times, follows volume switches with a disk prompt,
+// reports progress through events and its failures as numbered error codes,
+// shown once at the end of an operation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Classes.h"
+#include "Host.h"
+
+namespace ostrel {
+
+using TPercentage = uint8_t;
+
+enum TBackupMode : uint8_t { bmAll = 0, bmIncremental = 1 };
+enum TRestoreMode : uint8_t { rmAll = 0, rmNoOverwrite = 1, rmNewer = 2, rmExisting = 3, rmExistingNewer = 4 };
+enum TCompressionLevel : uint8_t { clFastest = 0, clNone = 1, clDefault = 2, clMax = 3 };
+
+using TProgressEvent =
+    std::function<void(TObject* Sender, std::string Filename, TPercentage Percent, bool& Continue)>;
+using TNeedDiskEvent = std::function<void(TObject* Sender, uint16_t DiskID, bool& Continue)>;
+using TRestoreFileEvent =
+    std::function<void(TObject* Sender, std::string& Filename, int32_t FA, bool& DoRestore)>;
+// The handler may replace Stream; the component then sets the date of, and
+// closes, the stream it leaves (none when it leaves nullptr). A handler that
+// replaces the stream owns the one it took out.
+using TFileRestoredEvent = std::function<void(TObject* Sender, std::string& Filename, TFileStream*& Stream)>;
+using TBackupErrorEvent = std::function<void(TObject* Sender, const int32_t Error, std::string ErrString)>;
+
+// The error codes and their messages.
+enum : int32_t {
+    beCannotReadFile = 1,
+    beOverwriteFailed = 2,
+    beCannotReadArchive = 3,
+    beCannotWriteArchive = 4,
+    beInvalidArchive = 5,
+    beCompression = 6,
+    beTempFile = 7,
+};
+// The message of an error code; the empty text for 0 or an unknown code.
+std::string BackupErrorMessage(int32_t code);
+
+class TBackupFile : public TComponent {
+public:
+    using TComponent::TComponent;
+
+    // --- properties ---
+    std::string Version() const { return "5.00"; }
+    void SetVersion(const std::string&) {}
+    std::string BackupTitle;
+    TBackupMode BackupMode() const { return FBackupMode; }
+    void SetBackupMode(TBackupMode value);
+    TCompressionLevel CompressionLevel = clFastest;
+    TRestoreMode RestoreMode = rmAll;
+    int32_t MaxSize = 0;
+    bool SetArchiveFlag = false;
+    bool RestoreFullPath = false;
+    bool SaveFileID = false;
+    TProgressEvent OnProgress;
+    TNeedDiskEvent OnNeedDisk;
+    TRestoreFileEvent OnRestoreFile;
+    TFileRestoredEvent OnFileRestored;
+    TBackupErrorEvent OnError;
+    // Where messages are pumped and dialogs shown; DefaultHost() when none.
+    THost* Host = nullptr;
+
+    // --- operations ---
+    bool RestoreFromStream(TStream* Stream, const std::string& TargetDir);
+    bool Restore(std::string ArchiveName, std::string TargetDir);
+    void ReadContentsFromStream(TStream* Stream, TStringList* Files, std::string& Title);
+    void ReadContents(const std::string& ArchiveName, TStringList* Files, std::string& Title);
+    void Stop() { FContinue = false; }
+    void ShowError(int32_t Code);
+    void DecompressBlocks(TStream& Source, TStream* Target, bool DoWrite);
+
+    // --- state, read-only for hosts and tests ---
+    bool Continue() const { return FContinue; }
+    int32_t ErrorCode() const { return FErrorCode; }
+    int32_t TotalSize() const { return FTotalSize; }
+    int32_t FileCount() const { return FFileCount; }
+    int64_t Processed() const { return FProcessed; }
+    int32_t RestoredCount() const { return FRestoredCount; }
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    THost& CurrentHost() const { return Host ? *Host : DefaultHost(); }
+    TPercentage Percentage() const;
+    void RestoreContentEntry(TStream& source, const std::string& name, const std::string& targetDir,
+                             bool& decision, int32_t& dateTime);
+    void FinishFile(TFileStream* file, int32_t dateTime);
+
+    TBackupMode FBackupMode = bmAll;
+    bool FContinue = false;
+    int32_t FErrorCode = 0;
+    int32_t FTotalSize = 0;
+    int32_t FFileCount = 0;
+    int64_t FProcessed = 0;
+    int32_t FRestoredCount = 0;
+    std::string FFileName;
+    TStream* FSourceStream = nullptr;
+};
+
+// True when a path, taken relative to a target folder, would leave it: a ".."
+// component, an empty, "." or ".." last component, a rooted or drive path.
+bool LeavesTargetDir(const std::string& relativePath);
+
+}  // namespace ostrel

@@ -1,0 +1,54 @@
+// The archive format in one place, shared by the reader and the writer.
+//
+// An archive: title length, title, total size, file count, entries, a zero
+// end marker. An entry: name length, name, then for a content entry its
+// MS-DOS date-time and a block stream (magic "EC2\0", blocks, a zero length).
+// A block: a signed length L, then |L| payload bytes, a whole zlib stream
+// when L > 0, the data itself when L < 0. Integers are 32-bit little-endian.
+// A volume ends with a "NEXT:DISK" entry naming the next volume's number; a
+// setup file is the program image, one archive and a 4-byte trailer holding
+// the archive's offset.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace ostrel::format {
+
+constexpr int32_t kBlockSize = 16384;  // largest payload and largest output
+constexpr char kMagic[4] = {'E', 'C', '2', '\0'};
+constexpr const char* kFileListName = "FILE:LIST";
+constexpr const char* kNextDiskPrefix = "NEXT:DISK";
+constexpr size_t kNextDiskPrefixLength = 9;
+constexpr const char* kStreamName = ":STREAM";
+constexpr int32_t kTrailerSize = 4;
+
+inline void PutInt32(uint8_t* p, int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p[2] = static_cast<uint8_t>(u >> 16);
+    p[3] = static_cast<uint8_t>(u >> 24);
+}
+
+inline int32_t GetInt32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+
+inline bool IsNextDiskName(const std::string& name) {
+    return name.compare(0, kNextDiskPrefixLength, kNextDiskPrefix) == 0;
+}
+
+// "NEXT:DISK" and the volume number as three digits.
+inline std::string NextDiskName(int volume) {
+    char digits[4];
+    digits[0] = static_cast<char>('0' + volume / 100 % 10);
+    digits[1] = static_cast<char>('0' + volume / 10 % 10);
+    digits[2] = static_cast<char>('0' + volume % 10);
+    digits[3] = '\0';
+    return std::string(kNextDiskPrefix) + digits;
+}
+
+}  // namespace ostrel::format

@@ -1,0 +1,38 @@
+#include "Host.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace ostrel {
+
+void THost::ShowErrorDialog(const std::string& message) {
+#ifdef _WIN32
+    MessageBoxA(nullptr, message.c_str(), "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+#else
+    std::fprintf(stderr, "Error: %s\n", message.c_str());
+#endif
+}
+
+bool THost::ConfirmDialog(const std::string& message) {
+#ifdef _WIN32
+    return MessageBoxA(nullptr, message.c_str(), "Information",
+                       MB_OKCANCEL | MB_ICONINFORMATION | MB_TASKMODAL) == IDOK;
+#else
+    // Nobody to answer: never wait for input that cannot come.
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return false;
+#endif
+}
+
+namespace {
+THost gPlainHost;
+THost* gDefaultHost = &gPlainHost;
+}  // namespace
+
+THost& DefaultHost() { return *gDefaultHost; }
+void SetDefaultHost(THost* host) { gDefaultHost = host ? host : &gPlainHost; }
+
+}  // namespace ostrel

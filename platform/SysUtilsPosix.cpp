@@ -1,0 +1,169 @@
+// POSIX half of the platform's files, folders and date-times. A stored "\"
+// is a "/" on disk; sharing modes have no POSIX counterpart and are ignored.
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Classes.h"
+#include "DosTime.h"
+#include "SysUtils.h"
+
+namespace ostrel {
+
+// Errors are reported with the codes Windows uses for the same failures,
+// so the messages read the same everywhere.
+static int MapErrno(int e) {
+    switch (e) {
+        case ENOENT: return 2;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case EINVAL: return 3;
+        case EMFILE:
+        case ENFILE: return 4;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS:
+        case EBUSY:
+        case ETXTBSY: return 5;
+        case ENOSPC:
+        case EDQUOT: return 101;
+        default: return e;
+    }
+}
+
+int LastOSError() { return MapErrno(errno); }
+
+std::string NativePath(const std::string& path) {
+    std::string p = path;
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(NativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDir(const std::string& path) { return mkdir(NativePath(path).c_str(), 0777) == 0; }
+
+bool ForceDirectories(const std::string& path) {
+    if (path.empty()) throw EInOutError(3);
+    std::string dir = path;
+    while (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+    if (DirectoryExists(dir)) return true;
+    size_t cut = dir.find_last_of("\\/");
+    if (cut != std::string::npos && cut > 0) {
+        if (!ForceDirectories(dir.substr(0, cut))) return false;
+    }
+    return CreateDir(dir) || DirectoryExists(dir);
+}
+
+bool RemoveFile(const std::string& path) { return unlink(NativePath(path).c_str()) == 0; }
+
+std::string GetCurrentDir() {
+    char buf[PATH_MAX];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+void ChDir(const std::string& path) {
+    if (chdir(NativePath(path).c_str()) != 0) throw EInOutError(LastOSError());
+}
+
+int32_t UnixToDosDateTime(int64_t unixSeconds, bool* clamped) {
+    time_t t = static_cast<time_t>(unixSeconds);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) {
+        local = std::tm{};
+        local.tm_year = unixSeconds < 0 ? 0 : 300;
+    }
+    return PackDosDateTime(local, clamped);
+}
+
+int64_t DosDateTimeToUnix(int32_t dosDateTime) {
+    std::tm t = UnpackDosDateTime(dosDateTime);
+    return static_cast<int64_t>(mktime(&t));
+}
+
+int32_t FileAge(const std::string& path) {
+    struct stat st;
+    if (stat(NativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    return UnixToDosDateTime(st.st_mtime);
+}
+
+// --- TFileStream -----------------------------------------------------------
+
+TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName(fileName), FHandle(-1) {
+    int flags;
+    if (mode == fmCreate) {
+        flags = O_RDWR | O_CREAT | O_TRUNC;
+    } else {
+        switch (mode & 3) {
+            case fmOpenWrite: flags = O_WRONLY; break;
+            case fmOpenReadWrite: flags = O_RDWR; break;
+            default: flags = O_RDONLY; break;
+        }
+    }
+    int fd = open(NativePath(fileName).c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) throw EFOpenError(fileName, LastOSError());
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        throw EFOpenError(fileName, 5);
+    }
+    FHandle = fd;
+}
+
+void TFileStream::RawClose() {
+    if (FHandle >= 0) close(static_cast<int>(FHandle));
+    FHandle = -1;
+}
+
+int32_t TFileStream::RawRead(void* buffer, int32_t count) {
+    ssize_t n;
+    do n = read(static_cast<int>(FHandle), buffer, static_cast<size_t>(count));
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? 0 : static_cast<int32_t>(n);
+}
+
+int32_t TFileStream::RawWrite(const void* buffer, int32_t count) {
+    ssize_t n;
+    do n = write(static_cast<int>(FHandle), buffer, static_cast<size_t>(count));
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? 0 : static_cast<int32_t>(n);
+}
+
+int64_t TFileStream::RawSeek(int64_t offset, TSeekOrigin origin) {
+    int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    off_t r = lseek(static_cast<int>(FHandle), static_cast<off_t>(offset), whence);
+    if (r < 0) throw EReadError("Seek error in \"" + FFileName + "\"");
+    return static_cast<int64_t>(r);
+}
+
+int64_t TFileStream::RawSize() {
+    struct stat st;
+    if (fstat(static_cast<int>(FHandle), &st) != 0) throw EReadError("Cannot get the size of \"" + FFileName + "\"");
+    return static_cast<int64_t>(st.st_size);
+}
+
+void TFileStream::RawSetFileDate(int32_t dosDateTime) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(DosDateTimeToUnix(dosDateTime));
+    times[1].tv_nsec = 0;
+    futimens(static_cast<int>(FHandle), times);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,174 @@
+// Win32 half of the platform's files, folders and date-times, through the
+// ANSI ("A") functions: the archive's texts are single-byte ANSI.
+#include <windows.h>
+
+#include "Classes.h"
+#include "DosTime.h"
+#include "SysUtils.h"
+
+
+namespace ostrel {
+
+int LastOSError() { return static_cast<int>(GetLastError()); }
+
+std::string NativePath(const std::string& path) { return path; }
+
+bool FileExists(const std::string& path) {
+    DWORD a = GetFileAttributesA(path.c_str());
+    return !path.empty() && a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string& path) {
+    DWORD a = GetFileAttributesA(path.c_str());
+    return !path.empty() && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateDir(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
+
+bool ForceDirectories(const std::string& path) {
+    if (path.empty()) throw EInOutError(3);
+    std::string dir = path;
+    while (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/') && !(dir.size() == 3 && dir[1] == ':'))
+        dir.pop_back();
+    if (DirectoryExists(dir)) return true;
+    size_t cut = dir.find_last_of("\\/");
+    if (cut != std::string::npos && cut > 0) {
+        std::string parent = dir.substr(0, cut);
+        if (parent.size() == 2 && parent[1] == ':') parent += '\\';
+        if (parent != dir && !ForceDirectories(parent)) return false;
+    }
+    return CreateDir(dir) || DirectoryExists(dir);
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+std::string GetCurrentDir() {
+    char buf[MAX_PATH + 1];
+    DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
+    return n && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
+void ChDir(const std::string& path) {
+    if (!SetCurrentDirectoryA(path.c_str())) throw EInOutError(LastOSError());
+}
+
+static int32_t DosOfFileTime(const FILETIME& utc, bool* clamped) {
+    FILETIME local;
+    SYSTEMTIME st;
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st)) return -1;
+    std::tm t{};
+    t.tm_year = st.wYear - 1900;
+    t.tm_mon = st.wMonth - 1;
+    t.tm_mday = st.wDay;
+    t.tm_hour = st.wHour;
+    t.tm_min = st.wMinute;
+    t.tm_sec = st.wSecond;
+    return PackDosDateTime(t, clamped);
+}
+
+static FILETIME FileTimeOfUnix(int64_t unixSeconds) {
+    ULARGE_INTEGER u;
+    u.QuadPart = static_cast<ULONGLONG>((unixSeconds + 11644473600LL) * 10000000LL);
+    FILETIME ft;
+    ft.dwLowDateTime = u.LowPart;
+    ft.dwHighDateTime = u.HighPart;
+    return ft;
+}
+
+int32_t UnixToDosDateTime(int64_t unixSeconds, bool* clamped) {
+    if (unixSeconds < 0) {
+        if (clamped) *clamped = true;
+        std::tm t{};
+        t.tm_year = 0;
+        return PackDosDateTime(t, nullptr);
+    }
+    return DosOfFileTime(FileTimeOfUnix(unixSeconds), clamped);
+}
+
+int64_t DosDateTimeToUnix(int32_t dosDateTime) {
+    FILETIME local, utc;
+    uint32_t v = static_cast<uint32_t>(dosDateTime);
+    if (!DosDateTimeToFileTime(static_cast<WORD>(v >> 16), static_cast<WORD>(v & 0xFFFF), &local) ||
+        !LocalFileTimeToFileTime(&local, &utc))
+        return 0;
+    ULARGE_INTEGER u;
+    u.LowPart = utc.dwLowDateTime;
+    u.HighPart = utc.dwHighDateTime;
+    return static_cast<int64_t>(u.QuadPart / 10000000ULL) - 11644473600LL;
+}
+
+int32_t FileAge(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return -1;
+    return DosOfFileTime(data.ftLastWriteTime, nullptr);
+}
+
+// --- TFileStream -----------------------------------------------------------
+
+TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
+    : FFileName(fileName), FHandle(reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE)) {
+    HANDLE h;
+    if (mode == fmCreate) {
+        // A read-only file is never replaced. Windows refuses it itself; Wine
+        // run as root would not, so the attribute is checked here as well.
+        DWORD attributes = GetFileAttributesA(fileName.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            throw EFOpenError(fileName, ERROR_ACCESS_DENIED);
+        h = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    } else {
+        static const DWORD access[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE, 0};
+        static const DWORD share[] = {0, 0, FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE};
+        unsigned s = (mode >> 4) & 7;
+        h = CreateFileA(fileName.c_str(), access[mode & 3], s < 5 ? share[s] : 0, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (h == INVALID_HANDLE_VALUE) throw EFOpenError(fileName, LastOSError());
+    FHandle = reinterpret_cast<intptr_t>(h);
+}
+
+void TFileStream::RawClose() {
+    HANDLE h = reinterpret_cast<HANDLE>(FHandle);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    FHandle = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+int32_t TFileStream::RawRead(void* buffer, int32_t count) {
+    DWORD n = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(FHandle), buffer, static_cast<DWORD>(count), &n, nullptr)) return 0;
+    return static_cast<int32_t>(n);
+}
+
+int32_t TFileStream::RawWrite(const void* buffer, int32_t count) {
+    DWORD n = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(FHandle), buffer, static_cast<DWORD>(count), &n, nullptr)) return 0;
+    return static_cast<int32_t>(n);
+}
+
+int64_t TFileStream::RawSeek(int64_t offset, TSeekOrigin origin) {
+    static const DWORD method[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+    LARGE_INTEGER dist, pos;
+    dist.QuadPart = offset;
+    if (!SetFilePointerEx(reinterpret_cast<HANDLE>(FHandle), dist, &pos, method[static_cast<int>(origin)]))
+        throw EReadError("Seek error in \"" + FFileName + "\"");
+    return pos.QuadPart;
+}
+
+int64_t TFileStream::RawSize() {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(FHandle), &size))
+        throw EReadError("Cannot get the size of \"" + FFileName + "\"");
+    return size.QuadPart;
+}
+
+void TFileStream::RawSetFileDate(int32_t dosDateTime) {
+    FILETIME local, utc;
+    uint32_t v = static_cast<uint32_t>(dosDateTime);
+    if (DosDateTimeToFileTime(static_cast<WORD>(v >> 16), static_cast<WORD>(v & 0xFFFF), &local) &&
+        LocalFileTimeToFileTime(&local, &utc))
+        SetFileTime(reinterpret_cast<HANDLE>(FHandle), nullptr, nullptr, &utc);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build and test.
+# Idempotent: packages already present are left alone, apt is not touched then.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ make pkg-config
+  zlib1g-dev libgtest-dev googletest
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64
+  libz-mingw-w64-dev
+  wine wine64
+  xvfb xdotool imagemagick x11-utils
+  zip unzip pigz
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "installing: ${missing[*]}" >&2
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,43 @@
+#include "TempDir.h"
+
+#include <atomic>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+#include "SysUtils.h"
+
+namespace ostrel::test {
+
+TempDir::TempDir() {
+    namespace fs = std::filesystem;
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path p = base / ("ostrel-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
+        std::error_code ec;
+        if (fs::create_directory(p, ec)) {
+            FPath = p.string();
+#ifdef _WIN32
+            for (char& c : FPath)
+                if (c == '/') c = '\\';
+#endif
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Files a test left read-only are made writable so they can go.
+    for (auto& e : std::filesystem::recursive_directory_iterator(FPath, ec))
+        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(FPath, ec);
+}
+
+std::string TempDir::operator/(const std::string& name) const { return FPath + "\\" + name; }
+
+}  // namespace ostrel::test

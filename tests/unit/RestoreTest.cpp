@@ -1,0 +1,435 @@
+// Restoring archives: target paths, the five overwrite rules, date-times,
+// events, volumes, and every way a run can fail.
+#include <gtest/gtest.h>
+
+#include "ArchiveBuilder.h"
+#include "Backup.h"
+#include "TempDir.h"
+
+namespace ostrel::test {
+namespace {
+
+// Two fixed MS-DOS date-times: 2001-02-03 04:05:06 and 2010-06-07 08:09:10.
+constexpr int32_t kOld = static_cast<int32_t>((21u << 25) | (2u << 21) | (3u << 16) | (4u << 11) | (5u << 5) | 3u);
+constexpr int32_t kNew = static_cast<int32_t>((30u << 25) | (6u << 21) | (7u << 16) | (8u << 11) | (9u << 5) | 5u);
+
+class RestoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backup.Host = &host;
+        backup.OnProgress = [this](TObject*, std::string name, TPercentage p, bool&) {
+            events.push_back("progress " + name + " " + std::to_string(p));
+        };
+    }
+    bool RestoreBytes(const Bytes& archive, const std::string& target) {
+        stream.SetData(archive);
+        return backup.RestoreFromStream(&stream, target);
+    }
+    std::string Out(const std::string& rel) const { return dir / ("out\\" + rel); }
+    static Bytes ThreeFiles(int32_t date = kOld) {
+        return ArchiveBuilder()
+            .Header("T", 700, 3)
+            .FileList({{"c:\\a\\one.txt", date, 100}, {"c:\\a\\b\\two.bin", date, 200}, {"c:\\three", date, 400}})
+            .Entry("c:\\a\\one.txt", date, Filler(100, 1, true))
+            .Entry("c:\\a\\b\\two.bin", date, Filler(200, 2, false))
+            .Entry("c:\\three", date, Filler(400, 3, true))
+            .End()
+            .Data();
+    }
+
+    TempDir dir;
+    RecordingHost host;
+    TBackupFile backup;
+    TMemoryStream stream;
+    std::vector<std::string> events;
+};
+
+TEST_F(RestoreTest, TargetPathsFollowTheTargetDirAndFullPathSetting) {
+    struct Case {
+        std::string target;
+        bool fullPath;
+        std::vector<std::string> files;
+    } cases[] = {
+        {dir / "out", false, {"one.txt", "two.bin", "three"}},
+        {dir / "out\\", false, {"one.txt", "two.bin", "three"}},
+        {dir / "out", true, {"a\\one.txt", "a\\b\\two.bin", "three"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        backup.RestoreFullPath = c.fullPath;
+        events.clear();
+        EXPECT_TRUE(RestoreBytes(ThreeFiles(), c.target));
+        EXPECT_EQ(ReadFileBytes(Out(c.files[0])), Filler(100, 1, true));
+        EXPECT_EQ(ReadFileBytes(Out(c.files[1])), Filler(200, 2, false));
+        EXPECT_EQ(ReadFileBytes(Out(c.files[2])), Filler(400, 3, true));
+        EXPECT_EQ(backup.RestoredCount(), 3);
+        EXPECT_EQ(events.back(), "progress  100");
+        EXPECT_TRUE(host.Errors.empty());
+    }
+}
+
+TEST_F(RestoreTest, EmptyTargetDirRestoresToTheStoredFullPath) {
+    std::string name = dir / "deep\\er\\file.txt";
+    EXPECT_TRUE(RestoreBytes(ArchiveBuilder().Header("", 3, 1).Entry(name, kOld, TextBytes("abc")).End().Data(), ""));
+    EXPECT_EQ(ReadFileBytes(name), TextBytes("abc"));
+    EXPECT_EQ(backup.FileName(), name);
+}
+
+TEST_F(RestoreTest, RestoredFilesGetTheirStoredDateTime) {
+    std::string existing = Out("three");
+    ForceDirectories(dir / "out");
+    WriteFileBytes(existing, TextBytes("older content"));
+    EXPECT_TRUE(RestoreBytes(ThreeFiles(kNew), dir / "out"));
+    for (const char* f : {"one.txt", "two.bin", "three"}) EXPECT_EQ(FileAge(Out(f)), kNew) << f;
+}
+
+TEST_F(RestoreTest, OverwriteRulesDecideByExistenceAndAge) {
+    enum Existing { missing, older, same, newer };
+    struct Case {
+        TRestoreMode mode;
+        Existing existing;
+        bool restored;
+    } cases[] = {
+        {rmAll, missing, true},          {rmAll, same, true},          {rmAll, newer, true},
+        {rmNoOverwrite, missing, true},  {rmNoOverwrite, older, false},
+        {rmNewer, missing, true},        {rmNewer, older, true},       {rmNewer, same, false},
+        {rmNewer, newer, false},         {rmExisting, missing, false}, {rmExisting, newer, true},
+        {rmExistingNewer, missing, false}, {rmExistingNewer, older, true}, {rmExistingNewer, same, false},
+    };
+    const int32_t stored = kNew;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.existing));
+        TempDir d;
+        std::string file = d / "f.txt";
+        if (c.existing != missing) {
+            WriteFileBytes(file, TextBytes("before"));
+            TFileStream f(file, fmOpenWrite);
+            f.SetFileDate(c.existing == older ? kOld : c.existing == same ? stored : stored + (1 << 25));
+        }
+        backup.RestoreMode = c.mode;
+        EXPECT_TRUE(RestoreBytes(ArchiveBuilder().Header("", 5, 1).Entry("c:\\f.txt", stored, TextBytes("after")).End().Data(),
+                                 d.Path()));
+        if (c.restored)
+            EXPECT_EQ(ReadFileBytes(file), TextBytes("after"));
+        else if (c.existing != missing)
+            EXPECT_EQ(ReadFileBytes(file), TextBytes("before"));
+        else
+            EXPECT_FALSE(FileExists(file));
+        EXPECT_EQ(backup.RestoredCount(), c.restored ? 1 : 0);
+    }
+}
+
+TEST_F(RestoreTest, EventsComeInOrderAndHandlersCanRedirectOrVeto) {
+    ForceDirectories(dir / "out");
+    WriteFileBytes(Out("one.txt"), TextBytes("keep?"));
+    backup.RestoreMode = rmNoOverwrite;
+    backup.OnRestoreFile = [this](TObject*, std::string& name, int32_t fa, bool& doRestore) {
+        events.push_back("restore? " + name + " " + std::to_string(fa) + " " + std::to_string(doRestore));
+        if (ExtractFileName(name) == "one.txt") doRestore = true;  // replace it all the same
+        if (ExtractFileName(name) == "two.bin") name = dir / "elsewhere\\new.bin";
+        if (ExtractFileName(name) == "three") doRestore = false;
+    };
+    backup.OnFileRestored = [this](TObject*, std::string& name, TFileStream*& s) {
+        events.push_back("restored " + name + " " + std::to_string(s->Size()));
+    };
+    EXPECT_TRUE(RestoreBytes(ThreeFiles(), dir / "out"));
+    EXPECT_EQ(ReadFileBytes(Out("one.txt")), Filler(100, 1, true));
+    EXPECT_EQ(ReadFileBytes(dir / "elsewhere\\new.bin"), Filler(200, 2, false));
+    EXPECT_FALSE(FileExists(Out("three")));
+    EXPECT_FALSE(FileExists(Out("LIST")));
+    std::string one = Out("one.txt"), two = dir / "elsewhere\\new.bin";
+    std::vector<std::string> expected = {
+        "restore? " + one + " " + std::to_string(kOld) + " 0",
+        "progress " + one + " 14",
+        "progress " + one + " 14",
+        "restored " + one + " 100",
+        "restore? " + Out("two.bin") + " " + std::to_string(kOld) + " 1",
+        "progress " + two + " 42",
+        "progress " + two + " 42",
+        "restored " + two + " 200",
+        "restore? " + Out("three") + " " + std::to_string(kOld) + " 1",
+        "progress  100",
+    };
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(RestoreTest, ArchiveWithOnlyTheFileListRestoresNothing) {
+    bool asked = false;
+    backup.OnRestoreFile = [&](TObject*, std::string&, int32_t, bool&) { asked = true; };
+    EXPECT_TRUE(RestoreBytes(ArchiveBuilder().Header("T", 0, 0).FileList({}).End().Data(), dir / "out"));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(events, std::vector<std::string>{"progress  100"});
+    EXPECT_FALSE(DirectoryExists(dir / "out"));
+}
+
+TEST_F(RestoreTest, ArchiveOfEmptyFilesHasATotalOfZero) {
+    Bytes a = ArchiveBuilder().Header("T", 0, 2).Entry("c:\\e1", kOld, {}).Entry("c:\\e2", kOld, {}).End().Data();
+    EXPECT_TRUE(RestoreBytes(a, dir / "out"));
+    EXPECT_EQ(ReadFileBytes(Out("e2")).size(), 0u);
+    EXPECT_EQ(events, (std::vector<std::string>{"progress " + Out("e1") + " 0", "progress " + Out("e2") + " 0",
+                                                 "progress  100"}));
+    EXPECT_TRUE(host.Errors.empty());
+}
+
+// --- failures ----------------------------------------------------------------
+
+TEST_F(RestoreTest, TargetThatCannotBeCreatedEndsTheRunAfterTheFilesBefore) {
+    // A folder where the second file should go cannot be replaced by a file.
+    ForceDirectories(Out("two.bin"));
+    EXPECT_FALSE(RestoreBytes(ThreeFiles(), dir / "out"));
+    EXPECT_EQ(ReadFileBytes(Out("one.txt")), Filler(100, 1, true));
+    EXPECT_FALSE(FileExists(Out("three")));
+    EXPECT_EQ(backup.ErrorCode(), 1);
+    EXPECT_EQ(host.Errors, std::vector<std::string>{"Cannot read file"});
+    EXPECT_EQ(events.back(), "progress  100");
+}
+
+TEST_F(RestoreTest, DamagedDataOfAWrittenFileKeepsWhatWasWritten) {
+    Bytes part = Filler(16384, 4, true);
+    Bytes badAdler = ArchiveBuilder().Compressed(TextBytes("tail tail tail")).Data();
+    badAdler.back() ^= 1;
+    struct Case {
+        const char* what;
+        Bytes blocks;  // after the magic
+        int code;
+        Bytes content;
+    } cases[] = {
+        {"stream ends inside a payload", ArchiveBuilder().Compressed(part).Int(-10).Raw({1, 2}).Data(), 1, part},
+        {"block longer than the buffer", ArchiveBuilder().Compressed(part).Int(20000).Raw(Bytes(20000)).Data(), 1, part},
+        {"wrong checksum", ArchiveBuilder().Compressed(part).Raw(badAdler).EndBlocks().Data(), 6, [&] {
+             Bytes b = part;
+             for (char ch : std::string("tail tail tail")) b.push_back(static_cast<uint8_t>(ch));
+             return b;
+         }()},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.Errors.clear();
+        events.clear();
+        Bytes a = ArchiveBuilder().Header("", 50000, 2).Entry("c:\\first", kOld, TextBytes("ok")).Text("c:\\second").Int(kNew)
+                      .Magic().Raw(c.blocks).Data();
+        EXPECT_FALSE(RestoreBytes(a, dir / "out"));
+        EXPECT_EQ(backup.ErrorCode(), c.code);
+        EXPECT_EQ(host.Errors, std::vector<std::string>{BackupErrorMessage(c.code)});
+        EXPECT_EQ(ReadFileBytes(Out("first")), TextBytes("ok"));
+        EXPECT_EQ(ReadFileBytes(Out("second")), c.content);
+        EXPECT_EQ(FileAge(Out("second")), kNew);
+        EXPECT_EQ(events.back(), "progress  100");
+    }
+}
+
+TEST_F(RestoreTest, UnreadableHeadersAndEntriesLeaveAsExceptions) {
+    Bytes file = ArchiveBuilder().Entry("c:\\ok", kOld, TextBytes("ok")).Data();
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* message;
+    } cases[] = {
+        {"empty", {}, "Cannot read archive"},
+        {"ends inside the file count", ArchiveBuilder().Text("T").Int(0).Raw({0}).Data(), "Cannot read archive"},
+        {"negative title length", ArchiveBuilder().Int(-4).Int(0).Int(0).Int(0).Data(), "Cannot read archive"},
+        {"title past the end", ArchiveBuilder().Int(1000).Raw(Bytes(20)).Data(), "Cannot read archive"},
+        {"ends inside a name", ArchiveBuilder().Header("", 2, 1).Raw(file).Int(20).Raw({'c', ':'}).Data(), nullptr},
+        {"negative name length", ArchiveBuilder().Header("", 2, 1).Raw(file).Int(-3).End().Data(), nullptr},
+        {"name past the end", ArchiveBuilder().Header("", 2, 1).Raw(file).Int(0x40000000).Raw(Bytes(8)).Data(), nullptr},
+        {"no end marker", ArchiveBuilder().Header("", 2, 1).Raw(file).Data(), nullptr},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        host.Errors.clear();
+        stream.SetData(c.bytes);
+        EXPECT_FALSE(backup.RestoreFromStream(&stream, dir / "out"));
+        stream.SetPosition(0);
+        std::string caught;
+        try {
+            backup.Restore(":STREAM", dir / "out");
+        } catch (const Exception& e) {
+            caught = e.Message();
+        }
+        if (c.message)
+            EXPECT_EQ(caught, c.message);
+        else
+            EXPECT_FALSE(caught.empty());
+        // No message and no final progress event.
+        EXPECT_TRUE(host.Errors.empty());
+        for (const std::string& e : events) EXPECT_NE(e, "progress  100");
+    }
+}
+
+TEST_F(RestoreTest, PathsThatWouldLeaveTheTargetAreNotWritten) {
+    struct Case {
+        const char* name;
+        bool fullPath;
+    } cases[] = {
+        {"c:\\..\\evil.txt", true},     {"c:\\a\\..\\..\\evil.txt", true}, {"c:\\a\\...\\evil.txt", true},
+        {"c:\\a\\.. \\evil.txt", true}, {"c:\\\\evil.txt", true},          {"c:\\d:\\evil.txt", true},
+        {"c:\\a/../../evil.txt", true}, {"c:\\dir\\", true},               {"c:\\dir\\", false},
+        {"c:\\dir\\..", false},         {"c:\\dir\\.", false},             {"ab", true},
+        {"c:\\x\\a/../../evil.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        host.Errors.clear();
+        backup.RestoreFullPath = c.fullPath;
+        Bytes a = ArchiveBuilder().Header("", 10, 2).Entry("c:\\before.txt", kOld, TextBytes("fine")).Entry(c.name, kOld, TextBytes("evil"))
+                      .Entry("c:\\after.txt", kOld, TextBytes("never")).End().Data();
+        EXPECT_FALSE(RestoreBytes(a, d / "in\\out"));
+        EXPECT_EQ(backup.ErrorCode(), 1);
+        EXPECT_EQ(host.Errors, std::vector<std::string>{"Cannot read file"});
+        EXPECT_EQ(ReadFileBytes(d / "in\\out\\before.txt"), TextBytes("fine"));
+        EXPECT_FALSE(FileExists(d / "in\\out\\after.txt"));
+        EXPECT_FALSE(FileExists(d / "in\\evil.txt"));
+        EXPECT_FALSE(FileExists(d / "evil.txt"));
+    }
+    // Names that merely look odd stay inside and are restored.
+    for (const char* name : {"c:\\a\\..b\\x..txt", "c:\\a\\.\\x.txt"}) {
+        SCOPED_TRACE(name);
+        backup.RestoreFullPath = true;
+        EXPECT_TRUE(RestoreBytes(ArchiveBuilder().Header("", 1, 1).Entry(name, kOld, TextBytes("x")).End().Data(), dir / "ok"));
+    }
+}
+
+TEST_F(RestoreTest, HandlerChosenPathsAreTrusted) {
+    backup.RestoreFullPath = true;
+    std::string chosen = dir / "chosen.txt";
+    backup.OnRestoreFile = [&](TObject*, std::string& name, int32_t, bool&) { name = chosen; };
+    EXPECT_TRUE(RestoreBytes(ArchiveBuilder().Header("", 1, 1).Entry("c:\\..\\x", kOld, TextBytes("x")).End().Data(),
+                             dir / "out"));
+    EXPECT_EQ(ReadFileBytes(chosen), TextBytes("x"));
+}
+
+TEST_F(RestoreTest, StopDuringAFileClosesItWithItsDateAndEndsTheRun) {
+    Bytes big = Filler(3 * 16384, 5, true);
+    backup.OnProgress = [this](TObject* sender, std::string name, TPercentage p, bool&) {
+        events.push_back("progress " + name + " " + std::to_string(p));
+        if (events.size() == 1) static_cast<TBackupFile*>(sender)->Stop();
+    };
+    Bytes a = ArchiveBuilder().Header("", 60000, 2).Entry("c:\\big", kNew, big).Entry("c:\\next", kNew, TextBytes("n")).End().Data();
+    EXPECT_FALSE(RestoreBytes(a, dir / "out"));
+    EXPECT_EQ(ReadFileBytes(Out("big")), Bytes(big.begin(), big.begin() + 16384));
+    EXPECT_EQ(FileAge(Out("big")), kNew);
+    EXPECT_FALSE(FileExists(Out("next")));
+    EXPECT_EQ(events.size(), 2u);
+    EXPECT_EQ(events.back(), "progress  100");
+    EXPECT_TRUE(host.Errors.empty());
+    EXPECT_EQ(backup.ErrorCode(), 0);
+}
+
+#ifndef _WIN32
+TEST_F(RestoreTest, ShortWriteIsAWriteFailure) {
+    // /dev/full takes no byte: a full disk.
+    backup.OnRestoreFile = [](TObject*, std::string& name, int32_t, bool&) { name = "/dev\\full"; };
+    EXPECT_FALSE(RestoreBytes(ArchiveBuilder().Header("", 5, 1).Entry("c:\\f", kOld, TextBytes("hello")).End().Data(),
+                              dir / "out"));
+    EXPECT_EQ(backup.ErrorCode(), 1);
+    EXPECT_EQ(host.Errors, std::vector<std::string>{"Cannot read file"});
+}
+#endif
+
+// --- volumes -----------------------------------------------------------------
+
+class VolumeTest : public RestoreTest {
+protected:
+    // A file split over two volumes, then a second file in volume two.
+    void WriteVolumes(const std::string& nextName = "NEXT:DISK002", const std::string& ext = ".002") {
+        first = Filler(16384, 6, true);
+        second = Filler(5000, 7, false);
+        Bytes tail = TextBytes("second file");
+        WriteFileBytes(dir / "set.arc", ArchiveBuilder()
+                                             .Header("Split", 16384 + 5000 + 11, 2)
+                                             .Text("c:\\split.bin")
+                                             .Int(kNew)
+                                             .Magic()
+                                             .Compressed(first)
+                                             .EndBlocks()
+                                             .Text(nextName)
+                                             .Data());
+        WriteFileBytes(dir / ("set" + ext), ArchiveBuilder()
+                                                .Magic()
+                                                .Stored(second)
+                                                .EndBlocks()
+                                                .Entry("c:\\tail.txt", kOld, tail)
+                                                .End()
+                                                .Data());
+    }
+    Bytes first, second;
+};
+
+TEST_F(VolumeTest, RestoreContinuesIntoTheNextVolume) {
+    WriteVolumes();
+    std::vector<int> disks;
+    backup.OnNeedDisk = [&](TObject*, uint16_t id, bool&) { disks.push_back(id); };
+    std::vector<std::string> restored;
+    backup.OnFileRestored = [&](TObject*, std::string& name, TFileStream*&) { restored.push_back(name); };
+    EXPECT_TRUE(backup.Restore(dir / "set.arc", dir / "out"));
+    EXPECT_EQ(host.Errors, std::vector<std::string>{});
+    Bytes whole = first;
+    whole.insert(whole.end(), second.begin(), second.end());
+    EXPECT_EQ(ReadFileBytes(Out("split.bin")), whole);
+    EXPECT_EQ(FileAge(Out("split.bin")), kNew);
+    EXPECT_EQ(ReadFileBytes(Out("tail.txt")), TextBytes("second file"));
+    EXPECT_EQ(disks, std::vector<int>{2});
+    EXPECT_EQ(restored, (std::vector<std::string>{Out("split.bin"), Out("split.bin"), Out("tail.txt")}));
+    EXPECT_EQ(backup.RestoredCount(), 2);
+}
+
+TEST_F(VolumeTest, DiskIdIsTheVolumeNumber) {
+    WriteVolumes("NEXT:DISK010", ".010");
+    std::vector<int> disks;
+    backup.OnNeedDisk = [&](TObject*, uint16_t id, bool&) { disks.push_back(id); };
+    EXPECT_TRUE(backup.Restore(dir / "set.arc", dir / "out"));
+    EXPECT_EQ(disks, std::vector<int>{10});
+}
+
+TEST_F(VolumeTest, PromptComesFirstAndCancelEndsTheRunQuietly) {
+    WriteVolumes();
+    host.Answers = {true};
+    EXPECT_TRUE(backup.Restore(dir / "set.arc", dir / "out"));
+    EXPECT_EQ(host.Prompts, std::vector<std::string>{"Please insert disk 2 and click OK to continue."});
+
+    host.Prompts.clear();
+    events.clear();
+    host.Answers = {false};
+    EXPECT_FALSE(backup.Restore(dir / "set.arc", dir / "again"));
+    EXPECT_EQ(host.Prompts.size(), 1u);
+    EXPECT_EQ(events.back(), "progress  100");
+    EXPECT_TRUE(host.Errors.empty());
+    EXPECT_FALSE(FileExists(dir / "again\\tail.txt"));
+}
+
+TEST_F(VolumeTest, MissingVolumeAsksAgainUntilCancelled) {
+    WriteVolumes();
+    RemoveFile(dir / "set.002");
+    host.Answers = {true, true, false};
+    EXPECT_FALSE(backup.Restore(dir / "set.arc", dir / "out"));
+    EXPECT_EQ(host.Prompts.size(), 3u);
+}
+
+TEST_F(VolumeTest, StreamModeNeverFindsAVolume) {
+    WriteVolumes();
+    Bytes firstVolume = ReadFileBytes(dir / "set.arc");
+    host.Answers = {true, true, false};
+    EXPECT_FALSE(RestoreBytes(firstVolume, dir / "out"));
+    EXPECT_EQ(host.Prompts.size(), 3u);
+}
+
+TEST_F(VolumeTest, SwitchBeforeAnyEntrySkipsTheContinuation) {
+    WriteFileBytes(dir / "v.arc", ArchiveBuilder().Header("", 1, 1).Text("NEXT:DISK002").Data());
+    WriteFileBytes(dir / "v.002", ArchiveBuilder().Magic().Stored(TextBytes("orphan")).EndBlocks()
+                                      .Entry("c:\\x.txt", kOld, TextBytes("x")).End().Data());
+    backup.OnNeedDisk = [](TObject*, uint16_t, bool&) {};
+    EXPECT_TRUE(backup.Restore(dir / "v.arc", dir / "out"));
+    EXPECT_EQ(ReadFileBytes(Out("x.txt")), TextBytes("x"));
+}
+
+TEST_F(RestoreTest, MissingNamedArchiveReturnsFalseSilently) {
+    EXPECT_FALSE(backup.Restore(dir / "none.arc", dir / "out"));
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(backup.RestoreFromStream(nullptr, dir / "out"));
+    EXPECT_TRUE(events.empty());
+}
+
+}  // namespace
+}  // namespace ostrel::test
