@@ -1,0 +1,27 @@
+#include "ComObj.h"
+
+#include <cstdio>
+
+namespace ostrel {
+
+static std::string OleErrorText(HRESULT code) {
+    char buf[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(code), 0, buf, sizeof buf, nullptr);
+    while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' ' || buf[n - 1] == '.')) --n;
+    if (n > 0) return std::string(buf, n);
+    std::snprintf(buf, sizeof buf, "OLE error %.8lX", static_cast<unsigned long>(code));
+    return buf;
+}
+
+EOleSysError::EOleSysError(HRESULT code) : Exception(OleErrorText(code)), FCode(code) {}
+
+IUnknown* CreateComObject(REFCLSID clsid) {
+    IUnknown* unknown = nullptr;
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                  reinterpret_cast<void**>(&unknown));
+    if (FAILED(hr)) throw EOleSysError(hr);
+    return unknown;
+}
+
+}  // namespace ostrel

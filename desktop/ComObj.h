@@ -1,0 +1,54 @@
+// COM for the shell-link object: creation with the system's error texts, a
+// checked interface query, and a small owning pointer.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "SysUtils.h"
+
+namespace ostrel {
+
+// A failed COM call, with its result code.
+class EOleSysError : public Exception {
+public:
+    explicit EOleSysError(HRESULT code);
+    HRESULT ErrorCode() const { return FCode; }
+
+private:
+    HRESULT FCode;
+};
+
+// Owns one interface reference.
+template <typename I>
+class TComPtr {
+public:
+    TComPtr() = default;
+    explicit TComPtr(I* p) : FPtr(p) {}
+    ~TComPtr() {
+        if (FPtr) FPtr->Release();
+    }
+    TComPtr(const TComPtr&) = delete;
+    TComPtr& operator=(const TComPtr&) = delete;
+    I* operator->() const { return FPtr; }
+    I* Get() const { return FPtr; }
+    I** Put() { return &FPtr; }
+
+private:
+    I* FPtr = nullptr;
+};
+
+// Creates an object in an in-process or local server and returns its
+// IUnknown; raises EOleSysError on failure.
+IUnknown* CreateComObject(REFCLSID clsid);
+
+// Asks an object for an interface; raises "Interface not supported".
+template <typename I>
+I* Supports(IUnknown* object, REFIID iid) {
+    void* p = nullptr;
+    if (FAILED(object->QueryInterface(iid, &p)) || !p) throw Exception("Interface not supported");
+    return static_cast<I*>(p);
+}
+
+}  // namespace ostrel

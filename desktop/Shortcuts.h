@@ -1,0 +1,35 @@
+// What the setup program writes to the desktop integration, as plain texts:
+// the program folder the shortcuts, the launch and the uninstall entry name,
+// and the shortcut files with their targets. Portable, so the texts are
+// checked without Windows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+// The install root as the shortcuts and the launch write it, and as the
+// uninstall entry writes it.
+inline const std::string kShortcutRoot = "c:\\Program files\\ostrel\\";
+inline const std::string kUninstallRoot = "c:\\program files\\ostrel\\";
+
+// The folder the files were restored into, with a final "\". When that is
+// the default program folder (root + title, compared without case), it is
+// written as `root` writes it, so default installs keep their usual texts.
+std::string ProgramFolderText(const std::string& destination, const std::string& title, const std::string& root);
+
+struct TShortcut {
+    std::string File;        // the .lnk file
+    std::string Target;      // what it starts
+    std::string WorkingDir;  // the folder it starts in
+};
+
+// The three program-group shortcuts: the program, its help, its uninstaller.
+std::vector<TShortcut> StartMenuShortcuts(const std::string& title, const std::string& startMenu,
+                                          const std::string& programFolder);
+// The program group folder below the Start menu.
+std::string ProgramGroupFolder(const std::string& title, const std::string& startMenu);
+TShortcut DesktopShortcut(const std::string& title, const std::string& desktop, const std::string& programFolder);
+
+}  // namespace ostrel
