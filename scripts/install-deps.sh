@@ -11,6 +11,7 @@ packages=(
   wine wine64
   xvfb xdotool imagemagick x11-utils
   zip unzip pigz
+  python3
 )
 
 missing=()
