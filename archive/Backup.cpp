@@ -211,7 +211,14 @@ bool TBackupFile::Restore(std::string ArchiveName, std::string TargetDir) {
         bool found;
         do {
             if (OnNeedDisk) {
-                uint16_t diskId = static_cast<uint16_t>(std::stoi(diskText));
+                // The handler needs a number: a volume-switch entry without
+                // one is a malformed archive.
+                uint16_t diskId = 0;
+                for (char c : diskText) {
+                    if (c < '0' || c > '9') throw EReadError("Malformed archive: bad volume number");
+                    diskId = static_cast<uint16_t>(diskId * 10 + (c - '0'));
+                }
+                if (diskText.empty()) throw EReadError("Malformed archive: bad volume number");
                 OnNeedDisk(this, diskId, FContinue);
             } else {
                 FContinue = CurrentHost().ConfirmDialog("Please insert disk " + diskText + " and click OK to continue.");

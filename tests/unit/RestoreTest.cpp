@@ -383,6 +383,17 @@ TEST_F(VolumeTest, DiskIdIsTheVolumeNumber) {
     EXPECT_EQ(disks, std::vector<int>{10});
 }
 
+TEST_F(VolumeTest, VolumeNumberThatIsNoNumberIsAReadFailure) {
+    for (const char* name : {"NEXT:DISK000", "NEXT:DISK", "NEXT:DISK0x1"}) {
+        SCOPED_TRACE(name);
+        WriteVolumes(name, ".000");
+        bool asked = false;
+        backup.OnNeedDisk = [&](TObject*, uint16_t, bool&) { asked = true; };
+        EXPECT_THROW(backup.Restore(dir / "set.arc", dir / "out"), EReadError);
+        EXPECT_FALSE(asked);
+    }
+}
+
 TEST_F(VolumeTest, PromptComesFirstAndCancelEndsTheRunQuietly) {
     WriteVolumes();
     host.Answers = {true};

@@ -1,0 +1,24 @@
+// The C++ runtime's default handler for an uncaught exception prints the
+// exception's demangled type, which links the whole demangler into the
+// program (about 70 KB). The setup program lets no exception escape, so a
+// plain abort serves.
+#include <cstdlib>
+#include <new>
+
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
+
+// The library's own throw helpers build std::logic_error and friends, whose
+// copy-on-write strings bring in a second string implementation (about
+// 35 KB). The stub never relies on catching those (they mean a programming
+// error), so they end it; running out of memory still throws bad_alloc.
+namespace std {
+void __throw_bad_alloc() { throw std::bad_alloc(); }
+void __throw_length_error(const char*) { std::abort(); }
+void __throw_logic_error(const char*) { std::abort(); }
+void __throw_out_of_range(const char*) { std::abort(); }
+void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
+void __throw_invalid_argument(const char*) { std::abort(); }
+void __throw_bad_function_call() { std::abort(); }
+}  // namespace std
