@@ -312,6 +312,24 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_PRINTCLIENT:
+            // Painting into a given DC (a memory bitmap, for instance).
+            if (ownClass) {
+                FCanvas.SetHandle(reinterpret_cast<HDC>(wParam));
+                try {
+                    if (!(dynamic_cast<TCustomLabel*>(this))) {
+                        RECT r = ClientRect();
+                        FillRect(reinterpret_cast<HDC>(wParam), &r, BackgroundBrush());
+                    }
+                    Paint();
+                } catch (...) {
+                    FCanvas.SetHandle(nullptr);
+                    throw;
+                }
+                FCanvas.SetHandle(nullptr);
+                return 0;
+            }
+            break;
         case WM_SETCURSOR:
             if (Screen.Cursor() != crDefault) {
                 SetCursor(Screen.CursorHandle());
