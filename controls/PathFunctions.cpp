@@ -64,7 +64,7 @@ void DropFirstDir(std::string& dir) {
         dir = "...\\" + dir.substr(p + 1);
     else
         dir.clear();
-    if (leadingSlash) dir.insert(0, "\\");
+    if (leadingSlash) dir.insert(dir.begin(), '\\');
 }
 
 std::string ShortenPath(const std::string& path, const TTextMeasure& measure, int maxWidth) {

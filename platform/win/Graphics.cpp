@@ -21,28 +21,31 @@ int Scale(int pixelsAt96) { return MulDiv(pixelsAt96, ScreenDpi(), 96); }
 
 // --- TFont -------------------------------------------------------------------
 
-void TFont::Changed() {
-    FHandle.Reset();
+// The colour is not part of the GDI font: changing it keeps the handle, which
+// may be selected into a device context at that moment.
+void TFont::Changed(bool shape) {
+    if (shape) FHandle.Reset();
     if (OnChange) OnChange();
 }
 void TFont::SetName(const std::string& name) {
-    if (name != FName) FName = name, Changed();
+    if (name != FName) FName = name, Changed(true);
 }
 void TFont::SetHeight(int height) {
-    if (height != FHeight) FHeight = height, Changed();
+    if (height != FHeight) FHeight = height, Changed(true);
 }
 void TFont::SetBold(bool bold) {
-    if (bold != FBold) FBold = bold, Changed();
+    if (bold != FBold) FBold = bold, Changed(true);
 }
 void TFont::SetColor(TColor color) {
-    if (color != FColor) FColor = color, Changed();
+    if (color != FColor) FColor = color, Changed(false);
 }
 void TFont::Assign(const TFont& other) {
+    bool shape = FName != other.FName || FHeight != other.FHeight || FBold != other.FBold;
     FName = other.FName;
     FHeight = other.FHeight;
     FBold = other.FBold;
     FColor = other.FColor;
-    Changed();
+    Changed(shape);
 }
 
 HFONT TFont::Handle() {

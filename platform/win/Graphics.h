@@ -77,7 +77,7 @@ public:
     std::function<void()> OnChange;
 
 private:
-    void Changed();
+    void Changed(bool shape);
     std::string FName = "MS Sans Serif";
     int FHeight = 11;
     bool FBold = false;
