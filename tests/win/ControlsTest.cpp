@@ -15,10 +15,27 @@ namespace ostrel::test {
 namespace {
 
 const TFormDesc kDesc{"Folder test", 300, 260};
+
+// A drive box that also lists a drive which does not exist, as a drive
+// without a medium looks to a folder change.
+class TComboWithDeadDrive : public TNewDriveComboBox {
+public:
+    using TNewDriveComboBox::TNewDriveComboBox;
+    void FillDriveItems() override {
+        TNewDriveComboBox::FillDriveItems();
+        AddItem(TextCase() == tcUpperCase ? UpperCaseName(DeadLetter()) : DeadLetter(), dkFloppy);
+    }
+    static std::string DeadLetter() {
+        DWORD drives = GetLogicalDrives();
+        for (int i = 25; i >= 0; --i)
+            if (!(drives & (1u << i))) return std::string(1, static_cast<char>('a' + i)) + ":";
+        return "?:";
+    }
+};
 const TControlRow kRows[] = {
     {Make<TNewPathLabel>, "PathLabel", nullptr, 8, 8, 273, 17, "Label6"},
     {Make<TNewDirectoryListBox>, "List", nullptr, 8, 32, 273, 177},
-    {Make<TNewDriveComboBox>, "Combo", nullptr, 8, 216, 273, 22},
+    {Make<TComboWithDeadDrive>, "Combo", nullptr, 8, 216, 273, 22},
 };
 
 void MakeDir(const std::string& path) { ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path; }
@@ -238,6 +255,7 @@ TEST_F(FolderControls, DriveItemsFollowTheSystemsDrives) {
         }
     }
     ASSERT_FALSE(expected.empty());
+    expected.push_back({TComboWithDeadDrive::DeadLetter(), dkFloppy});  // the test's own
     std::vector<std::pair<std::string, intptr_t>> items;
     for (int i = 0; i < Combo->Count(); ++i) items.push_back({Combo->ItemText(i), Combo->ItemData(i)});
     EXPECT_EQ(items, expected);
@@ -290,6 +308,64 @@ TEST_F(FolderControls, UsersDrivePickMovesTheTiedListAndReportsTwice) {
     EXPECT_EQ(ComboChanges, 1);
     EXPECT_EQ(ListChanges, 0);
     Combo->SetDirList(nullptr);
+}
+
+TEST_F(FolderControls, PickingADriveThatIsNotReadyKeepsTheOldDrive) {
+    Combo->SetDirList(List);
+    Combo->HandleNeeded();
+    List->GoToDir(Root + "\\one");
+    char before = Combo->DriveLetter();
+    int dead = Combo->Count() - 1;
+    ASSERT_EQ(Combo->ItemText(dead), TComboWithDeadDrive::DeadLetter());
+    std::vector<std::string> errors;
+    Application.OnException = [&](const std::exception& e) { errors.push_back(e.what()); };
+    ComboChanges = ListChanges = 0;
+    UserPicks(Combo, dead);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(Combo->ItemIndex(), -1);
+    EXPECT_EQ(Combo->DriveLetter(), before);
+    EXPECT_EQ(ComboChanges, 0);
+    EXPECT_EQ(List->DirPath(), Root + "\\one");
+    EXPECT_EQ(GetCurrentDir(), Root + "\\one");
+
+    // The old drive again: selected and reported; the list stays.
+    int old = -1;
+    for (int i = 0; i < Combo->Count(); ++i)
+        if (Combo->ItemText(i)[0] == before) old = i;
+    ASSERT_GE(old, 0);
+    UserPicks(Combo, old);
+    Application.OnException = nullptr;
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(Combo->ItemIndex(), old);
+    EXPECT_EQ(ComboChanges, 1);  // the letter did not change: only the platform's report
+    EXPECT_EQ(ListChanges, 0);
+    EXPECT_EQ(List->DirPath(), Root + "\\one");
+
+    // From code, a failure puts back only the letter.
+    EXPECT_THROW(Combo->SelectDrive(TComboWithDeadDrive::DeadLetter()[0]), EInOutError);
+    EXPECT_EQ(Combo->DriveLetter(), before);
+    Combo->SetDirList(nullptr);
+}
+
+TEST_F(FolderControls, FontChangeRefitsAndRemakesTheDriveBox) {
+    Combo->HandleNeeded();
+    HWND first = Combo->Handle();
+    ComboChanges = 0;
+    Combo->Font().SetHeight(24);
+    EXPECT_EQ(Combo->ItemHeight(), FontHeight(Combo->Font()));
+    EXPECT_EQ(ComboChanges, 1);  // the new window reports its drive
+    EXPECT_NE(Combo->Handle(), first);
+    EXPECT_GE(Combo->ItemIndex(), 0);
+}
+
+TEST_F(FolderControls, NamesShownByTheVolumesCaseRule) {
+    List->GoToDir(Root + "\\one\\two");
+    ASSERT_TRUE(List->VolumeKeepsCase());  // Wine's drives keep case
+    EXPECT_EQ(List->ShownName("OLDNAME"), "oldname");
+    EXPECT_EQ(List->ShownName("Mixed Name"), "Mixed Name");
+    EXPECT_EQ(List->ShownName("C:\\"), "C:\\");
+    EXPECT_EQ(List->ShownName(""), "");
+    EXPECT_EQ(List->CompareDirNames("c:\\One", "C:\\oNE"), List->VolumeCaseSensitive() ? 1 : 0);
 }
 
 TEST_F(FolderControls, GoToDriveWithTheOwnDriveInEitherCaseDoesNothing) {
@@ -363,6 +439,34 @@ TEST_F(FolderControls, ItemsIndentFourPixelsALevel) {
     }
     // Sub-folders stand one level deeper than the current folder.
     EXPECT_EQ(DirDepth(two), currentIndex + 1);
+}
+
+TEST_F(FolderControls, ColourChangeRepaintsThePictureBackgrounds) {
+    List->GoToDir(Root + "\\one\\two");
+    List->SetColor(clRed);
+    // The transparent bottom-left pixel of the root's picture takes the colour.
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    int h = List->ItemHeight();
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, h);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_LISTBOX;
+    dis.itemID = 0;
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.hwndItem = List->Handle();
+    dis.hDC = dc;
+    dis.rcItem = {0, 0, 100, h};
+    SendMessageA(GetParent(List->Handle()), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+    TBitmap picture;
+    ASSERT_TRUE(picture.LoadFromResourceName(GetModuleHandleA(nullptr),
+                                             (std::string("NFC_OPENFOLDER") + PictureSuffix()).c_str()));
+    int top = (h - picture.Height()) / 2;
+    EXPECT_EQ(GetPixel(dc, 4, top + picture.Height() - 1), RGB(255, 0, 0));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 // Paints the label into a memory bitmap and counts pixels of a colour.
@@ -440,6 +544,8 @@ TEST(FontHeightTest, ItemHeightsHaveFloors) {
     EXPECT_EQ(list->ItemHeight(), FontHeight(large));
     EXPECT_EQ(combo->ItemHeight(), FontHeight(large));
 }
+
+TEST(Host, TheApplicationServesTheEngine) { EXPECT_EQ(&DefaultHost(), static_cast<THost*>(&Application)); }
 
 TEST(VolumeLabel, FollowsTheLettersCaseAndKeepsTheErrorMode) {
     UINT before = SetErrorMode(0);
