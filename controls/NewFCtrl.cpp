@@ -8,7 +8,9 @@ namespace ostrel {
 
 namespace {
 
-char UpCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char UpCase(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 // Sets the process's error mode and puts the previous one back.
 class TErrorModeGuard {
@@ -99,7 +101,8 @@ int FontHeight(TFont& font) {
 }
 
 std::string ShortenPath(const std::string& path, TCanvas& canvas, int maxWidth) {
-    return ShortenPath(path, [&canvas](const std::string& s) { return canvas.TextWidth(s); }, maxWidth);
+    return ShortenPath(
+        path, [&canvas](const std::string& s) { return canvas.TextWidth(s); }, maxWidth);
 }
 
 // --- TNewPathLabel ---------------------------------------------------------------
@@ -389,7 +392,9 @@ std::string TNewDirectoryListBox::ItemPath(int index) const {
     return drive + rest.substr(0, i);
 }
 
-void TNewDirectoryListBox::OpenSelected() { GoToDir(ItemPath(ItemIndex())); }
+void TNewDirectoryListBox::OpenSelected() {
+    GoToDir(ItemPath(ItemIndex()));
+}
 
 void TNewDirectoryListBox::DblClick() {
     TCustomListBox::DblClick();
@@ -426,7 +431,9 @@ TNewDriveComboBox::TNewDriveComboBox(TComponent* owner) : TCustomComboBox(owner)
     FitItemHeight();
 }
 
-TNewDriveComboBox::~TNewDriveComboBox() { SetDirList(nullptr); }
+TNewDriveComboBox::~TNewDriveComboBox() {
+    SetDirList(nullptr);
+}
 
 void TNewDriveComboBox::LoadDriveImages() {
     static const char* const names[5] = {"NFC_FLOPPY", "NFC_HARD", "NFC_NETWORK", "NFC_CDROM", "NFC_RAM"};

@@ -4,7 +4,9 @@
 
 namespace ostrel {
 
-bool IsLeadByte(char) { return false; }
+bool IsLeadByte(char) {
+    return false;
+}
 
 std::string LowerCaseName(const std::string& name) {
     std::string s = name;

@@ -7,7 +7,9 @@
 
 namespace ostrel {
 
-bool IsLeadByte(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != 0; }
+bool IsLeadByte(char c) {
+    return IsDBCSLeadByte(static_cast<BYTE>(c)) != 0;
+}
 
 std::string LowerCaseName(const std::string& name) {
     std::string s = name;

@@ -14,8 +14,7 @@ namespace {
 
 const TFormDesc kGallery{"Folder controls gallery", 460, 300};
 const TControlRow kRows[] = {
-    {Make<TPanel>, "Panel1", nullptr, 8, 8, 289, 249, nullptr, 0, clDefault, clDefault,
-     roOuterLowered | roInnerRaised},
+    {Make<TPanel>, "Panel1", nullptr, 8, 8, 289, 249, nullptr, 0, clDefault, clDefault, roOuterLowered | roInnerRaised},
     {Make<TNewPathLabel>, "Label6", "Panel1", 8, 8, 273, 17, "Label6", 0, clNavy, clDefault, roBold},
     {Make<TNewDirectoryListBox>, "NewDirectoryListBox1", "Panel1", 8, 32, 273, 177},
     {Make<TNewDriveComboBox>, "NewDriveComboBox1", "Panel1", 8, 216, 273, 22},

@@ -1,7 +1,7 @@
 #include "Controls.h"
 
-#include <windowsx.h>
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include "Forms.h"
 
@@ -129,7 +129,9 @@ void TControl::SetEnabled(bool enabled) {
     }
 }
 
-bool TControl::Showing() const { return FVisible && (!FParent || FParent->Showing()); }
+bool TControl::Showing() const {
+    return FVisible && (!FParent || FParent->Showing());
+}
 
 void TControl::UpdateShowing() {
     if (!Showing()) return;
@@ -137,8 +139,12 @@ void TControl::UpdateShowing() {
     for (size_t i = 0; i < FChildren.size(); ++i) FChildren[i]->UpdateShowing();
 }
 
-void TControl::SetFocus() { ::SetFocus(Handle()); }
-bool TControl::Focused() const { return FHandle && GetFocus() == FHandle; }
+void TControl::SetFocus() {
+    ::SetFocus(Handle());
+}
+bool TControl::Focused() const {
+    return FHandle && GetFocus() == FHandle;
+}
 
 void TControl::Invalidate() {
     if (FHandle) InvalidateRect(FHandle, nullptr, TRUE);
@@ -161,7 +167,9 @@ void TControl::CreateHandle() {
     if (!FHandle) CreateWnd();
 }
 
-TControl::TCreateParams TControl::CreateParams() { return {ControlClassName(), 0, 0}; }
+TControl::TCreateParams TControl::CreateParams() {
+    return {ControlClassName(), 0, 0};
+}
 
 void TControl::CreateWnd() {
     TCreateParams p = CreateParams();
@@ -180,8 +188,8 @@ void TControl::CreateWnd() {
         // A system control class: route its messages through this object.
         FHandle = wnd;
         SetPropA(wnd, kControlProp, this);
-        FDefProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWndProc)));
+        FDefProc =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWndProc)));
     }
     SendMessageA(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()), 0);
 }
@@ -361,7 +369,9 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // --- TCustomLabel ------------------------------------------------------------
 
-TCustomLabel::TCustomLabel(TComponent* owner) : TControl(owner) { ParentColor = true; }
+TCustomLabel::TCustomLabel(TComponent* owner) : TControl(owner) {
+    ParentColor = true;
+}
 
 void TCustomLabel::ApplyRow(const TControlRow& row) {
     TControl::ApplyRow(row);
@@ -438,13 +448,17 @@ void TCustomLabel::Paint() {
 
 // --- TButton, TCheckBox -------------------------------------------------------
 
-TControl::TCreateParams TButton::CreateParams() { return {"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0}; }
+TControl::TCreateParams TButton::CreateParams() {
+    return {"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
+}
 
 void TButton::CommandNotify(WORD code) {
     if (code == BN_CLICKED) Click();
 }
 
-TControl::TCreateParams TCheckBox::CreateParams() { return {"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, 0}; }
+TControl::TCreateParams TCheckBox::CreateParams() {
+    return {"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, 0};
+}
 
 void TCheckBox::ApplyRow(const TControlRow& row) {
     TControl::ApplyRow(row);
@@ -527,7 +541,9 @@ void TPage::ApplyRow(const TControlRow& row) {
     }
 }
 
-void TNotebook::ApplyRow(const TControlRow& row) { TControl::ApplyRow(row); }
+void TNotebook::ApplyRow(const TControlRow& row) {
+    TControl::ApplyRow(row);
+}
 
 TPage* TNotebook::PageOf(const std::string& name) const {
     for (TPage* page : FPages)
@@ -535,7 +551,9 @@ TPage* TNotebook::PageOf(const std::string& name) const {
     return nullptr;
 }
 
-std::string TNotebook::ActivePage() const { return FActive ? FActive->Caption() : std::string(); }
+std::string TNotebook::ActivePage() const {
+    return FActive ? FActive->Caption() : std::string();
+}
 
 void TNotebook::SetActivePage(const std::string& name) {
     TPage* page = PageOf(name);
@@ -548,7 +566,9 @@ void TNotebook::SetActivePage(const std::string& name) {
 
 // --- TProgressBar, TImage ----------------------------------------------------
 
-TControl::TCreateParams TProgressBar::CreateParams() { return {PROGRESS_CLASSA, 0, 0}; }
+TControl::TCreateParams TProgressBar::CreateParams() {
+    return {PROGRESS_CLASSA, 0, 0};
+}
 
 void TProgressBar::CreateWnd() {
     TControl::CreateWnd();
@@ -574,7 +594,9 @@ void TImage::ApplyRow(const TControlRow& row) {
     if (row.Resource) LoadPicture(row.Resource);
 }
 
-void TImage::Paint() { Canvas().Draw(0, 0, Picture); }
+void TImage::Paint() {
+    Canvas().Draw(0, 0, Picture);
+}
 
 // --- TCustomItemList -----------------------------------------------------------
 
@@ -610,7 +632,9 @@ void TCustomItemList::SetItemHeight(int height) {
     }
 }
 
-void TCustomItemList::ApplyItemHeight() { SendMessageA(FHandle, Messages().SetItemHeight, 0, FItemHeight); }
+void TCustomItemList::ApplyItemHeight() {
+    SendMessageA(FHandle, Messages().SetItemHeight, 0, FItemHeight);
+}
 
 void TCustomItemList::BeginUpdate() {
     if (FUpdating++ == 0 && FHandle) SendMessageA(FHandle, WM_SETREDRAW, FALSE, 0);

@@ -13,6 +13,8 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
     return Application.MessageBox(text, captions[type], icons[type] | kinds[buttons]);
 }
 
-void ShowMessage(const std::string& text) { Application.MessageBox(text, Application.Title, MB_OK); }
+void ShowMessage(const std::string& text) {
+    Application.MessageBox(text, Application.Title, MB_OK);
+}
 
 }  // namespace ostrel

@@ -7,7 +7,9 @@ namespace ostrel {
 TScreen Screen;
 TApplication Application;
 
-void HandleControlException(const std::exception& error) { Application.HandleException(error); }
+void HandleControlException(const std::exception& error) {
+    Application.HandleException(error);
+}
 
 // --- TForm -------------------------------------------------------------------
 
@@ -57,7 +59,9 @@ TControl::TCreateParams TForm::CreateParams() {
     return {ControlClassName(), style, WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME};
 }
 
-void TForm::CreateWnd() { TControl::CreateWnd(); }
+void TForm::CreateWnd() {
+    TControl::CreateWnd();
+}
 
 void TForm::SetVisible(bool visible) {
     if (visible == Visible()) return;
@@ -116,8 +120,8 @@ void TApplication::Initialize() {
     // System DPI aware: the forms scale themselves by the screen's dpi.
     using TSetAware = BOOL(WINAPI*)();
     if (HMODULE user = GetModuleHandleA("user32.dll"))
-        if (auto aware = reinterpret_cast<TSetAware>(
-                reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDPIAware"))))
+        if (auto aware =
+                reinterpret_cast<TSetAware>(reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDPIAware"))))
             aware();
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
@@ -201,7 +205,9 @@ std::string TApplication::ExeName() const {
     return std::string(path, n < sizeof path ? n : 0);
 }
 
-void TApplication::ShowErrorDialog(const std::string& message) { MessageBox(message, "Error", MB_OK | MB_ICONERROR); }
+void TApplication::ShowErrorDialog(const std::string& message) {
+    MessageBox(message, "Error", MB_OK | MB_ICONERROR);
+}
 
 bool TApplication::ConfirmDialog(const std::string& message) {
     return MessageBox(message, "Information", MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;

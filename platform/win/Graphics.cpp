@@ -17,7 +17,9 @@ int ScreenDpi() {
     return dpi;
 }
 
-int Scale(int pixelsAt96) { return MulDiv(pixelsAt96, ScreenDpi(), 96); }
+int Scale(int pixelsAt96) {
+    return MulDiv(pixelsAt96, ScreenDpi(), 96);
+}
 
 // --- TFont -------------------------------------------------------------------
 
@@ -130,7 +132,9 @@ void TCanvas::BrushCopy(const RECT& dest, TBitmap& bitmap, const RECT& source, T
 
 // --- TBitmap -----------------------------------------------------------------
 
-TBitmap::~TBitmap() { SetHandle(nullptr); }
+TBitmap::~TBitmap() {
+    SetHandle(nullptr);
+}
 
 void TBitmap::SetHandle(HBITMAP bitmap) {
     if (FMemDC) {

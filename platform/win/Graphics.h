@@ -15,13 +15,11 @@ namespace ostrel {
 // An RGB colour (0x00BBGGRR) or, with the top bit set, a system colour index.
 using TColor = uint32_t;
 constexpr TColor clSystemColor = 0x80000000u;
-constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clNavy = 0x800000,
-                 clPurple = 0x800080, clRed = 0x0000FF, clBlue = 0xFF0000, clWhite = 0xFFFFFF,
-                 clSilver = 0xC0C0C0, clGray = 0x808080;
+constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clNavy = 0x800000, clPurple = 0x800080,
+                 clRed = 0x0000FF, clBlue = 0xFF0000, clWhite = 0xFFFFFF, clSilver = 0xC0C0C0, clGray = 0x808080;
 constexpr TColor clWindow = clSystemColor | COLOR_WINDOW, clWindowText = clSystemColor | COLOR_WINDOWTEXT,
                  clBtnFace = clSystemColor | COLOR_BTNFACE, clBtnText = clSystemColor | COLOR_BTNTEXT,
-                 clHighlight = clSystemColor | COLOR_HIGHLIGHT,
-                 clHighlightText = clSystemColor | COLOR_HIGHLIGHTTEXT,
+                 clHighlight = clSystemColor | COLOR_HIGHLIGHT, clHighlightText = clSystemColor | COLOR_HIGHLIGHTTEXT,
                  clBtnHighlight = clSystemColor | COLOR_BTNHIGHLIGHT, clBtnShadow = clSystemColor | COLOR_BTNSHADOW;
 // "Leave as it is" in tables.
 constexpr TColor clDefault = 0x1FFFFFFFu;

@@ -10,7 +10,9 @@
 namespace ostrel {
 namespace {
 
-int OnePixelPerByte(const std::string& s) { return static_cast<int>(s.size()); }
+int OnePixelPerByte(const std::string& s) {
+    return static_cast<int>(s.size());
+}
 
 TEST(ShortenPath, PassesThroughEveryFormInOrder) {
     struct Case {
@@ -92,11 +94,8 @@ TEST(JoinPath, AddsOneBackslash) {
         const char* name;
         const char* joined;
     } cases[] = {
-        {"c:\\", "x", "c:\\x"},
-        {"c:\\a", "x", "c:\\a\\x"},
-        {"c:\\a\\", "*.*", "c:\\a\\*.*"},
-        {"", "x", "x"},
-        {"a", "", "a\\"},
+        {"c:\\", "x", "c:\\x"}, {"c:\\a", "x", "c:\\a\\x"}, {"c:\\a\\", "*.*", "c:\\a\\*.*"},
+        {"", "x", "x"},         {"a", "", "a\\"},
     };
     for (const Case& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
 }
@@ -106,8 +105,13 @@ TEST(DirDepth, CountsLevels) {
         const char* path;
         int depth;
     } cases[] = {
-        {"C:\\", 1},     {"C:\\one", 2},           {"C:\\one\\", 2},  {"C:\\one\\two", 3},
-        {"\\\\server\\share", 1}, {"\\\\server\\share\\f", 2}, {"", 0},
+        {"C:\\", 1},
+        {"C:\\one", 2},
+        {"C:\\one\\", 2},
+        {"C:\\one\\two", 3},
+        {"\\\\server\\share", 1},
+        {"\\\\server\\share\\f", 2},
+        {"", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(DirDepth(c.path), c.depth) << c.path;
 }

@@ -1,9 +1,8 @@
 // The folder-picker controls on real folders and drives under Wine: moving
 // the folder list, its items and paths, the drive combo's items and a
 // user's pick, and what the list and the path label paint.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 
@@ -38,7 +37,9 @@ const TControlRow kRows[] = {
     {Make<TComboWithDeadDrive>, "Combo", nullptr, 8, 216, 273, 22},
 };
 
-void MakeDir(const std::string& path) { ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path; }
+void MakeDir(const std::string& path) {
+    ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path;
+}
 
 // A folder tree in a temporary folder, the process inside it, and a form
 // with the three controls made there. The process's current directory is
@@ -53,8 +54,8 @@ protected:
         for (const char* name : {"beta", "Alpha", "gamma", "HIDDEN", "SYS"}) MakeDir(Root + "\\one\\two\\" + name);
         SetFileAttributesA((Root + "\\one\\two\\HIDDEN").c_str(), FILE_ATTRIBUTE_HIDDEN);
         SetFileAttributesA((Root + "\\one\\two\\SYS").c_str(), FILE_ATTRIBUTE_SYSTEM);
-        HANDLE f = CreateFileA((Root + "\\one\\two\\file.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                               nullptr);
+        HANDLE f =
+            CreateFileA((Root + "\\one\\two\\file.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         CloseHandle(f);
         ChDir(Root);
         Root = GetCurrentDir();  // as the system spells it
@@ -277,8 +278,7 @@ TEST_F(FolderControls, DriveItemsFollowTheSystemsDrives) {
 // The platform's notification of a user's pick in the drop-down.
 void UserPicks(TNewDriveComboBox* combo, int index) {
     SendMessageA(combo->Handle(), CB_SETCURSEL, index, 0);
-    SendMessageA(GetParent(combo->Handle()), WM_COMMAND,
-                 MAKEWPARAM(GetDlgCtrlID(combo->Handle()), CBN_SELCHANGE),
+    SendMessageA(GetParent(combo->Handle()), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo->Handle()), CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(combo->Handle()));
 }
 
@@ -412,8 +412,7 @@ int FirstInkColumn(TNewDirectoryListBox* list, int index) {
 // The first column of a folder picture that is not transparent.
 int FirstOpaqueColumn(const char* name) {
     TBitmap b;
-    if (!b.LoadFromResourceName(GetModuleHandleA(nullptr), (std::string(name) + PictureSuffix()).c_str()))
-        return -1;
+    if (!b.LoadFromResourceName(GetModuleHandleA(nullptr), (std::string(name) + PictureSuffix()).c_str())) return -1;
     COLORREF key = b.Canvas().Pixel(0, b.Height() - 1);
     for (int x = 0; x < b.Width(); ++x)
         for (int y = 0; y < b.Height(); ++y)
@@ -545,7 +544,9 @@ TEST(FontHeightTest, ItemHeightsHaveFloors) {
     EXPECT_EQ(combo->ItemHeight(), FontHeight(large));
 }
 
-TEST(Host, TheApplicationServesTheEngine) { EXPECT_EQ(&DefaultHost(), static_cast<THost*>(&Application)); }
+TEST(Host, TheApplicationServesTheEngine) {
+    EXPECT_EQ(&DefaultHost(), static_cast<THost*>(&Application));
+}
 
 TEST(VolumeLabel, FollowsTheLettersCaseAndKeepsTheErrorMode) {
     UINT before = SetErrorMode(0);

@@ -1,8 +1,7 @@
 // The window layer: forms from control tables, the lazily made windows of
 // notebook pages, events, key preview and the default error display.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "Dialogs.h"
 #include "Forms.h"
@@ -125,9 +124,9 @@ TEST(Pictures, EverySetHasItsSizesAndKey) {
     struct Case {
         const char* name;
         int height, height95;
-    } cases[] = {{"NFC_FLOPPY", 11, 14},       {"NFC_HARD", 11, 14},       {"NFC_NETWORK", 11, 15},
-                 {"NFC_CDROM", 11, 15},        {"NFC_RAM", 11, 14},        {"NFC_CLOSEDFOLDER", 15, 14},
-                 {"NFC_OPENFOLDER", 15, 14},   {"NFC_CURRENTFOLDER", 15, 14}};
+    } cases[] = {{"NFC_FLOPPY", 11, 14},     {"NFC_HARD", 11, 14},         {"NFC_NETWORK", 11, 15},
+                 {"NFC_CDROM", 11, 15},      {"NFC_RAM", 11, 14},          {"NFC_CLOSEDFOLDER", 15, 14},
+                 {"NFC_OPENFOLDER", 15, 14}, {"NFC_CURRENTFOLDER", 15, 14}};
     for (const Case& c : cases)
         for (bool second : {false, true}) {
             std::string name = std::string(c.name) + (second ? "95" : "");
