@@ -418,6 +418,12 @@ LRESULT TCustomLabel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_ERASEBKGND) return 1;  // Paint fills, unless transparent
     if (msg == WM_SETTEXT) {
         LRESULT r = TControl::WndProc(msg, wParam, lParam);
+        // A transparent label shows its parent through: the parent repaints
+        // the old text's place first, or the old text would stay beneath.
+        if (Transparent && Parent() && Parent()->HandleAllocated()) {
+            RECT old{Left(), Top(), Left() + Width(), Top() + Height()};
+            InvalidateRect(Parent()->Handle(), &old, TRUE);
+        }
         AdjustBounds();
         Invalidate();
         return r;
