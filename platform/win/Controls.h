@@ -65,6 +65,9 @@ public:
     bool Focused() const;
     void Invalidate();
     void Repaint();
+    // Win32 stacks a later-made sibling beneath the earlier ones (the reverse
+    // of the table's order); this puts the control above its siblings.
+    void BringToFront();
 
     HWND Handle();  // makes the window (and its parents') when needed
     bool HandleAllocated() const { return FHandle != nullptr; }

@@ -63,6 +63,12 @@ TEST(Form, PagesGetTheirWindowsWhenFirstShown) {
     form.Hide();
     form.Show();
     EXPECT_EQ(shows, 2);
+
+    // Later siblings lie beneath earlier ones until brought to the front.
+    HWND button = form.Find<TButton>("Button1")->Handle(), bookWnd = book->Handle();
+    EXPECT_EQ(GetWindow(form.Handle(), GW_CHILD), button);
+    book->BringToFront();
+    EXPECT_EQ(GetWindow(form.Handle(), GW_CHILD), bookWnd);
 }
 
 TEST(Form, ClicksKeyPreviewAndErrorsReachTheirHandlers) {
