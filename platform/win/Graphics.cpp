@@ -1,0 +1,183 @@
+#include "Graphics.h"
+
+namespace ostrel {
+
+COLORREF ColorToRGB(TColor color) {
+    return (color & clSystemColor) ? GetSysColor(static_cast<int>(color & 0xFF)) : static_cast<COLORREF>(color);
+}
+
+int ScreenDpi() {
+    static int dpi = 0;
+    if (!dpi) {
+        HDC dc = GetDC(nullptr);
+        dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+        if (dc) ReleaseDC(nullptr, dc);
+        if (dpi <= 0) dpi = 96;
+    }
+    return dpi;
+}
+
+int Scale(int pixelsAt96) {
+    return MulDiv(pixelsAt96, ScreenDpi(), 96);
+}
+
+// --- TFont -------------------------------------------------------------------
+
+// The colour is not part of the GDI font: changing it keeps the handle, which
+// may be selected into a device context at that moment.
+void TFont::Changed(bool shape) {
+    if (shape) FHandle.Reset();
+    if (OnChange) OnChange();
+}
+void TFont::SetName(const std::string& name) {
+    if (name != FName) FName = name, Changed(true);
+}
+void TFont::SetHeight(int height) {
+    if (height != FHeight) FHeight = height, Changed(true);
+}
+void TFont::SetBold(bool bold) {
+    if (bold != FBold) FBold = bold, Changed(true);
+}
+void TFont::SetColor(TColor color) {
+    if (color != FColor) FColor = color, Changed(false);
+}
+void TFont::Assign(const TFont& other) {
+    bool shape = FName != other.FName || FHeight != other.FHeight || FBold != other.FBold;
+    FName = other.FName;
+    FHeight = other.FHeight;
+    FBold = other.FBold;
+    FColor = other.FColor;
+    Changed(shape);
+}
+
+HFONT TFont::Handle() {
+    if (!FHandle.Get()) {
+        LOGFONTA lf{};
+        lf.lfHeight = -Scale(FHeight);
+        lf.lfWeight = FBold ? FW_BOLD : FW_NORMAL;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        lstrcpynA(lf.lfFaceName, FName.c_str(), LF_FACESIZE);
+        FHandle.Reset(CreateFontIndirectA(&lf));
+    }
+    return FHandle.Get();
+}
+
+// --- TCanvas -----------------------------------------------------------------
+
+void TCanvas::SetHandle(HDC dc) {
+    if (FDC && FOldFont) SelectObject(FDC, FOldFont);
+    FOldFont = nullptr;
+    FDC = dc;
+}
+
+void TCanvas::PrepareText() {
+    HGDIOBJ old = SelectObject(FDC, Font.Handle());
+    if (!FOldFont) FOldFont = old;
+    SetTextColor(FDC, ColorToRGB(Font.Color()));
+    if (Brush.Style == bsClear) {
+        SetBkMode(FDC, TRANSPARENT);
+    } else {
+        SetBkMode(FDC, OPAQUE);
+        SetBkColor(FDC, ColorToRGB(Brush.Color));
+    }
+}
+
+int TCanvas::TextWidth(const std::string& text) {
+    PrepareText();
+    SIZE size{};
+    GetTextExtentPoint32A(FDC, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+}
+
+int TCanvas::TextHeight(const std::string& text) {
+    PrepareText();
+    SIZE size{};
+    GetTextExtentPoint32A(FDC, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cy;
+}
+
+void TCanvas::FillRect(const RECT& r) {
+    if (Brush.Style == bsClear) return;
+    FBrushHandle.Reset(CreateSolidBrush(ColorToRGB(Brush.Color)));
+    ::FillRect(FDC, &r, FBrushHandle.Get());
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+    PrepareText();
+    ::TextOutA(FDC, x, y, text.c_str(), static_cast<int>(text.size()));
+}
+
+int TCanvas::DrawText(const std::string& text, RECT& r, UINT flags, int length) {
+    PrepareText();
+    return ::DrawTextA(FDC, text.c_str(), length, &r, flags);
+}
+
+void TCanvas::Draw(int x, int y, TBitmap& bitmap) {
+    if (bitmap.Empty()) return;
+    BitBlt(FDC, x, y, bitmap.Width(), bitmap.Height(), bitmap.Canvas().Handle(), 0, 0, SRCCOPY);
+}
+
+void TCanvas::BrushCopy(const RECT& dest, TBitmap& bitmap, const RECT& source, TColor key) {
+    // The pictures are a few hundred pixels: a plain pixel walk is quick and
+    // exact on every display depth.
+    HDC src = bitmap.Canvas().Handle();
+    COLORREF keyRGB = ColorToRGB(key), brush = ColorToRGB(Brush.Color);
+    int w = source.right - source.left, h = source.bottom - source.top;
+    for (int y = 0; y < h && y < dest.bottom - dest.top; ++y)
+        for (int x = 0; x < w && x < dest.right - dest.left; ++x) {
+            COLORREF c = GetPixel(src, source.left + x, source.top + y);
+            SetPixelV(FDC, dest.left + x, dest.top + y, c == keyRGB ? brush : c);
+        }
+}
+
+// --- TBitmap -----------------------------------------------------------------
+
+TBitmap::~TBitmap() {
+    SetHandle(nullptr);
+}
+
+void TBitmap::SetHandle(HBITMAP bitmap) {
+    if (FMemDC) {
+        FCanvas.SetHandle(nullptr);
+        SelectObject(FMemDC, FOldBitmap);
+        DeleteDC(FMemDC);
+        FMemDC = nullptr;
+    }
+    FHandle.Reset(bitmap);
+    FWidth = FHeight = 0;
+    if (bitmap) {
+        BITMAP bm{};
+        GetObjectA(bitmap, sizeof bm, &bm);
+        FWidth = bm.bmWidth;
+        FHeight = bm.bmHeight;
+    }
+}
+
+bool TBitmap::LoadFromResourceName(HINSTANCE module, const char* name) {
+    SetHandle(LoadBitmapA(module, name));
+    return !Empty();
+}
+
+void TBitmap::SetSize(int width, int height) {
+    HDC screen = GetDC(nullptr);
+    HBITMAP b = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    SetHandle(b);
+}
+
+void TBitmap::Assign(TBitmap& other) {
+    if (&other == this) return;
+    SetSize(other.Width(), other.Height());
+    BitBlt(Canvas().Handle(), 0, 0, FWidth, FHeight, other.Canvas().Handle(), 0, 0, SRCCOPY);
+}
+
+TCanvas& TBitmap::Canvas() {
+    if (!FMemDC && FHandle.Get()) {
+        FMemDC = CreateCompatibleDC(nullptr);
+        FOldBitmap = SelectObject(FMemDC, FHandle.Get());
+        FCanvas.SetHandle(FMemDC);
+    }
+    return FCanvas;
+}
+
+}  // namespace ostrel

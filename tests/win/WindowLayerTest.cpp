@@ -1,0 +1,154 @@
+// The window layer: forms from control tables, the lazily made windows of
+// notebook pages, events, key preview and the default error display.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "Dialogs.h"
+#include "Forms.h"
+
+namespace ostrel::test {
+namespace {
+
+const TFormDesc kDesc{"Layer test", 200, 150, biSystemMenu | biMinimize, true};
+const TControlRow kRows[] = {
+    {Make<TButton>, "Button1", nullptr, 6, 120, 67, 25, "&Cancel"},
+    {Make<TNotebook>, "Notebook1", nullptr, 10, 10, 180, 100},
+    {Make<TPage>, "Page0", "Notebook1", 0, 0, 0, 0, "0"},
+    {Make<TPage>, "Page1", "Notebook1", 0, 0, 0, 0, "1"},
+    {Make<TLabel>, "Label1", "Page0", 32, 24, 0, 0, "welcome", 16, clPurple, clDefault, roBold},
+    {Make<TPanel>, "Panel1", "Page1", 8, 8, 150, 80, nullptr, 0, clDefault, clDefault, roOuterLowered | roInnerRaised},
+    {Make<TCheckBox>, "CheckBox1", "Panel1", 4, 4, 120, 17, "check", 0, clDefault, clDefault, roChecked},
+    {Make<TProgressBar>, "ProgressBar1", "Panel1", 4, 30, 120, 20},
+};
+
+TEST(Form, TableGivesKindsPlacesAndSettings) {
+    TForm form(nullptr, kDesc, kRows);
+    auto* label = form.Find<TLabel>("Label1");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(form.Find<TButton>("Label1"), nullptr);  // another kind
+    EXPECT_EQ(label->Left(), Scale(32));
+    EXPECT_EQ(label->Top(), Scale(24));
+    EXPECT_TRUE(label->Font().Bold());
+    EXPECT_EQ(label->Font().Height(), 16);
+    EXPECT_EQ(label->Font().Color(), clPurple);
+    EXPECT_GT(label->Width(), 0);  // sized to its text
+    EXPECT_TRUE(form.Find<TCheckBox>("CheckBox1")->Checked());
+    EXPECT_EQ(form.Find<TPanel>("Panel1")->BevelOuter, bvLowered);
+    EXPECT_EQ(form.Find<TPanel>("Panel1")->BevelInner, bvRaised);
+    EXPECT_EQ(form.Find<TControl>("Button1")->Font().Name(), "MS Sans Serif");
+    RECT client;
+    form.HandleNeeded();
+    GetClientRect(form.Handle(), &client);
+    EXPECT_EQ(client.right, Scale(200));
+    EXPECT_EQ(client.bottom, Scale(150));
+}
+
+TEST(Form, PagesGetTheirWindowsWhenFirstShown) {
+    TForm form(nullptr, kDesc, kRows);
+    int shows = 0;
+    form.OnShow = [&](TObject*) { ++shows; };
+    auto* book = form.Find<TNotebook>("Notebook1");
+    auto* check = form.Find<TCheckBox>("CheckBox1");
+    form.Show();
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(book->ActivePage(), "0");
+    EXPECT_TRUE(form.Find<TLabel>("Label1")->HandleAllocated());
+    EXPECT_FALSE(check->HandleAllocated());
+    book->SetActivePage("1");
+    EXPECT_EQ(book->ActivePage(), "1");
+    EXPECT_TRUE(check->HandleAllocated());
+    EXPECT_TRUE(IsWindowVisible(check->Handle()));
+    EXPECT_FALSE(IsWindowVisible(form.Find<TLabel>("Label1")->Handle()));
+    EXPECT_EQ(SendMessageA(check->Handle(), BM_GETCHECK, 0, 0), BST_CHECKED);
+    form.Hide();
+    form.Show();
+    EXPECT_EQ(shows, 2);
+
+    // Later siblings lie beneath earlier ones until brought to the front.
+    HWND button = form.Find<TButton>("Button1")->Handle(), bookWnd = book->Handle();
+    EXPECT_EQ(GetWindow(form.Handle(), GW_CHILD), button);
+    book->BringToFront();
+    EXPECT_EQ(GetWindow(form.Handle(), GW_CHILD), bookWnd);
+}
+
+TEST(Form, ClicksKeyPreviewAndErrorsReachTheirHandlers) {
+    TForm form(nullptr, kDesc, kRows);
+    auto* button = form.Find<TButton>("Button1");
+    std::vector<std::string> errors;
+    Application.OnException = [&](const std::exception& e) { errors.push_back(ErrorDisplayText(e)); };
+    int clicks = 0;
+    button->OnClick = [&](TObject* sender) {
+        EXPECT_EQ(sender, button);
+        if (++clicks == 2) throw EInOutError(2);
+    };
+    form.Show();
+    SendMessageA(button->Handle(), BM_CLICK, 0, 0);
+    SendMessageA(button->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(clicks, 2);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "File not found.");
+
+    // Key preview: the form sees a key of its control first and may eat it.
+    std::vector<WORD> keys;
+    form.OnKeyDown = [&](TObject*, WORD& key) {
+        keys.push_back(key);
+        if (key == VK_F2) key = 0;
+    };
+    int buttonKeys = 0;
+    button->OnKeyDown = [&](TObject*, WORD&) { ++buttonKeys; };
+    PostMessageA(button->Handle(), WM_KEYDOWN, VK_CONTROL, 0);
+    PostMessageA(button->Handle(), WM_KEYDOWN, VK_F2, 0);
+    Application.ProcessMessages();
+    EXPECT_EQ(keys, (std::vector<WORD>{VK_CONTROL, VK_F2}));
+    EXPECT_EQ(buttonKeys, 1);
+    Application.OnException = nullptr;
+}
+
+TEST(ErrorDisplay, AddsAFullStopOnlyWhenMissing) {
+    EXPECT_EQ(ErrorDisplayText(Exception("Disk full")), "Disk full.");
+    EXPECT_EQ(ErrorDisplayText(Exception("done.")), "done.");
+    EXPECT_EQ(ErrorDisplayText(EInOutError(1234)), "I/O error 1234.");
+}
+
+TEST(Canvas, BrushCopyReplacesTheKeyColour) {
+    TBitmap source;
+    source.SetSize(4, 2);
+    RECT all{0, 0, 4, 2};
+    source.Canvas().Brush.Color = clBlue;
+    source.Canvas().FillRect(all);
+    SetPixel(source.Canvas().Handle(), 1, 0, RGB(255, 0, 0));
+    TBitmap target;
+    target.Assign(source);
+    target.Canvas().Brush.Color = clWhite;
+    target.Canvas().BrushCopy(all, source, all, clBlue);
+    EXPECT_EQ(target.Canvas().Pixel(0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(target.Canvas().Pixel(1, 0), RGB(255, 0, 0));
+    EXPECT_EQ(target.Canvas().Pixel(3, 1), RGB(255, 255, 255));
+}
+
+TEST(Pictures, EverySetHasItsSizesAndKey) {
+    struct Case {
+        const char* name;
+        int height, height95;
+    } cases[] = {{"NFC_FLOPPY", 11, 14},     {"NFC_HARD", 11, 14},         {"NFC_NETWORK", 11, 15},
+                 {"NFC_CDROM", 11, 15},      {"NFC_RAM", 11, 14},          {"NFC_CLOSEDFOLDER", 15, 14},
+                 {"NFC_OPENFOLDER", 15, 14}, {"NFC_CURRENTFOLDER", 15, 14}};
+    for (const Case& c : cases)
+        for (bool second : {false, true}) {
+            std::string name = std::string(c.name) + (second ? "95" : "");
+            SCOPED_TRACE(name);
+            HRSRC res = FindResourceA(nullptr, name.c_str(), reinterpret_cast<LPCSTR>(RT_BITMAP));
+            ASSERT_NE(res, nullptr);
+            auto* info = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(nullptr, res)));
+            EXPECT_EQ(info->biBitCount, 4);
+            EXPECT_EQ(info->biCompression, static_cast<DWORD>(BI_RGB));
+            EXPECT_EQ(info->biWidth, 16);
+            EXPECT_EQ(info->biHeight, second ? c.height95 : c.height);
+            TBitmap b;
+            ASSERT_TRUE(b.LoadFromResourceName(GetModuleHandleA(nullptr), name.c_str()));
+            EXPECT_EQ(b.Canvas().Pixel(0, b.Height() - 1), second ? RGB(0, 0, 128) : RGB(0, 0, 255));
+        }
+}
+
+}  // namespace
+}  // namespace ostrel::test
