@@ -338,7 +338,7 @@ std::string ReadFailure(const std::exception& e) {
 
 // --- commands -----------------------------------------------------------------
 
-int Pack(const TCommandSpec& spec, const TArgs& a, TPackIo& io, bool setup) {
+int Pack(const TArgs& a, TPackIo& io, bool setup) {
     const auto title = a.Value("-t");
     const auto out = a.Value("-o");
     if (!title) throw EUsage("the title is missing (-t TITLE)");
@@ -363,7 +363,6 @@ int Pack(const TCommandSpec& spec, const TArgs& a, TPackIo& io, bool setup) {
     TArchiveWriter writer;
     if (!codePage->FromUtf8(*title, writer.Title))
         throw EUsage("the title cannot be written in code page " + std::to_string(codePage->Number()) + ": " + *title);
-    (void)spec;
 
     fs::path stub;
     if (setup) {
@@ -624,12 +623,23 @@ int Extract(const TArgs& a, TPackIo& io) {
     // Stored names are in the archive's code page; this system names files in
     // UTF-8. Names that leave the folder are left to the engine to refuse.
     TCodePage codePage("1252");
-    backup.OnRestoreFile = [&](TObject*, std::string& name, int32_t, bool&) {
+    backup.OnRestoreFile = [&](TObject*, std::string& name, int32_t stored, bool& doRestore) {
         if (name.compare(0, prefix.size(), prefix) != 0) return;
         const std::string rel = name.substr(prefix.size());
         if (LeavesTargetDir(rel)) return;
         if (std::all_of(rel.begin(), rel.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return;
         name = prefix + codePage.ToUtf8(rel);
+        // The engine decided on the name before conversion: decide again on
+        // the file that will really be written, by the same rules.
+        const bool exists = FileExists(name);
+        const int32_t age = exists ? FileAge(name) : 0;
+        switch (mode) {
+            case rmNoOverwrite: doRestore = !exists; break;
+            case rmNewer: doRestore = !exists || age < stored; break;
+            case rmExisting: doRestore = exists; break;
+            case rmExistingNewer: doRestore = exists && age < stored; break;
+            default: doRestore = true; break;
+        }
     };
 #endif
 
@@ -702,8 +712,8 @@ int PackMain(const std::vector<std::string>& args, TPackIo& io) {
     try {
         const TArgs a = ParseArgs(*spec, args);
         const std::string name = spec->Name;
-        if (name == "build") return Pack(*spec, a, io, true);
-        if (name == "create") return Pack(*spec, a, io, false);
+        if (name == "build") return Pack(a, io, true);
+        if (name == "create") return Pack(a, io, false);
         if (name == "list") return List(a, io);
         if (name == "test") return Test(a, io);
         return Extract(a, io);

@@ -175,6 +175,11 @@ TEST(PackCodePage, NamesAreStoredInTheCodePageAndListedInUtf8) {
 #ifndef _WIN32
     ASSERT_EQ(Pack({"extract", p.Path("c.arc"), "-d", p.Path("x")}).status, 0);
     EXPECT_TRUE(fs::exists(fs::path(p.Path("x")) / "caf\xC3\xA9.txt"));
+    // The overwrite rules look at the file under its converted name.
+    WriteFileBytes(p.Path("x") + "/caf\xC3\xA9.txt", TextBytes("mine"));
+    ASSERT_EQ(Pack({"extract", p.Path("c.arc"), "-d", p.Path("x"), "--mode", "no-overwrite"}).status, 0);
+    EXPECT_EQ(ReadFileBytes(p.Path("x") + "/caf\xC3\xA9.txt"), TextBytes("mine"));
+    EXPECT_FALSE(fs::exists(fs::path(p.Path("x")) / "caf\xE9.txt"));
 #endif
 
     // A name with no form in the code page is refused.
