@@ -6,6 +6,7 @@
 //
 // Prints a table; never fails because of a figure. A tool that is missing is
 // left out of the table.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +27,14 @@ namespace {
 struct Run {
     std::string what;
     std::string command;
-    std::string output;  // file whose size is reported, if any
+    std::string output;  // file written, removed before each run
     double seconds = 0;
     bool ok = false;
 };
+
+// Best of two runs, each starting without its output, so another program's
+// burst on the shared cores weighs less.
+void Measure(Run& r, const std::string& dir);
 
 bool Have(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -37,6 +42,17 @@ double Time(const std::string& command, bool& ok) {
     auto t0 = std::chrono::steady_clock::now();
     ok = std::system(command.c_str()) == 0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Measure(Run& r, const std::string& dir) {
+    for (int i = 0; i < 2; ++i) {
+        std::error_code ec;
+        fs::remove_all(fs::path(dir) / r.output, ec);
+        bool ok;
+        double s = Time(r.command, ok);
+        r.seconds = i == 0 ? s : std::min(r.seconds, s);
+        r.ok = i == 0 ? ok : r.ok && ok;
+    }
 }
 
 }  // namespace
@@ -58,14 +74,14 @@ int main(int argc, char** argv) {
     };
     if (Have("zip")) packs.push_back({"zip -9 -r", cd + "zip -q -9 -r z.zip payload", "z.zip"});
     if (Have("pigz")) packs.push_back({"tar | pigz -9", cd + "tar -cf - payload | pigz -9 > t.tar.gz", "t.tar.gz"});
-    for (auto& r : packs) r.seconds = Time(r.command, r.ok);
+    for (auto& r : packs) Measure(r, dir);
 
     std::vector<Run> extracts = {
-        {"ostrel-pack extract", cd + "'" + pack + "' extract j2.arc -d out1 --full-path -q", ""},
+        {"ostrel-pack extract", cd + "'" + pack + "' extract j2.arc -d out1 --full-path -q", "out1"},
     };
-    if (Have("unzip")) extracts.push_back({"unzip", cd + "unzip -q z.zip -d out2", ""});
-    if (Have("pigz")) extracts.push_back({"tar -xzf", cd + "mkdir -p out3 && tar -xzf t.tar.gz -C out3", ""});
-    for (auto& r : extracts) r.seconds = Time(r.command, r.ok);
+    if (Have("unzip")) extracts.push_back({"unzip", cd + "unzip -q z.zip -d out2", "out2"});
+    if (Have("pigz")) extracts.push_back({"tar -xzf", cd + "mkdir -p out3 && tar -xzf t.tar.gz -C out3", "out3"});
+    for (auto& r : extracts) Measure(r, dir);
 
     std::printf("\n%-26s %8s %10s %10s\n", "pack", "seconds", "MB/s", "size MB");
     for (const auto& r : packs) {
