@@ -413,6 +413,14 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
         return fs::weakly_canonical(file, e).parent_path() == outDir;
     };
 
+    for (const auto& path : a.Positional) {
+        std::error_code e;
+        if (fs::is_regular_file(Utf8ToPath(path), e) && fs::exists(outPath, e) &&
+            fs::equivalent(Utf8ToPath(path), outPath, e)) {
+            io.Err << "ostrel-pack: the output would replace the input " << path << "\n";
+            return kExitFailure;
+        }
+    }
     TInputs inputs;
     try {
         inputs = CollectInputs(a.Positional, *codePage, SourceDateEpoch(), skip);

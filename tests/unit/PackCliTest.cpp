@@ -3,6 +3,7 @@
 // every refusal with its exit status and message.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -276,6 +277,7 @@ TEST(PackUsage, RefusalsWithTheirExitStatus) {
         {{"build", "-t", "T", "-o", exe, "--stub", p.Path("nostub.exe"), p.src}, 1, "no such stub"},
         {{"build", "-t", "T", "-o", exe, "--stub", stub, p.Path("dup")}, 1, "X.TXT"},
         {{"create", "-t", "T", "-o", out, p.Path("missing")}, 1, "no such file or folder"},
+        {{"create", "-t", "T", "-o", p.Path("src/a.txt"), p.Path("src/a.txt")}, 1, "would replace the input"},
         {{"list", p.Path("missing.arc")}, 1, "no such file"},
         {{"list"}, 2, "one FILE"},
         {{"extract", out}, 2, "-d DIR"},
@@ -296,6 +298,19 @@ TEST(PackUsage, RefusalsWithTheirExitStatus) {
     EXPECT_NE(r.err.find("x.txt"), std::string::npos) << r.err;
     EXPECT_EQ(Pack({"--version"}).status, 0);
     EXPECT_EQ(Pack({"extract", "--help"}).status, 0);
+}
+
+TEST(PackDates, TimesBefore1980AreClampedWithAWarning) {
+    Payload p;
+    const fs::path old = Utf8ToPath(p.Path("src/a.txt"));
+    fs::last_write_time(old, std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point{std::chrono::sys_days{std::chrono::year{1975} / 6 / 1}}));
+    auto r = Pack({"create", "-t", "T", "-o", p.Path("d.arc"), p.src});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: the date of"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("clamped"), std::string::npos) << r.err;
+    r = Pack({"list", "--json", p.Path("d.arc")});
+    // 1980-01-01 00:00:00: day 1, month 1, year 0.
+    EXPECT_NE(r.out.find("\"c:\\\\a.txt\", \"datetime\": 2162688,"), std::string::npos) << r.out;
 }
 
 TEST(PackStub, LookedForBesideTheProgramThenInstalledThenInTheBuildTree) {
