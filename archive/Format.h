@@ -10,8 +10,8 @@
 // the archive's offset.
 #pragma once
 
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "Writer.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -8,8 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include <zlib.h>
 
 #include "Format.h"
 
@@ -22,7 +22,9 @@ std::string PathToUtf8(const fs::path& path) {
     return std::string(s.begin(), s.end());
 }
 
-fs::path Utf8ToPath(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+fs::path Utf8ToPath(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
 
 namespace {
 
@@ -35,7 +37,9 @@ FILE* OpenFile(const fs::path& path, const char* mode) {
 #endif
 }
 
-std::string SystemText(int error) { return std::strerror(error); }
+std::string SystemText(int error) {
+    return std::strerror(error);
+}
 
 // An input file, read in order.
 class TInFile {
@@ -224,8 +228,7 @@ private:
             throw EArchiveWriteError("more than " + std::to_string(format::kMaxVolumes) + " volumes needed");
         Text(format::NextDiskName(volume));
         FFiles.back()->Close();
-        FFiles.push_back(std::make_unique<TOutFile>(
-            Utf8ToPath(format::VolumeFileName(PathToUtf8(FFirst), volume))));
+        FFiles.push_back(std::make_unique<TOutFile>(Utf8ToPath(format::VolumeFileName(PathToUtf8(FFirst), volume))));
         FPosition = 0;
         FEntries = 0;
     }
@@ -282,8 +285,7 @@ void TArchiveWriter::WriteSetupFile(const fs::path& target, const fs::path& stub
         std::vector<uint8_t> buffer(1 << 16);
         uintmax_t done = 0;
         for (size_t n; (n = in.Read(buffer.data(), buffer.size())) > 0; done += n) sink.Raw(buffer.data(), n);
-        if (in.Failed() || done != stubSize)
-            throw EArchiveWriteError("cannot read the stub " + PathToUtf8(stub));
+        if (in.Failed() || done != stubSize) throw EArchiveWriteError("cannot read the stub " + PathToUtf8(stub));
     }
     WriteTo(sink);
     sink.Int(static_cast<int32_t>(stubSize));  // the trailer: where the archive begins

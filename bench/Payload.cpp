@@ -18,7 +18,9 @@ std::vector<TPayloadFile> MixedPayload(size_t megabytes) {
     return files;
 }
 
-test::Bytes PayloadData(const TPayloadFile& file) { return test::Filler(file.Size, file.Seed, file.Text); }
+test::Bytes PayloadData(const TPayloadFile& file) {
+    return test::Filler(file.Size, file.Seed, file.Text);
+}
 
 size_t WritePayloadFolder(const std::string& dir, size_t megabytes) {
     ForceDirectories(dir);

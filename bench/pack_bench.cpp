@@ -36,7 +36,9 @@ struct Run {
 // burst on the shared cores weighs less.
 void Measure(Run& r, const std::string& dir);
 
-bool Have(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
+bool Have(const char* tool) {
+    return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 double Time(const std::string& command, bool& ok) {
     auto t0 = std::chrono::steady_clock::now();
@@ -62,8 +64,8 @@ int main(int argc, char** argv) {
     const std::string pack = OSTREL_PACK_PATH;
     test::TempDir temp;
     const std::string dir = NativePath(temp.Path());
-    std::printf("pack benchmark: mixed payload of %zu MB (60%% text-like, 40%% incompressible), %u cores\n",
-                megabytes, std::thread::hardware_concurrency());
+    std::printf("pack benchmark: mixed payload of %zu MB (60%% text-like, 40%% incompressible), %u cores\n", megabytes,
+                std::thread::hardware_concurrency());
     const size_t bytes = bench::WritePayloadFolder(temp / "payload", megabytes);
     const double mb = static_cast<double>(bytes) / (1 << 20);
     const std::string cd = "cd '" + dir + "' && ";

@@ -19,8 +19,8 @@ namespace {
 
 // The single-byte code pages of Windows: DOS's and Windows' own.
 bool IsSingleByte(int n) {
-    static const int kPages[] = {437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864,
-                                 865, 866, 869, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+    static const int kPages[] = {437, 737, 775, 850,  852,  855,  857,  860,  861,  862,  863,  864, 865,
+                                 866, 869, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
     return std::find(std::begin(kPages), std::end(kPages), n) != std::end(kPages);
 }
 
@@ -65,8 +65,8 @@ TCodePage::TCodePage(const std::string& name) : FNumber(ParseName(name)) {
     if (!GetCPInfo(static_cast<UINT>(FNumber), &info))
         throw Exception("code page " + std::to_string(FNumber) + " is not available on this system");
 #else
-    for (std::string candidate : {"CP" + std::to_string(FNumber), "WINDOWS-" + std::to_string(FNumber),
-                                  "IBM" + std::to_string(FNumber)}) {
+    for (std::string candidate :
+         {"CP" + std::to_string(FNumber), "WINDOWS-" + std::to_string(FNumber), "IBM" + std::to_string(FNumber)}) {
         TIconv probe(candidate, "UTF-8");
         if (probe.Ok()) {
             FIconvName = candidate;
@@ -87,8 +87,8 @@ bool TCodePage::FromUtf8(const std::string& utf8, std::string& text) const {
     std::wstring wide(static_cast<size_t>(wn), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(), wn);
     BOOL usedDefault = FALSE;
-    int n = WideCharToMultiByte(static_cast<UINT>(FNumber), WC_NO_BEST_FIT_CHARS, wide.data(), wn, nullptr, 0,
-                                nullptr, &usedDefault);
+    int n = WideCharToMultiByte(static_cast<UINT>(FNumber), WC_NO_BEST_FIT_CHARS, wide.data(), wn, nullptr, 0, nullptr,
+                                &usedDefault);
     if (n <= 0 || usedDefault) return false;
     text.assign(static_cast<size_t>(n), '\0');
     WideCharToMultiByte(static_cast<UINT>(FNumber), WC_NO_BEST_FIT_CHARS, wide.data(), wn, text.data(), n, nullptr,

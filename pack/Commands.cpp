@@ -59,23 +59,28 @@ const char* const kUsage =
     "SOURCE_DATE_EPOCH, when set, caps the stored date-times.\n"
     "Exit status: 0 done, 1 an archive or a file failed, 2 wrong usage.\n";
 
-struct TCommandSpec {
+struct TCommand {
     const char* Name;
     const char* Usage;
     std::set<std::string> ValueOptions;
     std::set<std::string> Flags;
 };
 
-const TCommandSpec kCommands[] = {
-    {"build", "ostrel-pack build -t TITLE -o OUT.exe [--stub FILE] [-j N] [--codepage CP] [-q] PATH...",
-     {"-t", "-o", "--stub", "-j", "--codepage"}, {"-q"}},
-    {"create", "ostrel-pack create -t TITLE -o OUT.arc [--volume-size BYTES] [-j N] [--codepage CP] [-q] PATH...",
-     {"-t", "-o", "--volume-size", "-j", "--codepage"}, {"-q"}},
+const TCommand kCommands[] = {
+    {"build",
+     "ostrel-pack build -t TITLE -o OUT.exe [--stub FILE] [-j N] [--codepage CP] [-q] PATH...",
+     {"-t", "-o", "--stub", "-j", "--codepage"},
+     {"-q"}},
+    {"create",
+     "ostrel-pack create -t TITLE -o OUT.arc [--volume-size BYTES] [-j N] [--codepage CP] [-q] PATH...",
+     {"-t", "-o", "--volume-size", "-j", "--codepage"},
+     {"-q"}},
     {"list", "ostrel-pack list [--json] [--codepage CP] FILE", {"--codepage"}, {"--json"}},
     {"test", "ostrel-pack test [-q] FILE", {}, {"-q"}},
     {"extract",
      "ostrel-pack extract FILE -d DIR [--mode all|no-overwrite|newer|existing|existing-newer] [--full-path] [-q]",
-     {"-d", "--mode"}, {"--full-path", "-q"}},
+     {"-d", "--mode"},
+     {"--full-path", "-q"}},
 };
 
 struct TArgs {
@@ -90,7 +95,7 @@ struct TArgs {
     }
 };
 
-TArgs ParseArgs(const TCommandSpec& spec, const std::vector<std::string>& args) {
+TArgs ParseArgs(const TCommand& command, const std::vector<std::string>& args) {
     TArgs parsed;
     bool optionsEnd = false;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -108,11 +113,11 @@ TArgs ParseArgs(const TCommandSpec& spec, const std::vector<std::string>& args) 
             inlineValue = a.substr(eq + 1);
             a.erase(eq);
         }
-        if (spec.ValueOptions.count(a)) {
+        if (command.ValueOptions.count(a)) {
             if (!inlineValue && i + 1 >= args.size()) throw EUsage("option " + a + " needs a value");
             if (parsed.Values.count(a)) throw EUsage("option " + a + " given twice");
             parsed.Values[a] = inlineValue ? *inlineValue : args[++i];
-        } else if (spec.Flags.count(a) && !inlineValue) {
+        } else if (command.Flags.count(a) && !inlineValue) {
             parsed.Flags.insert(a);
         } else {
             throw EUsage("unknown option " + args[i]);
@@ -135,7 +140,9 @@ int64_t ParseInteger(const std::string& text, const std::string& what, int64_t l
     return v;
 }
 
-std::string Digits3(int volume) { return format::NextDiskName(volume).substr(format::kNextDiskPrefixLength); }
+std::string Digits3(int volume) {
+    return format::NextDiskName(volume).substr(format::kNextDiskPrefixLength);
+}
 
 std::string FormatDosDateTime(int32_t dos) {
     std::tm t = UnpackDosDateTime(dos);
@@ -243,7 +250,8 @@ struct TWalk {
 
 // Reads the header and every entry of every volume, decoding each block
 // stream through the engine's DecompressBlocks to learn the sizes.
-TWalk WalkArchive(const TSource& src, bool strict, const std::function<void(int64_t, int64_t, const std::string&)>& progress) {
+TWalk WalkArchive(const TSource& src, bool strict,
+                  const std::function<void(int64_t, int64_t, const std::string&)>& progress) {
     TWalk walk;
     THost silent;
     TBackupFile backup;
@@ -342,7 +350,8 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
     const auto title = a.Value("-t");
     const auto out = a.Value("-o");
     if (!title) throw EUsage("the title is missing (-t TITLE)");
-    if (!out || out->empty()) throw EUsage("the output is missing (-o " + std::string(setup ? "OUT.exe" : "OUT.arc") + ")");
+    if (!out || out->empty())
+        throw EUsage("the output is missing (-o " + std::string(setup ? "OUT.exe" : "OUT.arc") + ")");
     if (a.Positional.empty()) throw EUsage("no PATH to pack");
     const bool quiet = a.Has("-q");
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -358,8 +367,7 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
         throw EUsage(e.Message());
     }
     if (setup)
-        if (std::string problem = TitleProblem(*title); !problem.empty())
-            throw EUsage(problem + ": " + *title);
+        if (std::string problem = TitleProblem(*title); !problem.empty()) throw EUsage(problem + ": " + *title);
     TArchiveWriter writer;
     if (!codePage->FromUtf8(*title, writer.Title))
         throw EUsage("the title cannot be written in code page " + std::to_string(codePage->Number()) + ": " + *title);
@@ -391,8 +399,8 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
         char mz[2] = {0, 0};
         std::ifstream(stub, std::ios::binary).read(mz, 2);
         if (mz[0] != 'M' || mz[1] != 'Z') {
-            io.Err << "ostrel-pack: the stub is not a Windows program (it does not begin with MZ): "
-                   << PathToUtf8(stub) << "\n";
+            io.Err << "ostrel-pack: the stub is not a Windows program (it does not begin with MZ): " << PathToUtf8(stub)
+                   << "\n";
             return kExitFailure;
         }
     }
@@ -408,7 +416,8 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
         if (setup) return false;
         const std::string name = PathToUtf8(file.filename());
         if (name.size() != outStem.size() + 4 || name.compare(0, outStem.size(), outStem) != 0 ||
-            name[outStem.size()] != '.' || name.find_first_not_of("0123456789", outStem.size() + 1) != std::string::npos)
+            name[outStem.size()] != '.' ||
+            name.find_first_not_of("0123456789", outStem.size() + 1) != std::string::npos)
             return false;
         return fs::weakly_canonical(file, e).parent_path() == outDir;
     };
@@ -551,8 +560,8 @@ int Test(const TArgs& a, TPackIo& io) {
                 const auto& l = listed[i];
                 const auto& e = walk.Entries[i];
                 if (l.Name != e.Name || l.DateTime != e.DateTime || l.Size != e.Size)
-                    throw Exception("the file list does not agree with entry " + std::to_string(i + 1) + " (" +
-                                    e.Name + ")");
+                    throw Exception("the file list does not agree with entry " + std::to_string(i + 1) + " (" + e.Name +
+                                    ")");
             }
         }
     } catch (const std::exception& e) {
@@ -642,11 +651,21 @@ int Extract(const TArgs& a, TPackIo& io) {
         const bool exists = FileExists(name);
         const int32_t age = exists ? FileAge(name) : 0;
         switch (mode) {
-            case rmNoOverwrite: doRestore = !exists; break;
-            case rmNewer: doRestore = !exists || age < stored; break;
-            case rmExisting: doRestore = exists; break;
-            case rmExistingNewer: doRestore = exists && age < stored; break;
-            default: doRestore = true; break;
+            case rmNoOverwrite:
+                doRestore = !exists;
+                break;
+            case rmNewer:
+                doRestore = !exists || age < stored;
+                break;
+            case rmExisting:
+                doRestore = exists;
+                break;
+            case rmExistingNewer:
+                doRestore = exists && age < stored;
+                break;
+            default:
+                doRestore = true;
+                break;
         }
     };
 #endif
@@ -705,28 +724,28 @@ int PackMain(const std::vector<std::string>& args, TPackIo& io) {
         io.Out << "ostrel-pack " << OSTREL_VERSION << "\n";
         return kExitOk;
     }
-    const TCommandSpec* spec = nullptr;
+    const TCommand* command = nullptr;
     for (const auto& c : kCommands)
-        if (args[0] == c.Name) spec = &c;
-    if (!spec) {
+        if (args[0] == c.Name) command = &c;
+    if (!command) {
         io.Err << "ostrel-pack: unknown command " << args[0] << "\n\n" << kUsage;
         return kExitUsage;
     }
     if (std::find(args.begin() + 1, args.end(), "--help") != args.end() ||
         std::find(args.begin() + 1, args.end(), "-h") != args.end()) {
-        io.Out << "usage: " << spec->Usage << "\n";
+        io.Out << "usage: " << command->Usage << "\n";
         return kExitOk;
     }
     try {
-        const TArgs a = ParseArgs(*spec, args);
-        const std::string name = spec->Name;
+        const TArgs a = ParseArgs(*command, args);
+        const std::string name = command->Name;
         if (name == "build") return Pack(a, io, true);
         if (name == "create") return Pack(a, io, false);
         if (name == "list") return List(a, io);
         if (name == "test") return Test(a, io);
         return Extract(a, io);
     } catch (const EUsage& e) {
-        io.Err << "ostrel-pack " << spec->Name << ": " << e.Message() << "\nusage: " << spec->Usage << "\n";
+        io.Err << "ostrel-pack " << command->Name << ": " << e.Message() << "\nusage: " << command->Usage << "\n";
         return kExitUsage;
     } catch (const std::exception& e) {
         io.Err << "ostrel-pack: " << e.what() << "\n";

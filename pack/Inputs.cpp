@@ -14,7 +14,9 @@ namespace ostrel::pack {
 namespace {
 
 // Characters Windows refuses in a file or folder name.
-bool BadNameChar(unsigned char c) { return c < 0x20 || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos; }
+bool BadNameChar(unsigned char c) {
+    return c < 0x20 || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos;
+}
 
 int64_t UnixSeconds(fs::file_time_type t) {
     auto sys = std::chrono::file_clock::to_sys(t);
@@ -60,13 +62,16 @@ std::u32string Folded(const std::string& s) {
 
 }  // namespace
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) { return Folded(a) == Folded(b); }
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return Folded(a) == Folded(b);
+}
 
 std::string TitleProblem(const std::string& title) {
     if (title.empty()) return "the title is empty";
     for (char c : title)
         if (BadNameChar(static_cast<unsigned char>(c)))
-            return "the title holds a character a Windows folder name cannot have (\\ / : * ? \" < > | or a control character)";
+            return "the title holds a character a Windows folder name cannot have (\\ / : * ? \" < > | or a control "
+                   "character)";
     if (title.back() == '.' || title.back() == ' ') return "the title ends in a dot or a blank";
     return {};
 }

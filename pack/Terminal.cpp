@@ -47,8 +47,11 @@ void TProgressBar::Update(int percent, const std::string& label) {
     bar.resize(kWidth, '.');
     std::string name = label.size() > 40 ? "..." + label.substr(label.size() - 37) : label;
     name.resize(40, ' ');
-    FErr << "\r[" << bar << "] " << (percent < 10 ? "  " : percent < 100 ? " " : "") << percent << "% " << name
-         << std::flush;
+    FErr << "\r[" << bar << "] "
+         << (percent < 10    ? "  "
+             : percent < 100 ? " "
+                             : "")
+         << percent << "% " << name << std::flush;
     FDrawn = true;
 }
 

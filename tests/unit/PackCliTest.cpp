@@ -68,7 +68,9 @@ struct Payload {
 
 // Writes a file whose name is not ASCII, through the system's wide names on
 // Windows.
-void WriteUtf8Named(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteUtf8Named(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 }  // namespace
 
@@ -199,8 +201,9 @@ TEST(PackReading, ArchiveWithoutListAndBadArchives) {
     WriteFileBytes(dir / "plain.arc", plain.Data());
     auto r = Pack({"list", "--json", NativePath(dir / "plain.arc")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"title\": \"Bare\", \"total_size\": 20000, \"file_count\": 1, \"files\": [{\"name\": "
-                     "\"c:\\\\f.txt\", \"datetime\": 77, \"size\": 20000}]}\n");
+    EXPECT_EQ(r.out,
+              "{\"title\": \"Bare\", \"total_size\": 20000, \"file_count\": 1, \"files\": [{\"name\": "
+              "\"c:\\\\f.txt\", \"datetime\": 77, \"size\": 20000}]}\n");
     EXPECT_EQ(Pack({"test", NativePath(dir / "plain.arc")}).status, 0);
 
     // A block whose zlib stream lacks its checksum: restore takes the data,
@@ -230,7 +233,8 @@ TEST(PackReading, ArchiveWithoutListAndBadArchives) {
         {"list disagrees", liar.Data(), "does not agree"},
         {"checksum wrong", damaged.Data(), "Compression error"},
         {"archive cut short", Bytes(plain.Data().begin(), plain.Data().end() - 9), "ends too early"},
-        {"wrong magic", ArchiveBuilder().Header("M", 0, 1).Text("c:\\f").Int(0).Raw(TextBytes("EC3")).Int(0).Int(0).End().Data(),
+        {"wrong magic",
+         ArchiveBuilder().Header("M", 0, 1).Text("c:\\f").Int(0).Raw(TextBytes("EC3")).Int(0).Int(0).End().Data(),
          "Invalid archive type"},
         {"setup file trailer outside", Bytes{'M', 'Z', 1, 2, 3, 4, 0x10, 0x27, 0, 0}, "trailer"},
     };
@@ -303,7 +307,8 @@ TEST(PackUsage, RefusalsWithTheirExitStatus) {
 TEST(PackDates, TimesBefore1980AreClampedWithAWarning) {
     Payload p;
     const fs::path old = Utf8ToPath(p.Path("src/a.txt"));
-    fs::last_write_time(old, std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point{std::chrono::sys_days{std::chrono::year{1975} / 6 / 1}}));
+    fs::last_write_time(old, std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point{
+                                 std::chrono::sys_days{std::chrono::year{1975} / 6 / 1}}));
     auto r = Pack({"create", "-t", "T", "-o", p.Path("d.arc"), p.src});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("warning: the date of"), std::string::npos) << r.err;

@@ -1,11 +1,10 @@
 // The archive writer: the bytes it lays down, its volumes, its setup files,
 // the same output for any number of jobs, and its refusals.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <functional>
-
-#include <zlib.h>
 
 #include "ArchiveBuilder.h"
 #include "Backup.h"
@@ -58,7 +57,8 @@ struct Fixture {
     void Add(const std::string& name, const Bytes& data, int32_t dateTime = 0x5A2B1C3D) {
         std::string path = dir / ("in-" + std::to_string(writer.Items.size()));
         WriteFileBytes(path, data);
-        writer.Items.push_back({Utf8ToPath(NativePath(path)), "c:\\" + name, dateTime, static_cast<int64_t>(data.size())});
+        writer.Items.push_back(
+            {Utf8ToPath(NativePath(path)), "c:\\" + name, dateTime, static_cast<int64_t>(data.size())});
     }
     Bytes Write(const std::string& name = "out.arc") {
         writer.WriteArchive(Utf8ToPath(NativePath(dir / name)));
@@ -203,7 +203,8 @@ TEST(WriterVolumes, EveryVolumeWithinTheLimitAndRestoredAcrossThem) {
         backup.OnNeedDisk = [&](TObject*, uint16_t disk, bool&) { disks.push_back(disk); };
         ASSERT_TRUE(backup.Restore(f.dir / "v.arc", f.dir / "out"));
         EXPECT_EQ(disks.size(), written.size() - 1);
-        for (size_t i = 0; i < data.size(); ++i) EXPECT_EQ(ReadFileBytes(f.dir / ("out\\f" + std::to_string(i))), data[i]);
+        for (size_t i = 0; i < data.size(); ++i)
+            EXPECT_EQ(ReadFileBytes(f.dir / ("out\\f" + std::to_string(i))), data[i]);
     }
 }
 
