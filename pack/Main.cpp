@@ -10,8 +10,9 @@
 #include "Terminal.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs windows.h before it.
+#include <shellapi.h>
 #else
 #include <unistd.h>
 #endif
