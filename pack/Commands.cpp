@@ -249,9 +249,10 @@ struct TWalk {
 };
 
 // Reads the header and every entry of every volume, decoding each block
-// stream through the engine's DecompressBlocks to learn the sizes.
+// stream through the engine's DecompressBlocks to learn the sizes. With
+// listOnly it stops at the first entry after the file list.
 TWalk WalkArchive(const TSource& src, bool strict,
-                  const std::function<void(int64_t, int64_t, const std::string&)>& progress) {
+                  const std::function<void(int64_t, int64_t, const std::string&)>& progress, bool listOnly = false) {
     TWalk walk;
     THost silent;
     TBackupFile backup;
@@ -297,6 +298,7 @@ TWalk WalkArchive(const TSource& src, bool strict,
             decode(last ? last->Name : lastIsList ? format::kFileListName : "", last, lastIsList);
             continue;
         }
+        if (listOnly && !first) break;
         const int32_t dateTime = ReadInt32(*stream);
         const bool isList = name == format::kFileListName;
         if (isList && first) {
@@ -504,7 +506,12 @@ int List(const TArgs& a, TPackIo& io) {
             backup.ReadContentsFromStream(&s, &lines, title);
             if (error.empty() && backup.ErrorCode() != 0) error = BackupErrorMessage(backup.ErrorCode());
             if (!error.empty()) throw Exception(error);
-            entries = ParseList(lines.Items());
+            // A list that goes on in the next volume: read it whole there.
+            const int32_t next = ReadInt32(s);
+            if (next > 0 && format::IsNextDiskName(ReadText(s, next)))
+                entries = ParseList(WalkArchive(src, false, nullptr, true).ListLines);
+            else
+                entries = ParseList(lines.Items());
         } else {
             TWalk walk = WalkArchive(src, false, nullptr);
             title = walk.Title;

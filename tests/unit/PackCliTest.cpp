@@ -3,6 +3,7 @@
 // every refusal with its exit status and message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -156,6 +157,26 @@ TEST(PackRoundTrip, VolumesAndAMissingOne) {
         EXPECT_EQ(r.status, 1) << command;
         EXPECT_NE(r.err.find("missing volume 002"), std::string::npos) << r.err;
     }
+}
+
+TEST(PackRoundTrip, FileListThatGoesOnInTheNextVolume) {
+    Payload p;
+    // A long title fills most of the first volume, so the list is split.
+    const std::string title(65450, 'T');
+    auto r = Pack({"create", "-t", title, "-o", p.Path("l.arc"), "--volume-size", "65536", p.src});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes first = ReadFileBytes(p.dir / "l.arc");
+    ASSERT_TRUE(FileExists(p.dir / "l.002"));
+    const std::string firstName = "c:\\a.txt";  // the first file entry comes after the list
+    EXPECT_EQ(std::search(first.begin(), first.end(), firstName.begin(), firstName.end()), first.end());
+    r = Pack({"list", "--json", p.Path("l.arc")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"file_count\": 3, \"files\": [{\"name\": \"c:\\\\a.txt\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"c:\\\\sub\\\\b.bin\", \"datetime\": " + std::to_string(UnixToDosDateTime(Payload::kEpoch)) +
+                         ", \"size\": 40000}]}"),
+              std::string::npos)
+        << r.out.substr(65450);
+    EXPECT_EQ(Pack({"test", p.Path("l.arc")}).status, 0);
 }
 
 TEST(PackCodePage, NamesAreStoredInTheCodePageAndListedInUtf8) {
