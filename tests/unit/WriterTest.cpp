@@ -155,7 +155,7 @@ TEST(WriterLayout, ChunksOf16384StoredWhenCompressionDoesNotFit) {
 TEST(WriterJobs, OutputIsTheSameForAnyNumberOfJobs) {
     Fixture f;
     f.writer.Title = "Jobs";
-    for (uint32_t i = 0; i < 6; ++i) f.Add("f" + std::to_string(i), Filler(40000 + i * 17000, i, i % 2 == 0));
+    for (uint32_t i = 0; i < 6; ++i) f.Add(std::string(1, 'f').append(std::to_string(i)), Filler(40000 + i * 17000, i, i % 2 == 0));
     f.writer.Jobs = 1;
     const Bytes one = f.Write("one.arc");
     for (int jobs : {2, 3, 8}) {
