@@ -18,7 +18,7 @@ rm -rf "$demo"
 mkdir -p "$demo/payload/docs"
 cd "$demo"
 seq 1 200000 > payload/numbers.txt
-yes "ostrel demo: a line of text to compress" | head -n 40000 > payload/docs/notes.txt
+awk 'BEGIN { for (i = 0; i < 40000; i++) print "ostrel demo: a line of text to compress" }' > payload/docs/notes.txt
 head -c 1500000 /dev/urandom > payload/random.bin
 printf 'read me\r\n' > payload/docs/readme.txt
 
