@@ -222,8 +222,8 @@ void TControl::ApplyRow(const TControlRow& row) {
     if (row.Caption) FCaption = row.Caption;
     if (row.FontHeight) FFont.SetHeight(row.FontHeight);
     if (row.Options & roBold) FFont.SetBold(true);
-    if (row.FontColor != clDefault) FFont.SetColor(row.FontColor);
-    if (row.Color != clDefault) {
+    if (row.FontColor != clParentColor) FFont.SetColor(row.FontColor);
+    if (row.Color != clParentColor) {
         ParentColor = false;
         FColor = row.Color;
     }
@@ -472,7 +472,7 @@ TControl::TCreateParams TCheckBox::CreateParams() {
 
 void TCheckBox::ApplyRow(const TControlRow& row) {
     TControl::ApplyRow(row);
-    ParentColor = row.Color == clDefault;
+    ParentColor = row.Color == clParentColor;
     if (row.Options & roChecked) FChecked = true;
 }
 
