@@ -378,12 +378,15 @@ TCustomLabel::TCustomLabel(TComponent* owner) : TControl(owner) {
 }
 
 void TCustomLabel::ApplyRow(const TControlRow& row) {
-    TControl::ApplyRow(row);
+    // The label's own options first: a font height in the row re-sizes an
+    // auto-sized label, which must know by then whether it is one (a fixed,
+    // word-wrapped label would otherwise be stretched to one line).
     if (row.Options & roFixedSize) AutoSize = false;
     if (row.Options & roWordWrap) WordWrap = true;
     if (row.Options & roCenter) Alignment = taCenter;
     if (row.Options & roRightJustify) Alignment = taRightJustify;
     if (row.Options & roTransparent) Transparent = true;
+    TControl::ApplyRow(row);
     AdjustBounds();
 }
 

@@ -123,8 +123,10 @@ bool TDriver::Settle(HWND window, int timeoutMs) {
 }
 
 bool TDriver::SaveScreenshot(HWND window, const std::string& path) {
+    // The client area: without a window manager the X server draws no frame.
     RECT r;
-    if (!GetWindowRect(window, &r)) return false;
+    if (!GetClientRect(window, &r)) return false;
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
     int w = r.right - r.left, h = r.bottom - r.top;
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);

@@ -40,8 +40,8 @@ public:
     static void PressKey(HWND control, WORD key);
     // Waits until every message the program has before now was handled.
     static bool Settle(HWND window, int timeoutMs = 15000);
-    // Saves what the screen shows of a window (frame included) as a 24-bit
-    // BMP file.
+    // Saves what the screen shows of a window's client area as a 24-bit BMP
+    // file.
     static bool SaveScreenshot(HWND window, const std::string& path);
 
     // Waits for a message box with this caption, reads its text, presses

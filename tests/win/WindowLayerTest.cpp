@@ -43,6 +43,18 @@ TEST(Form, TableGivesKindsPlacesAndSettings) {
     EXPECT_EQ(client.bottom, Scale(150));
 }
 
+TEST(Form, FixedLabelWithItsOwnFontKeepsItsSize) {
+    // The row's font height must not stretch a fixed, word-wrapped label to
+    // one line of its text.
+    const TControlRow rows[] = {{Make<TLabel>, "Label1", nullptr, 60, 20, 121, 74, "HELLO THERE AND MORE WORDS", 32,
+                                 clRed, clParentColor, roFixedSize | roWordWrap | roCenter | roBold}};
+    TForm form(nullptr, kDesc, rows);
+    auto* label = form.Find<TLabel>("Label1");
+    EXPECT_EQ(label->Width(), Scale(121));
+    EXPECT_EQ(label->Height(), Scale(74));
+    EXPECT_EQ(label->Font().Height(), 32);
+}
+
 TEST(Form, PagesGetTheirWindowsWhenFirstShown) {
     TForm form(nullptr, kDesc, kRows);
     int shows = 0;
