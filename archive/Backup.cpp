@@ -371,7 +371,8 @@ void TBackupFile::DecompressBlocks(TStream& Source, TStream* Target, bool DoWrit
                         z.avail_in = static_cast<uInt>(n);
                         z.next_out = const_cast<uint8_t*>(data);
                         z.avail_out = format::kBlockSize;
-                        if (inflate(&z, Z_NO_FLUSH) < 0) {
+                        const int status = inflate(&z, Z_NO_FLUSH);
+                        if (status < 0 || (StrictBlocks && (status != Z_STREAM_END || z.avail_in != 0))) {
                             FErrorCode = beCompression;
                             FContinue = false;
                         }

@@ -67,6 +67,11 @@ public:
     TBackupErrorEvent OnError;
     // Where messages are pumped and dialogs shown; DefaultHost() when none.
     THost* Host = nullptr;
+    // When set, a compressed block must be one whole zlib stream that ends
+    // within the block's 16384 bytes of output, its checksum checked; a block
+    // that stops short is a compression error too. Off for restores, which
+    // take what inflate gives; the packer's test turns it on.
+    bool StrictBlocks = false;
 
     // --- operations ---
     bool RestoreFromStream(TStream* Stream, const std::string& TargetDir);
@@ -74,6 +79,9 @@ public:
     void ReadContentsFromStream(TStream* Stream, TStringList* Files, std::string& Title);
     void ReadContents(const std::string& ArchiveName, TStringList* Files, std::string& Title);
     void Stop() { FContinue = false; }
+    // Sets the continue flag, for a caller that drives DecompressBlocks
+    // itself (the packer's test and list walk the entries on their own).
+    void Resume() { FContinue = true; }
     void ShowError(int32_t Code);
     void DecompressBlocks(TStream& Source, TStream* Target, bool DoWrite);
 

@@ -10,9 +10,12 @@
 // the archive's offset.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "SysUtils.h"
 
 namespace ostrel::format {
 
@@ -23,6 +26,16 @@ constexpr const char* kNextDiskPrefix = "NEXT:DISK";
 constexpr size_t kNextDiskPrefixLength = 9;
 constexpr const char* kStreamName = ":STREAM";
 constexpr int32_t kTrailerSize = 4;
+// Every length, size and total is a signed 32-bit integer: a file, or all
+// files together, must stay below 2 GiB.
+constexpr int64_t kMaxDataSize = 0x7FFFFFFF;
+// The last volume number that three digits can name.
+constexpr int kMaxVolumes = 999;
+// The smallest field sizes of the writer's layout.
+constexpr int32_t kEndOfBlocksSize = 4;
+constexpr int32_t kMagicSize = 4;
+// A volume-switch entry: its name length and "NEXT:DISK" with three digits.
+constexpr int32_t kNextDiskEntrySize = 4 + 9 + 3;
 
 inline void PutInt32(uint8_t* p, int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
@@ -49,6 +62,44 @@ inline std::string NextDiskName(int volume) {
     digits[2] = static_cast<char>('0' + volume % 10);
     digits[3] = '\0';
     return std::string(kNextDiskPrefix) + digits;
+}
+
+// The volume file that follows `path`: its extension replaced by "." and the
+// three digits of the volume number, as the reader looks for it.
+inline std::string VolumeFileName(const std::string& path, int volume) {
+    std::string ext = NextDiskName(volume);
+    ext[kNextDiskPrefixLength - 1] = '.';  // "NEXT:DISK002" -> ".002"
+    return ChangeFileExt(path, ext.substr(kNextDiskPrefixLength - 1));
+}
+
+// One line of the file list: the stored name, TAB, the date-time as a signed
+// decimal, "=", the size, CR LF.
+inline std::string FileListLine(const std::string& name, int32_t dateTime, int64_t size) {
+    return name + "\t" + std::to_string(dateTime) + "=" + std::to_string(size) + "\r\n";
+}
+
+// Splits a file-list line (without its line break) into its three fields;
+// false when it is not in that form.
+inline bool ParseFileListLine(const std::string& line, std::string& name, int32_t& dateTime, int64_t& size) {
+    size_t tab = line.rfind('\t');
+    if (tab == std::string::npos) return false;
+    size_t eq = line.find('=', tab);
+    if (eq == std::string::npos) return false;
+    try {
+        size_t used = 0;
+        std::string dt = line.substr(tab + 1, eq - tab - 1);
+        long long d = std::stoll(dt, &used);
+        if (used != dt.size() || d < INT32_MIN || d > INT32_MAX) return false;
+        std::string sz = line.substr(eq + 1);
+        long long n = std::stoll(sz, &used);
+        if (used != sz.size() || n < 0) return false;
+        name = line.substr(0, tab);
+        dateTime = static_cast<int32_t>(d);
+        size = n;
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace ostrel::format

@@ -24,6 +24,7 @@
 #include "ArchiveBuilder.h"
 #include "Backup.h"
 #include "Format.h"
+#include "Payload.h"
 #include "TempDir.h"
 
 using namespace ostrel;
@@ -35,22 +36,14 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Files of 1 to 16 MB, about 60 % text-like and 40 % incompressible.
+// The shared mixed payload as one archive.
 Bytes BuildArchive(size_t megabytes, size_t& payloadBytes) {
     ArchiveBuilder a;
-    std::vector<std::pair<std::string, Bytes>> files;
+    const auto files = bench::MixedPayload(megabytes);
     payloadBytes = 0;
-    for (uint32_t i = 0; payloadBytes < megabytes << 20; ++i) {
-        size_t size = std::min<size_t>((1 + (i * 7) % 16) << 20, (megabytes << 20) - payloadBytes);
-        bool text = i % 5 < 3;
-        files.emplace_back("c:\\payload\\file" + std::to_string(i) + (text ? ".txt" : ".bin"), Filler(size, i + 1, text));
-        payloadBytes += size;
-    }
+    for (const auto& f : files) payloadBytes += f.Size;
     a.Header("Benchmark", static_cast<int32_t>(payloadBytes), static_cast<int32_t>(files.size()));
-    for (auto& [name, data] : files) {
-        a.Entry(name, 0x5A2B1C3D, data);
-        Bytes().swap(data);
-    }
+    for (const auto& f : files) a.Entry("c:\\payload\\" + f.Name, 0x5A2B1C3D, bench::PayloadData(f));
     a.End();
     return a.Data();
 }

@@ -235,6 +235,7 @@ void TMemoryStream::SetData(std::vector<uint8_t> data) {
 
 void TStringList::SetText(const char* text, size_t length) {
     FItems.clear();
+    if (length == 0) return;  // an empty stream may hand over no buffer at all
     const char* end = static_cast<const char*>(std::memchr(text, 0, length));
     if (!end) end = text + length;
     const char* p = text;

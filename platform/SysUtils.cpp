@@ -41,7 +41,9 @@ std::string ExtractFileDir(const std::string& path) {
 }
 
 std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-    size_t i = path.find_last_of(".\\:");
+    // "/" separates folders too (POSIX, and Windows accepts it): a dot in a
+    // folder's name is no extension.
+    size_t i = path.find_last_of(".\\:/");
     if (i == std::string::npos || path[i] != '.') return path + ext;
     return path.substr(0, i) + ext;
 }

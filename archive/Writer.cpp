@@ -1,0 +1,422 @@
+#include "Writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "Format.h"
+
+namespace fs = std::filesystem;
+
+namespace ostrel {
+
+std::string PathToUtf8(const fs::path& path) {
+    std::u8string s = path.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+fs::path Utf8ToPath(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+namespace {
+
+FILE* OpenFile(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wmode(mode, mode + std::strlen(mode));
+    return _wfopen(path.c_str(), wmode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+std::string SystemText(int error) {
+    return std::strerror(error);
+}
+
+// An input file, read in order.
+class TInFile {
+public:
+    explicit TInFile(const fs::path& path) : FFile(OpenFile(path, "rb")) {
+        if (!FFile) throw EArchiveWriteError("cannot open " + PathToUtf8(path) + ": " + SystemText(errno));
+    }
+    ~TInFile() { std::fclose(FFile); }
+    TInFile(const TInFile&) = delete;
+    TInFile& operator=(const TInFile&) = delete;
+    size_t Read(void* buffer, size_t count) { return std::fread(buffer, 1, count, FFile); }
+    bool Failed() const { return std::ferror(FFile) != 0; }
+    bool AtEnd() { return std::fgetc(FFile) == EOF; }
+
+private:
+    FILE* FFile;
+};
+
+// An output file written under a temporary name beside its target; Commit
+// puts it in the target's place, and a file never committed is removed, so
+// a failed run leaves what was on disk before.
+class TOutFile {
+public:
+    explicit TOutFile(fs::path target) : FTarget(std::move(target)), FTemp(FTarget) {
+        FTemp += ".partial";
+        FFile = OpenFile(FTemp, "wb");
+        if (!FFile) throw EArchiveWriteError("cannot create " + PathToUtf8(FTarget) + ": " + SystemText(errno));
+        std::setvbuf(FFile, nullptr, _IOFBF, 1 << 20);
+    }
+    ~TOutFile() {
+        if (FFile) std::fclose(FFile);
+        if (!FCommitted) {
+            std::error_code ec;
+            fs::remove(FTemp, ec);
+        }
+    }
+    TOutFile(const TOutFile&) = delete;
+    TOutFile& operator=(const TOutFile&) = delete;
+
+    void Write(const void* data, size_t count) {
+        if (count && std::fwrite(data, 1, count, FFile) != count) Fail();
+    }
+    void Close() {
+        if (!FFile) return;
+        FILE* f = FFile;
+        FFile = nullptr;
+        if (std::fclose(f) != 0) Fail();
+    }
+    void Commit() {
+        Close();
+        std::error_code ec;
+        fs::rename(FTemp, FTarget, ec);
+        if (ec) throw EArchiveWriteError("cannot write " + PathToUtf8(FTarget) + ": " + ec.message());
+        FCommitted = true;
+    }
+    const fs::path& Target() const { return FTarget; }
+
+private:
+    [[noreturn]] void Fail() {
+        throw EArchiveWriteError("cannot write " + PathToUtf8(FTarget) + ": " + SystemText(errno));
+    }
+    fs::path FTarget;
+    fs::path FTemp;
+    FILE* FFile = nullptr;
+    bool FCommitted = false;
+};
+
+// One chunk of an entry on its way through the compressors.
+struct TChunk {
+    size_t Entry = 0;  // 0 is the file list, then the items in order
+    bool First = false;
+    bool Last = false;
+    int32_t InLength = 0;
+    int32_t OutLength = 0;  // > 0 compressed, < 0 stored
+    std::unique_ptr<uint8_t[]> In{new uint8_t[format::kBlockSize]};
+    std::unique_ptr<uint8_t[]> Out{new uint8_t[format::kBlockSize]};
+};
+
+// A deflate stream kept for many chunks: reset costs less than a new one,
+// and gives the same bytes as zlib's compress2 at level 9 (header 78 DA).
+class TDeflater {
+public:
+    TDeflater() {
+        if (deflateInit(&FZ, Z_BEST_COMPRESSION) != Z_OK) throw EArchiveWriteError("Compression error");
+    }
+    ~TDeflater() { deflateEnd(&FZ); }
+    TDeflater(const TDeflater&) = delete;
+    TDeflater& operator=(const TDeflater&) = delete;
+
+    // Compressed when the whole zlib stream fits in a block, else stored.
+    void Compress(TChunk& c) {
+        if (c.InLength == 0) return;
+        deflateReset(&FZ);
+        FZ.next_in = c.In.get();
+        FZ.avail_in = static_cast<uInt>(c.InLength);
+        FZ.next_out = c.Out.get();
+        FZ.avail_out = format::kBlockSize;
+        if (deflate(&FZ, Z_FINISH) == Z_STREAM_END)
+            c.OutLength = static_cast<int32_t>(FZ.total_out);
+        else
+            c.OutLength = -c.InLength;
+    }
+
+private:
+    z_stream FZ{};
+};
+
+}  // namespace
+
+// Lays the archive out over one file or several volumes. Before each field
+// it makes sure the volume keeps room for what may have to close it: inside
+// a block stream the end of blocks and a volume-switch entry, between
+// entries the switch alone. So no volume grows past the limit.
+class TArchiveWriter::TSink {
+public:
+    TSink(fs::path first, int32_t maxSize) : FFirst(std::move(first)), FMaxSize(maxSize) {
+        FFiles.push_back(std::make_unique<TOutFile>(FFirst));
+    }
+
+    void Raw(const void* data, size_t count) {
+        FFiles.back()->Write(data, count);
+        FPosition += static_cast<int64_t>(count);
+    }
+    void Int(int32_t v) {
+        uint8_t b[4];
+        format::PutInt32(b, v);
+        Raw(b, 4);
+    }
+    void Text(const std::string& s) {
+        Int(static_cast<int32_t>(s.size()));
+        Raw(s.data(), s.size());
+    }
+
+    void Header(const std::string& title, int32_t total, int32_t count) {
+        Text(title);
+        Int(total);
+        Int(count);
+    }
+    void BeginEntry(const std::string& name, int32_t dateTime) {
+        const int64_t need = 4 + static_cast<int64_t>(name.size()) + 4 + format::kMagicSize;
+        if (!Fits(need + format::kEndOfBlocksSize + format::kNextDiskEntrySize)) {
+            if (FEntries == 0) TooSmall();
+            NextVolume();
+            // The entry before the switch continues with nothing.
+            Raw(format::kMagic, format::kMagicSize);
+            Int(0);
+            if (!Fits(need + format::kEndOfBlocksSize + format::kNextDiskEntrySize)) TooSmall();
+        }
+        Text(name);
+        Int(dateTime);
+        Raw(format::kMagic, format::kMagicSize);
+        ++FEntries;
+    }
+    void Block(int32_t length, const uint8_t* payload) {
+        const int64_t size = length < 0 ? -int64_t{length} : length;
+        if (!Fits(4 + size + format::kEndOfBlocksSize + format::kNextDiskEntrySize)) {
+            Int(0);
+            NextVolume();
+            Raw(format::kMagic, format::kMagicSize);
+            if (!Fits(4 + size + format::kEndOfBlocksSize + format::kNextDiskEntrySize)) TooSmall();
+        }
+        Int(length);
+        Raw(payload, static_cast<size_t>(size));
+    }
+    void EndEntry() { Int(0); }
+    void End() { Int(0); }
+
+    std::vector<fs::path> Commit() {
+        std::vector<fs::path> written;
+        for (auto& f : FFiles) f->Close();
+        for (auto& f : FFiles) {
+            f->Commit();
+            written.push_back(f->Target());
+        }
+        return written;
+    }
+
+private:
+    bool Fits(int64_t count) const { return FMaxSize <= 0 || FPosition + count <= FMaxSize; }
+    [[noreturn]] void TooSmall() const {
+        throw EArchiveWriteError("the volume size " + std::to_string(FMaxSize) + " is too small for this archive");
+    }
+    void NextVolume() {
+        const int volume = static_cast<int>(FFiles.size()) + 1;
+        if (volume > format::kMaxVolumes)
+            throw EArchiveWriteError("more than " + std::to_string(format::kMaxVolumes) + " volumes needed");
+        Text(format::NextDiskName(volume));
+        FFiles.back()->Close();
+        FFiles.push_back(std::make_unique<TOutFile>(Utf8ToPath(format::VolumeFileName(PathToUtf8(FFirst), volume))));
+        FPosition = 0;
+        FEntries = 0;
+    }
+
+    fs::path FFirst;
+    int32_t FMaxSize;
+    std::vector<std::unique_ptr<TOutFile>> FFiles;
+    int64_t FPosition = 0;  // bytes in the current volume
+    int FEntries = 0;       // entries begun in the current volume
+};
+
+std::string TArchiveWriter::FileListText() const {
+    std::string text;
+    for (const auto& item : Items) text += format::FileListLine(item.Name, item.DateTime, item.Size);
+    return text;
+}
+
+int64_t TArchiveWriter::TotalSize() const {
+    int64_t total = static_cast<int64_t>(FileListText().size());
+    for (const auto& item : Items) total += item.Size;
+    return total;
+}
+
+void TArchiveWriter::CheckLimits() const {
+    for (const auto& item : Items)
+        if (item.Size > format::kMaxDataSize)
+            throw EArchiveWriteError("file too large for the archive format (2 GiB or more): " +
+                                     PathToUtf8(item.Source));
+    if (TotalSize() > format::kMaxDataSize)
+        throw EArchiveWriteError("the files add up to 2 GiB or more, which the archive format cannot hold");
+    if (Title.size() > static_cast<size_t>(format::kMaxDataSize)) throw EArchiveWriteError("title too long");
+    if (MaxSize != 0 && MaxSize < kMinVolumeSize)
+        throw EArchiveWriteError("the volume size must be at least " + std::to_string(kMinVolumeSize) + " bytes");
+}
+
+std::vector<fs::path> TArchiveWriter::WriteArchive(const fs::path& firstVolume) {
+    CheckLimits();
+    TSink sink(firstVolume, MaxSize);
+    WriteTo(sink);
+    return sink.Commit();
+}
+
+void TArchiveWriter::WriteSetupFile(const fs::path& target, const fs::path& stub) {
+    CheckLimits();
+    std::error_code ec;
+    const auto stubSize = fs::file_size(stub, ec);
+    if (ec) throw EArchiveWriteError("cannot read the stub " + PathToUtf8(stub) + ": " + ec.message());
+    if (stubSize > static_cast<uintmax_t>(format::kMaxDataSize))
+        throw EArchiveWriteError("the stub is too large: " + PathToUtf8(stub));
+
+    TSink sink(target, 0);  // a setup file holds one volume
+    {
+        TInFile in(stub);
+        std::vector<uint8_t> buffer(1 << 16);
+        uintmax_t done = 0;
+        for (size_t n; (n = in.Read(buffer.data(), buffer.size())) > 0; done += n) sink.Raw(buffer.data(), n);
+        if (in.Failed() || done != stubSize) throw EArchiveWriteError("cannot read the stub " + PathToUtf8(stub));
+    }
+    WriteTo(sink);
+    sink.Int(static_cast<int32_t>(stubSize));  // the trailer: where the archive begins
+    sink.Commit();
+}
+
+void TArchiveWriter::WriteTo(TSink& sink) {
+    const std::string list = FileListText();
+    int32_t listDate = 0;  // not read back; the newest file's, so it is reproducible
+    for (const auto& item : Items) listDate = std::max(listDate, item.DateTime);
+    const int64_t total = TotalSize();
+    sink.Header(Title, static_cast<int32_t>(total), static_cast<int32_t>(Items.size()));
+
+    auto nameOf = [&](size_t entry) -> const std::string& {
+        static const std::string listName = format::kFileListName;
+        return entry == 0 ? listName : Items[entry - 1].Name;
+    };
+    int64_t done = 0;
+    auto emit = [&](const TChunk& c) {
+        if (c.First) sink.BeginEntry(nameOf(c.Entry), c.Entry == 0 ? listDate : Items[c.Entry - 1].DateTime);
+        if (c.InLength > 0) sink.Block(c.OutLength, c.OutLength > 0 ? c.Out.get() : c.In.get());
+        if (c.Last) sink.EndEntry();
+        done += c.InLength;
+        if (OnProgress) OnProgress(done, total, nameOf(c.Entry));
+    };
+
+    // A ring of chunks: this thread reads them in and writes them out in
+    // order, the workers compress them in between.
+    const int jobs = std::max(1, Jobs);
+    const size_t ringSize = jobs == 1 ? 1 : static_cast<size_t>(jobs) * 4;
+    std::vector<TChunk> ring(ringSize);
+    std::vector<char> compressed(ringSize, 0);
+    std::mutex mutex;
+    std::condition_variable workReady, chunkDone;
+    uint64_t produced = 0, taken = 0, emitted = 0;
+    bool stopping = false;
+
+    std::vector<std::thread> workers;
+    struct TJoin {
+        std::vector<std::thread>& threads;
+        std::mutex& mutex;
+        bool& stopping;
+        std::condition_variable& workReady;
+        ~TJoin() {
+            {
+                std::lock_guard lock(mutex);
+                stopping = true;
+            }
+            workReady.notify_all();
+            for (auto& t : threads) t.join();
+        }
+    } join{workers, mutex, stopping, workReady};
+    std::unique_ptr<TDeflater> inlineDeflater;
+    if (jobs == 1) {
+        inlineDeflater = std::make_unique<TDeflater>();
+    } else {
+        for (int i = 0; i < jobs; ++i)
+            workers.emplace_back([&] {
+                TDeflater deflater;
+                for (;;) {
+                    uint64_t seq;
+                    {
+                        std::unique_lock lock(mutex);
+                        workReady.wait(lock, [&] { return stopping || taken < produced; });
+                        if (stopping) return;
+                        seq = taken++;
+                    }
+                    deflater.Compress(ring[seq % ringSize]);
+                    {
+                        std::lock_guard lock(mutex);
+                        compressed[seq % ringSize] = 1;
+                    }
+                    chunkDone.notify_all();
+                }
+            });
+    }
+    auto emitOldest = [&] {
+        const size_t slot = emitted % ringSize;
+        {
+            std::unique_lock lock(mutex);
+            chunkDone.wait(lock, [&] { return compressed[slot] != 0; });
+            compressed[slot] = 0;
+        }
+        emit(ring[slot]);
+        ++emitted;
+    };
+    // Hands over the chunk just filled in the next slot of the ring.
+    auto submit = [&] {
+        if (inlineDeflater) {
+            inlineDeflater->Compress(ring[0]);
+            emit(ring[0]);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            ++produced;
+        }
+        workReady.notify_one();
+    };
+    auto nextSlot = [&]() -> TChunk& {
+        if (inlineDeflater) return ring[0];
+        if (produced - emitted == ringSize) emitOldest();
+        return ring[produced % ringSize];
+    };
+
+    for (size_t entry = 0; entry <= Items.size(); ++entry) {
+        const int64_t size = entry == 0 ? static_cast<int64_t>(list.size()) : Items[entry - 1].Size;
+        std::unique_ptr<TInFile> in;
+        if (entry > 0) in = std::make_unique<TInFile>(Items[entry - 1].Source);
+        int64_t offset = 0;
+        do {
+            TChunk& c = nextSlot();
+            c.Entry = entry;
+            c.First = offset == 0;
+            c.InLength = static_cast<int32_t>(std::min<int64_t>(format::kBlockSize, size - offset));
+            c.OutLength = 0;
+            if (entry == 0) {
+                std::memcpy(c.In.get(), list.data() + offset, static_cast<size_t>(c.InLength));
+            } else if (in->Read(c.In.get(), static_cast<size_t>(c.InLength)) != static_cast<size_t>(c.InLength)) {
+                throw EArchiveWriteError((in->Failed() ? "cannot read " : "file changed while packing: ") +
+                                         PathToUtf8(Items[entry - 1].Source));
+            }
+            offset += c.InLength;
+            c.Last = offset == size;
+            if (c.Last && in && !in->AtEnd())
+                throw EArchiveWriteError("file changed while packing: " + PathToUtf8(Items[entry - 1].Source));
+            submit();
+        } while (offset < size);
+    }
+    while (emitted < produced) emitOldest();
+    sink.End();
+}
+
+}  // namespace ostrel

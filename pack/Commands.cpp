@@ -1,0 +1,763 @@
+#include "Commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "Backup.h"
+#include "Classes.h"
+#include "CodePage.h"
+#include "DosTime.h"
+#include "Format.h"
+#include "Inputs.h"
+#include "Terminal.h"
+#include "Writer.h"
+
+#ifndef OSTREL_VERSION
+#define OSTREL_VERSION "0.0.0"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace ostrel::pack {
+
+namespace {
+
+// Wrong usage: exit status 2, with the command's usage line.
+class EUsage : public Exception {
+public:
+    using Exception::Exception;
+};
+
+const char* const kUsage =
+    "usage: ostrel-pack COMMAND [OPTIONS]\n"
+    "\n"
+    "  build   -t TITLE -o OUT.exe [--stub FILE] [-j N] [--codepage CP] [-q] PATH...\n"
+    "          build a setup file: the setup stub, an archive of PATH..., the trailer\n"
+    "  create  -t TITLE -o OUT.arc [--volume-size BYTES] [-j N] [--codepage CP] [-q] PATH...\n"
+    "          create an archive, split into volumes OUT.002, OUT.003... under BYTES\n"
+    "  list    [--json] [--codepage CP] FILE\n"
+    "          print the title and the files of a setup file or an archive\n"
+    "  test    [-q] FILE\n"
+    "          decode every block of every volume and check the file list\n"
+    "  extract FILE -d DIR [--mode all|no-overwrite|newer|existing|existing-newer]\n"
+    "          [--full-path] [-q]\n"
+    "          restore the files of a setup file or an archive into DIR\n"
+    "\n"
+    "  ostrel-pack --help | --version     COMMAND --help for one command\n"
+    "\n"
+    "A directory PATH gives its files with their paths relative to it, a file PATH\n"
+    "its bare name. Names are stored in the code page CP (1252 unless given).\n"
+    "SOURCE_DATE_EPOCH, when set, caps the stored date-times.\n"
+    "Exit status: 0 done, 1 an archive or a file failed, 2 wrong usage.\n";
+
+struct TCommand {
+    const char* Name;
+    const char* Usage;
+    std::set<std::string> ValueOptions;
+    std::set<std::string> Flags;
+};
+
+const TCommand kCommands[] = {
+    {"build",
+     "ostrel-pack build -t TITLE -o OUT.exe [--stub FILE] [-j N] [--codepage CP] [-q] PATH...",
+     {"-t", "-o", "--stub", "-j", "--codepage"},
+     {"-q"}},
+    {"create",
+     "ostrel-pack create -t TITLE -o OUT.arc [--volume-size BYTES] [-j N] [--codepage CP] [-q] PATH...",
+     {"-t", "-o", "--volume-size", "-j", "--codepage"},
+     {"-q"}},
+    {"list", "ostrel-pack list [--json] [--codepage CP] FILE", {"--codepage"}, {"--json"}},
+    {"test", "ostrel-pack test [-q] FILE", {}, {"-q"}},
+    {"extract",
+     "ostrel-pack extract FILE -d DIR [--mode all|no-overwrite|newer|existing|existing-newer] [--full-path] [-q]",
+     {"-d", "--mode"},
+     {"--full-path", "-q"}},
+};
+
+struct TArgs {
+    std::map<std::string, std::string> Values;
+    std::set<std::string> Flags;
+    std::vector<std::string> Positional;
+    bool Has(const std::string& flag) const { return Flags.count(flag) != 0; }
+    std::optional<std::string> Value(const std::string& option) const {
+        auto it = Values.find(option);
+        if (it == Values.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+TArgs ParseArgs(const TCommand& command, const std::vector<std::string>& args) {
+    TArgs parsed;
+    bool optionsEnd = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string a = args[i];
+        if (optionsEnd || a.size() < 2 || a[0] != '-') {
+            parsed.Positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        std::optional<std::string> inlineValue;
+        if (size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = a.substr(eq + 1);
+            a.erase(eq);
+        }
+        if (command.ValueOptions.count(a)) {
+            if (!inlineValue && i + 1 >= args.size()) throw EUsage("option " + a + " needs a value");
+            if (parsed.Values.count(a)) throw EUsage("option " + a + " given twice");
+            parsed.Values[a] = inlineValue ? *inlineValue : args[++i];
+        } else if (command.Flags.count(a) && !inlineValue) {
+            parsed.Flags.insert(a);
+        } else {
+            throw EUsage("unknown option " + args[i]);
+        }
+    }
+    return parsed;
+}
+
+int64_t ParseInteger(const std::string& text, const std::string& what, int64_t low, int64_t high) {
+    size_t used = 0;
+    long long v = 0;
+    try {
+        v = std::stoll(text, &used, 10);
+    } catch (...) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size() || v < low || v > high)
+        throw EUsage(what + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                     ": " + text);
+    return v;
+}
+
+std::string Digits3(int volume) {
+    return format::NextDiskName(volume).substr(format::kNextDiskPrefixLength);
+}
+
+std::string FormatDosDateTime(int32_t dos) {
+    std::tm t = UnpackDosDateTime(dos);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    return buffer;
+}
+
+std::string JsonString(const std::string& utf8) {
+    std::string out = "\"";
+    for (char c : utf8) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
+            out += buffer;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// --- reading archives ---------------------------------------------------------
+
+// A setup file or an archive's first volume, and where its archive begins.
+struct TSource {
+    std::string Path;  // as the engine's file functions take it
+    bool Setup = false;
+    int64_t Offset = 0;
+};
+
+TSource OpenSource(const std::string& file) {
+    TSource src;
+    src.Path = EnginePath(file);
+    if (!FileExists(src.Path)) throw Exception("no such file: " + file);
+    TFileStream stream(src.Path, fmOpenRead | fmShareDenyNone);
+    const int64_t size = stream.Size();
+    uint8_t head[2] = {0, 0};
+    if (size >= 2) stream.ReadBuffer(head, 2);
+    if (head[0] == 'M' && head[1] == 'Z') {
+        // A setup file: its last four bytes say where the archive begins.
+        uint8_t trailer[4];
+        if (size < 2 + format::kTrailerSize) throw Exception(file + ": not a setup file (no trailer)");
+        stream.SetPosition(size - format::kTrailerSize);
+        stream.ReadBuffer(trailer, 4);
+        const int32_t offset = format::GetInt32(trailer);
+        if (offset < 2 || offset > size - format::kTrailerSize - 16)
+            throw Exception(file + ": not a setup file (its trailer points outside it)");
+        src.Setup = true;
+        src.Offset = offset;
+    }
+    return src;
+}
+
+int32_t ReadInt32(TStream& s) {
+    uint8_t b[4];
+    s.ReadBuffer(b, 4);
+    return format::GetInt32(b);
+}
+
+std::string ReadText(TStream& s, int32_t length) {
+    if (length < 0 || length > s.Size() - s.Position()) throw EReadError("damaged archive: bad text length");
+    std::string text(static_cast<size_t>(length), '\0');
+    if (length > 0) s.ReadBuffer(text.data(), length);
+    return text;
+}
+
+// Counts the bytes written to it and keeps none.
+class TCountingStream : public TStream {
+public:
+    explicit TCountingStream(std::function<void(int32_t)> onWrite) : FOnWrite(std::move(onWrite)) {}
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t count) override {
+        FSize += count;
+        if (FOnWrite) FOnWrite(count);
+        return count;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return FSize; }
+    int64_t Size() override { return FSize; }
+
+private:
+    std::function<void(int32_t)> FOnWrite;
+    int64_t FSize = 0;
+};
+
+struct TEntryInfo {
+    std::string Name;
+    int32_t DateTime = 0;
+    int64_t Size = 0;
+};
+
+struct TWalk {
+    std::string Title;
+    int32_t TotalSize = 0;
+    int32_t FileCount = 0;
+    bool HasList = false;
+    std::vector<std::string> ListLines;
+    std::vector<TEntryInfo> Entries;
+};
+
+// Reads the header and every entry of every volume, decoding each block
+// stream through the engine's DecompressBlocks to learn the sizes. With
+// listOnly it stops at the first entry after the file list.
+TWalk WalkArchive(const TSource& src, bool strict,
+                  const std::function<void(int64_t, int64_t, const std::string&)>& progress, bool listOnly = false) {
+    TWalk walk;
+    THost silent;
+    TBackupFile backup;
+    backup.Host = &silent;
+    backup.StrictBlocks = strict;
+    std::string current = src.Path;
+    auto stream = std::make_unique<TFileStream>(current, fmOpenRead | fmShareDenyNone);
+    stream->SetPosition(src.Offset);
+    walk.Title = ReadText(*stream, ReadInt32(*stream));
+    walk.TotalSize = ReadInt32(*stream);
+    walk.FileCount = ReadInt32(*stream);
+
+    int64_t decoded = 0;
+    TMemoryStream list;
+    TEntryInfo* last = nullptr;  // the entry a continuation belongs to
+    bool lastIsList = false;
+    bool first = true;
+    auto decode = [&](const std::string& name, TEntryInfo* entry, bool isList) {
+        TCountingStream counter([&](int32_t n) {
+            decoded += n;
+            if (progress) progress(decoded, walk.TotalSize, name);
+        });
+        backup.Resume();
+        backup.DecompressBlocks(*stream, isList ? static_cast<TStream*>(&list) : &counter, true);
+        if (backup.ErrorCode() == beCompression)
+            throw Exception(BackupErrorMessage(beCompression) + " in " + (name.empty() ? "the first volume" : name));
+        if (entry) entry->Size += counter.Size();
+    };
+
+    for (;;) {
+        const int32_t length = ReadInt32(*stream);
+        if (length == 0) break;
+        if (length < 0) throw EReadError("damaged archive: bad name length");
+        std::string name = ReadText(*stream, length);
+        if (format::IsNextDiskName(name)) {
+            const std::string digits = name.substr(format::kNextDiskPrefixLength, 3);
+            if (digits.size() != 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+                throw EReadError("damaged archive: bad volume switch " + name);
+            if (src.Setup) throw Exception("missing volume " + digits + " (a setup file holds one volume)");
+            current = ChangeFileExt(current, "." + digits);
+            if (!FileExists(current)) throw Exception("missing volume " + digits);
+            stream = std::make_unique<TFileStream>(current, fmOpenRead | fmShareDenyNone);
+            decode(last ? last->Name : lastIsList ? format::kFileListName : "", last, lastIsList);
+            continue;
+        }
+        if (listOnly && !first) break;
+        const int32_t dateTime = ReadInt32(*stream);
+        const bool isList = name == format::kFileListName;
+        if (isList && first) {
+            walk.HasList = true;
+            last = nullptr;
+            lastIsList = true;
+            decode(name, nullptr, true);
+        } else if (isList) {
+            // Never a file: readers pass over a file list that is not first.
+            last = nullptr;
+            lastIsList = false;
+            decode(name, nullptr, false);
+        } else {
+            walk.Entries.push_back({name, dateTime, 0});
+            last = &walk.Entries.back();
+            lastIsList = false;
+            decode(name, last, false);
+        }
+        first = false;
+    }
+    if (walk.HasList) {
+        TStringList lines;
+        list.SetPosition(0);
+        lines.LoadFromStream(list);
+        walk.ListLines = lines.Items();
+    }
+    return walk;
+}
+
+std::vector<TEntryInfo> ParseList(const std::vector<std::string>& lines) {
+    std::vector<TEntryInfo> entries;
+    for (const auto& line : lines) {
+        TEntryInfo e;
+        if (!format::ParseFileListLine(line, e.Name, e.DateTime, e.Size))
+            throw Exception("damaged file list: a line is not \"name TAB date-time=size\"");
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+// The message of a failure while reading an archive.
+std::string ReadFailure(const std::exception& e) {
+    std::string m = e.what();
+    if (m == "Stream read error") return "damaged archive: it ends too early";
+    return m;
+}
+
+// --- commands -----------------------------------------------------------------
+
+int Pack(const TArgs& a, TPackIo& io, bool setup) {
+    const auto title = a.Value("-t");
+    const auto out = a.Value("-o");
+    if (!title) throw EUsage("the title is missing (-t TITLE)");
+    if (!out || out->empty())
+        throw EUsage("the output is missing (-o " + std::string(setup ? "OUT.exe" : "OUT.arc") + ")");
+    if (a.Positional.empty()) throw EUsage("no PATH to pack");
+    const bool quiet = a.Has("-q");
+    int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (auto j = a.Value("-j")) jobs = static_cast<int>(ParseInteger(*j, "-j", 1, 256));
+    int32_t volumeSize = 0;
+    if (auto v = a.Value("--volume-size"))
+        volumeSize = static_cast<int32_t>(
+            ParseInteger(*v, "--volume-size", TArchiveWriter::kMinVolumeSize, format::kMaxDataSize));
+    std::unique_ptr<TCodePage> codePage;
+    try {
+        codePage = std::make_unique<TCodePage>(a.Value("--codepage").value_or("1252"));
+    } catch (const Exception& e) {
+        throw EUsage(e.Message());
+    }
+    if (setup)
+        if (std::string problem = TitleProblem(*title); !problem.empty()) throw EUsage(problem + ": " + *title);
+    TArchiveWriter writer;
+    if (!codePage->FromUtf8(*title, writer.Title))
+        throw EUsage("the title cannot be written in code page " + std::to_string(codePage->Number()) + ": " + *title);
+
+    fs::path stub;
+    if (setup) {
+        if (auto s = a.Value("--stub")) {
+            stub = Utf8ToPath(*s);
+            if (!fs::is_regular_file(stub)) {
+                io.Err << "ostrel-pack: no such stub: " << *s << "\n";
+                return kExitFailure;
+            }
+        } else {
+            std::string tried;
+            for (const auto& candidate : StubCandidates(io.ProgramPath)) {
+                if (fs::is_regular_file(Utf8ToPath(candidate))) {
+                    stub = Utf8ToPath(candidate);
+                    break;
+                }
+                tried += "\n  " + candidate;
+            }
+            if (stub.empty()) {
+                io.Err << "ostrel-pack: the setup stub ostrel-stub.exe was not found; give one with --stub FILE. "
+                          "Looked in:"
+                       << tried << "\n";
+                return kExitFailure;
+            }
+        }
+        char mz[2] = {0, 0};
+        std::ifstream(stub, std::ios::binary).read(mz, 2);
+        if (mz[0] != 'M' || mz[1] != 'Z') {
+            io.Err << "ostrel-pack: the stub is not a Windows program (it does not begin with MZ): " << PathToUtf8(stub)
+                   << "\n";
+            return kExitFailure;
+        }
+    }
+
+    // The output, an earlier one and its volumes are never packed into it.
+    const fs::path outPath = Utf8ToPath(*out);
+    std::error_code ec;
+    const fs::path outDir = fs::weakly_canonical(outPath, ec).parent_path();
+    const std::string outStem = PathToUtf8(outPath.stem());
+    auto skip = [&](const fs::path& file) {
+        std::error_code e;
+        if (fs::exists(outPath, e) && fs::equivalent(file, outPath, e)) return true;
+        if (setup) return false;
+        const std::string name = PathToUtf8(file.filename());
+        if (name.size() != outStem.size() + 4 || name.compare(0, outStem.size(), outStem) != 0 ||
+            name[outStem.size()] != '.' ||
+            name.find_first_not_of("0123456789", outStem.size() + 1) != std::string::npos)
+            return false;
+        return fs::weakly_canonical(file, e).parent_path() == outDir;
+    };
+
+    for (const auto& path : a.Positional) {
+        std::error_code e;
+        if (fs::is_regular_file(Utf8ToPath(path), e) && fs::exists(outPath, e) &&
+            fs::equivalent(Utf8ToPath(path), outPath, e)) {
+            io.Err << "ostrel-pack: the output would replace the input " << path << "\n";
+            return kExitFailure;
+        }
+    }
+    TInputs inputs;
+    try {
+        inputs = CollectInputs(a.Positional, *codePage, SourceDateEpoch(), skip);
+        if (setup) CheckFlatNames(inputs);
+    } catch (const Exception& e) {
+        io.Err << "ostrel-pack: " << e.Message() << "\n";
+        return kExitFailure;
+    }
+    for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
+
+    writer.Items = std::move(inputs.Items);
+    writer.Jobs = jobs;
+    writer.MaxSize = volumeSize;
+    TProgressBar bar(io.Err, io.Terminal && !quiet);
+    writer.OnProgress = [&](int64_t done, int64_t total, const std::string& name) {
+        bar.Update(total > 0 ? static_cast<int>(done * 100 / total) : 100, codePage->ToUtf8(name));
+    };
+    std::vector<fs::path> written;
+    try {
+        if (setup) {
+            writer.WriteSetupFile(outPath, stub);
+            written.push_back(outPath);
+        } else {
+            written = writer.WriteArchive(outPath);
+        }
+    } catch (const Exception& e) {
+        bar.Finish();
+        io.Err << "ostrel-pack: " << e.Message() << "\n";
+        return kExitFailure;
+    }
+    bar.Finish();
+    if (!quiet) {
+        io.Out << *out << ": " << writer.Items.size() << " files, " << writer.TotalSize() << " bytes";
+        if (written.size() > 1) io.Out << ", " << written.size() << " volumes";
+        io.Out << "\n";
+    }
+    return kExitOk;
+}
+
+int List(const TArgs& a, TPackIo& io) {
+    if (a.Positional.size() != 1) throw EUsage("list takes one FILE");
+    std::unique_ptr<TCodePage> codePage;
+    try {
+        codePage = std::make_unique<TCodePage>(a.Value("--codepage").value_or("1252"));
+    } catch (const Exception& e) {
+        throw EUsage(e.Message());
+    }
+    const std::string& file = a.Positional[0];
+    std::string title;
+    int32_t totalSize = 0, fileCount = 0;
+    std::vector<TEntryInfo> entries;
+    try {
+        const TSource src = OpenSource(file);
+        bool hasList = false;
+        {
+            TFileStream s(src.Path, fmOpenRead | fmShareDenyNone);
+            s.SetPosition(src.Offset);
+            ReadText(s, ReadInt32(s));
+            totalSize = ReadInt32(s);
+            fileCount = ReadInt32(s);
+            const int32_t length = ReadInt32(s);
+            hasList = length > 0 && ReadText(s, length) == format::kFileListName;
+        }
+        if (hasList) {
+            // The engine's own reading of the title and the file list.
+            TFileStream s(src.Path, fmOpenRead | fmShareDenyNone);
+            s.SetPosition(src.Offset);
+            TBackupFile backup;
+            std::string error;
+            backup.OnError = [&](TObject*, int32_t, std::string message) { error = message; };
+            TStringList lines;
+            backup.ReadContentsFromStream(&s, &lines, title);
+            if (error.empty() && backup.ErrorCode() != 0) error = BackupErrorMessage(backup.ErrorCode());
+            if (!error.empty()) throw Exception(error);
+            // A list that goes on in the next volume: read it whole there.
+            const int32_t next = ReadInt32(s);
+            if (next > 0 && format::IsNextDiskName(ReadText(s, next)))
+                entries = ParseList(WalkArchive(src, false, nullptr, true).ListLines);
+            else
+                entries = ParseList(lines.Items());
+        } else {
+            TWalk walk = WalkArchive(src, false, nullptr);
+            title = walk.Title;
+            entries = std::move(walk.Entries);
+        }
+    } catch (const std::exception& e) {
+        io.Err << "ostrel-pack: " << file << ": " << ReadFailure(e) << "\n";
+        return kExitFailure;
+    }
+
+    if (a.Has("--json")) {
+        io.Out << "{\"title\": " << JsonString(codePage->ToUtf8(title)) << ", \"total_size\": " << totalSize
+               << ", \"file_count\": " << fileCount << ", \"files\": [";
+        for (size_t i = 0; i < entries.size(); ++i)
+            io.Out << (i ? ", " : "") << "{\"name\": " << JsonString(codePage->ToUtf8(entries[i].Name))
+                   << ", \"datetime\": " << entries[i].DateTime << ", \"size\": " << entries[i].Size << "}";
+        io.Out << "]}\n";
+        return kExitOk;
+    }
+    io.Out << "Title: " << codePage->ToUtf8(title) << "\n";
+    char line[64];
+    std::snprintf(line, sizeof line, "%12s  %-19s  ", "Size", "Date-time");
+    io.Out << line << "Name\n";
+    int64_t sum = 0;
+    for (const auto& e : entries) {
+        std::snprintf(line, sizeof line, "%12lld  %-19s  ", static_cast<long long>(e.Size),
+                      FormatDosDateTime(e.DateTime).c_str());
+        io.Out << line << codePage->ToUtf8(e.Name) << "\n";
+        sum += e.Size;
+    }
+    io.Out << entries.size() << " files, " << sum << " bytes\n";
+    return kExitOk;
+}
+
+int Test(const TArgs& a, TPackIo& io) {
+    if (a.Positional.size() != 1) throw EUsage("test takes one FILE");
+    const std::string& file = a.Positional[0];
+    const bool quiet = a.Has("-q");
+    TProgressBar bar(io.Err, io.Terminal && !quiet);
+    TWalk walk;
+    try {
+        const TSource src = OpenSource(file);
+        walk = WalkArchive(src, true, [&](int64_t done, int64_t total, const std::string& name) {
+            bar.Update(total > 0 ? static_cast<int>(done * 100 / total) : 100, name);
+        });
+        bar.Finish();
+        if (walk.HasList) {
+            const auto listed = ParseList(walk.ListLines);
+            if (listed.size() != walk.Entries.size())
+                throw Exception("the file list names " + std::to_string(listed.size()) + " files, the archive holds " +
+                                std::to_string(walk.Entries.size()));
+            for (size_t i = 0; i < listed.size(); ++i) {
+                const auto& l = listed[i];
+                const auto& e = walk.Entries[i];
+                if (l.Name != e.Name || l.DateTime != e.DateTime || l.Size != e.Size)
+                    throw Exception("the file list does not agree with entry " + std::to_string(i + 1) + " (" + e.Name +
+                                    ")");
+            }
+        }
+    } catch (const std::exception& e) {
+        bar.Finish();
+        io.Err << "ostrel-pack: " << file << ": " << ReadFailure(e) << "\n";
+        return kExitFailure;
+    }
+    if (!quiet) {
+        int64_t sum = 0;
+        for (const auto& e : walk.Entries) sum += e.Size;
+        io.Out << file << ": OK, " << walk.Entries.size() << " files, " << sum << " bytes\n";
+    }
+    return kExitOk;
+}
+
+int Extract(const TArgs& a, TPackIo& io) {
+    if (a.Positional.size() != 1) throw EUsage("extract takes one FILE");
+    const auto dir = a.Value("-d");
+    if (!dir || dir->empty()) throw EUsage("the target folder is missing (-d DIR)");
+    static const std::map<std::string, TRestoreMode> kModes = {{"all", rmAll},
+                                                               {"no-overwrite", rmNoOverwrite},
+                                                               {"newer", rmNewer},
+                                                               {"existing", rmExisting},
+                                                               {"existing-newer", rmExistingNewer}};
+    TRestoreMode mode = rmAll;
+    if (auto m = a.Value("--mode")) {
+        auto it = kModes.find(*m);
+        if (it == kModes.end()) throw EUsage("unknown --mode " + *m);
+        mode = it->second;
+    }
+    const std::string& file = a.Positional[0];
+    const bool quiet = a.Has("-q");
+    TProgressBar bar(io.Err, io.Terminal && !quiet);
+
+    TSource src;
+    try {
+        src = OpenSource(file);
+    } catch (const std::exception& e) {
+        io.Err << "ostrel-pack: " << ReadFailure(e) << "\n";
+        return kExitFailure;
+    }
+    const std::string target = EnginePath(*dir);
+    const std::string prefix = target.back() == '\\' ? target : target + "\\";
+
+    THost quietHost;  // every dialog goes through the handlers below
+    TBackupFile backup;
+    backup.Host = &quietHost;
+    backup.RestoreMode = mode;
+    backup.RestoreFullPath = a.Has("--full-path");
+    std::string error;
+    backup.OnError = [&](TObject*, int32_t, std::string message) { error = message; };
+    backup.OnProgress = [&](TObject*, std::string name, TPercentage percent, bool&) {
+        bar.Update(percent, name.size() > prefix.size() ? name.substr(prefix.size()) : name);
+    };
+    backup.OnNeedDisk = [&](TObject*, uint16_t disk, bool& Continue) {
+        const std::string digits = Digits3(disk);
+        if (src.Setup) {
+            error = "missing volume " + digits + " (a setup file holds one volume)";
+            Continue = false;
+            return;
+        }
+        const std::string next = format::VolumeFileName(src.Path, disk);
+        while (!FileExists(next)) {
+            std::string answer;
+            bar.Finish();
+            if (!io.Terminal ||
+                !AskLine("volume " + digits + " not found (" + next + "): [r]etry or [c]ancel? ", answer) ||
+                (!answer.empty() && (answer[0] == 'c' || answer[0] == 'C'))) {
+                error = "missing volume " + digits;
+                Continue = false;
+                return;
+            }
+        }
+    };
+#ifndef _WIN32
+    // Stored names are in the archive's code page; this system names files in
+    // UTF-8. Names that leave the folder are left to the engine to refuse.
+    TCodePage codePage("1252");
+    backup.OnRestoreFile = [&](TObject*, std::string& name, int32_t stored, bool& doRestore) {
+        if (name.compare(0, prefix.size(), prefix) != 0) return;
+        const std::string rel = name.substr(prefix.size());
+        if (LeavesTargetDir(rel)) return;
+        if (std::all_of(rel.begin(), rel.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return;
+        name = prefix + codePage.ToUtf8(rel);
+        // The engine decided on the name before conversion: decide again on
+        // the file that will really be written, by the same rules.
+        const bool exists = FileExists(name);
+        const int32_t age = exists ? FileAge(name) : 0;
+        switch (mode) {
+            case rmNoOverwrite:
+                doRestore = !exists;
+                break;
+            case rmNewer:
+                doRestore = !exists || age < stored;
+                break;
+            case rmExisting:
+                doRestore = exists;
+                break;
+            case rmExistingNewer:
+                doRestore = exists && age < stored;
+                break;
+            default:
+                doRestore = true;
+                break;
+        }
+    };
+#endif
+
+    bool ok = false;
+    try {
+        if (src.Setup) {
+            TFileStream stream(src.Path, fmOpenRead | fmShareDenyNone);
+            stream.SetPosition(src.Offset);
+            std::string title;
+            // Hands the stream to the component; then restore from its start.
+            backup.ReadContentsFromStream(&stream, nullptr, title);
+            if (error.empty()) {
+                stream.SetPosition(src.Offset);
+                ok = backup.Restore(format::kStreamName, target);
+            }
+        } else {
+            ok = backup.Restore(src.Path, target);
+        }
+    } catch (const std::exception& e) {
+        if (error.empty()) error = ReadFailure(e);
+    }
+    bar.Finish();
+    if (!ok) {
+        io.Err << "ostrel-pack: " << file << ": " << (error.empty() ? "extraction stopped" : error) << "\n";
+        return kExitFailure;
+    }
+    if (!quiet) io.Out << file << ": " << backup.RestoredCount() << " files restored into " << *dir << "\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+std::vector<std::string> StubCandidates(const std::string& programPath) {
+    std::vector<std::string> candidates;
+    const fs::path program = Utf8ToPath(programPath);
+    if (!programPath.empty()) {
+        const fs::path dir = program.parent_path();
+        candidates.push_back(PathToUtf8(dir / "ostrel-stub.exe"));
+        candidates.push_back(PathToUtf8((dir / ".." / "share" / "ostrel" / "ostrel-stub.exe").lexically_normal()));
+    }
+#ifdef OSTREL_SOURCE_DIR
+    const fs::path source = Utf8ToPath(OSTREL_SOURCE_DIR);
+    candidates.push_back(PathToUtf8(source / "build" / "win32" / "app" / "ostrel-stub.exe"));
+    candidates.push_back(PathToUtf8(source / "build" / "win64" / "app" / "ostrel-stub.exe"));
+#endif
+    return candidates;
+}
+
+int PackMain(const std::vector<std::string>& args, TPackIo& io) {
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        (args.empty() ? io.Err : io.Out) << kUsage;
+        return args.empty() ? kExitUsage : kExitOk;
+    }
+    if (args[0] == "--version") {
+        io.Out << "ostrel-pack " << OSTREL_VERSION << "\n";
+        return kExitOk;
+    }
+    const TCommand* command = nullptr;
+    for (const auto& c : kCommands)
+        if (args[0] == c.Name) command = &c;
+    if (!command) {
+        io.Err << "ostrel-pack: unknown command " << args[0] << "\n\n" << kUsage;
+        return kExitUsage;
+    }
+    if (std::find(args.begin() + 1, args.end(), "--help") != args.end() ||
+        std::find(args.begin() + 1, args.end(), "-h") != args.end()) {
+        io.Out << "usage: " << command->Usage << "\n";
+        return kExitOk;
+    }
+    try {
+        const TArgs a = ParseArgs(*command, args);
+        const std::string name = command->Name;
+        if (name == "build") return Pack(a, io, true);
+        if (name == "create") return Pack(a, io, false);
+        if (name == "list") return List(a, io);
+        if (name == "test") return Test(a, io);
+        return Extract(a, io);
+    } catch (const EUsage& e) {
+        io.Err << "ostrel-pack " << command->Name << ": " << e.Message() << "\nusage: " << command->Usage << "\n";
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        io.Err << "ostrel-pack: " << e.what() << "\n";
+        return kExitFailure;
+    }
+}
+
+}  // namespace ostrel::pack

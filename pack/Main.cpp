@@ -1,0 +1,67 @@
+// The ostrel-pack program: gathers the arguments as UTF-8 (from the wide
+// command line on Windows), binds the real streams and the terminal, and
+// runs the command.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "Terminal.h"
+
+#ifdef _WIN32
+#include <windows.h>
+// shellapi.h needs windows.h before it.
+#include <shellapi.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+std::string Utf8(const wchar_t* w) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+    return s;
+}
+#endif
+
+std::string ProgramPath() {
+#ifdef _WIN32
+    std::wstring path(32768, L'\0');
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    path.resize(n);
+    return Utf8(path.c_str());
+#else
+    std::string path(4096, '\0');
+    ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    path.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return path;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    int wargc = 0;
+    if (LPWSTR* wargv = CommandLineToArgvW(GetCommandLineW(), &wargc)) {
+        for (int i = 1; i < wargc; ++i) args.push_back(Utf8(wargv[i]));
+        LocalFree(wargv);
+    }
+    SetConsoleOutputCP(CP_UTF8);
+#else
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+#endif
+    std::ios::sync_with_stdio(false);
+    ostrel::pack::TPackIo io{std::cout, std::cerr, ostrel::pack::StderrIsTerminal() && ostrel::pack::StdinIsTerminal(),
+                             ProgramPath()};
+    const int status = ostrel::pack::PackMain(args, io);
+    std::cout.flush();
+    return status;
+}

@@ -1,0 +1,271 @@
+// The archive writer: the bytes it lays down, its volumes, its setup files,
+// the same output for any number of jobs, and its refusals.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "ArchiveBuilder.h"
+#include "Backup.h"
+#include "Format.h"
+#include "TempDir.h"
+#include "Writer.h"
+
+using namespace ostrel;
+using namespace ostrel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Reads an archive's fields in order.
+struct Cursor {
+    const Bytes& b;
+    size_t p = 0;
+    int32_t Int() {
+        EXPECT_LE(p + 4, b.size());
+        int32_t v = format::GetInt32(&b[p]);
+        p += 4;
+        return v;
+    }
+    std::string Text() {
+        int32_t n = Int();
+        std::string s(b.begin() + static_cast<long>(p), b.begin() + static_cast<long>(p) + n);
+        p += static_cast<size_t>(n);
+        return s;
+    }
+    Bytes Take(size_t n) {
+        Bytes s(b.begin() + static_cast<long>(p), b.begin() + static_cast<long>(p + n));
+        p += n;
+        return s;
+    }
+    void Magic() { EXPECT_EQ(Take(4), (Bytes{'E', 'C', '2', 0})); }
+};
+
+Bytes Inflate(const Bytes& z) {
+    Bytes out(format::kBlockSize);
+    uLongf n = out.size();
+    EXPECT_EQ(uncompress(out.data(), &n, z.data(), z.size()), Z_OK);
+    out.resize(n);
+    return out;
+}
+
+struct Fixture {
+    TempDir dir;
+    TArchiveWriter writer;
+    // Adds a file with the given data under the stored name c:\<name>.
+    void Add(const std::string& name, const Bytes& data, int32_t dateTime = 0x5A2B1C3D) {
+        std::string path = dir / ("in-" + std::to_string(writer.Items.size()));
+        WriteFileBytes(path, data);
+        writer.Items.push_back(
+            {Utf8ToPath(NativePath(path)), "c:\\" + name, dateTime, static_cast<int64_t>(data.size())});
+    }
+    Bytes Write(const std::string& name = "out.arc") {
+        writer.WriteArchive(Utf8ToPath(NativePath(dir / name)));
+        return ReadFileBytes(dir / name);
+    }
+};
+
+}  // namespace
+
+TEST(WriterLayout, HeaderFileListAndBlocksAsWritten) {
+    Fixture f;
+    f.writer.Title = "Notes";
+    const Bytes chunk = TextBytes("the notes of a file in a folder");  // 31 bytes
+    ASSERT_EQ(chunk.size(), 31u);
+    f.Add("data\\notes.txt", chunk, -5);
+    const Bytes a = f.Write();
+
+    const std::string line = "c:\\data\\notes.txt\t-5=31\r\n";
+    Cursor c{a};
+    EXPECT_EQ(c.Text(), "Notes");
+    EXPECT_EQ(c.Int(), static_cast<int32_t>(31 + line.size()));
+    EXPECT_EQ(c.Int(), 1);
+    EXPECT_EQ(c.Text(), "FILE:LIST");
+    c.Int();  // the list's date-time
+    c.Magic();
+    int32_t listLength = c.Int();
+    ASSERT_GT(listLength, 0);
+    Bytes list = Inflate(c.Take(static_cast<size_t>(listLength)));
+    EXPECT_EQ(std::string(list.begin(), list.end()), line);
+    EXPECT_EQ(c.Int(), 0);
+
+    EXPECT_EQ(c.Text(), "c:\\data\\notes.txt");
+    EXPECT_EQ(c.Int(), -5);
+    c.Magic();
+    // A short chunk grows under compression and is still written compressed.
+    ASSERT_EQ(c.Int(), 36);
+    Bytes block = c.Take(36);
+    EXPECT_EQ(block[0], 0x78);
+    EXPECT_EQ(block[1], 0xDA);
+    EXPECT_EQ(block, ZlibCompress(chunk, 9));
+    EXPECT_EQ(c.Int(), 0);  // end of blocks
+    EXPECT_EQ(c.Int(), 0);  // end marker
+    EXPECT_EQ(c.p, a.size());
+}
+
+TEST(WriterLayout, ChunksOf16384StoredWhenCompressionDoesNotFit) {
+    Fixture f;
+    const Bytes noise = Filler(format::kBlockSize, 7, false);
+    Bytes data = noise;
+    const Bytes text = Filler(format::kBlockSize + 100, 8, true);
+    data.insert(data.end(), text.begin(), text.end());
+    f.Add("mixed.bin", data);
+    f.Add("empty", {});
+    const Bytes a = f.Write();
+
+    Cursor c{a};
+    c.Text();
+    c.Int();
+    EXPECT_EQ(c.Int(), 2);
+    c.Text();
+    c.Int();
+    c.Magic();
+    for (int32_t n; (n = c.Int()) != 0;) c.Take(static_cast<size_t>(std::abs(n)));
+
+    EXPECT_EQ(c.Text(), "c:\\mixed.bin");
+    c.Int();
+    c.Magic();
+    // Block 1: stored, length -16384 = 00 C0 FF FF, the data as it is.
+    EXPECT_EQ(c.Take(4), (Bytes{0x00, 0xC0, 0xFF, 0xFF}));
+    EXPECT_EQ(c.Take(format::kBlockSize), noise);
+    // Blocks 2 and 3: compressed, 16384 bytes and the rest.
+    Bytes joined;
+    for (int i = 0; i < 2; ++i) {
+        int32_t n = c.Int();
+        ASSERT_GT(n, 0);
+        Bytes z = c.Take(static_cast<size_t>(n));
+        EXPECT_EQ(z[1], 0xDA);
+        Bytes part = Inflate(z);
+        EXPECT_EQ(part.size(), i == 0 ? size_t(format::kBlockSize) : 100u);
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(c.Int(), 0);
+
+    // An empty file: name, date-time, magic and the end of blocks.
+    EXPECT_EQ(c.Text(), "c:\\empty");
+    c.Int();
+    c.Magic();
+    EXPECT_EQ(c.Int(), 0);
+    EXPECT_EQ(c.Int(), 0);
+    EXPECT_EQ(c.p, a.size());
+}
+
+TEST(WriterJobs, OutputIsTheSameForAnyNumberOfJobs) {
+    Fixture f;
+    f.writer.Title = "Jobs";
+    for (uint32_t i = 0; i < 6; ++i) f.Add(std::string(1, 'f').append(std::to_string(i)), Filler(40000 + i * 17000, i, i % 2 == 0));
+    f.writer.Jobs = 1;
+    const Bytes one = f.Write("one.arc");
+    for (int jobs : {2, 3, 8}) {
+        f.writer.Jobs = jobs;
+        EXPECT_EQ(f.Write("many.arc"), one) << jobs << " jobs";
+    }
+}
+
+TEST(WriterVolumes, EveryVolumeWithinTheLimitAndRestoredAcrossThem) {
+    struct Case {
+        const char* what;
+        std::vector<size_t> sizes;
+        bool text;
+    };
+    const Case cases[] = {
+        {"large incompressible files split inside entries", {150000, 90000}, false},
+        {"many small files split between entries", std::vector<size_t>(60, 3000), false},
+        {"compressible data", {400000, 1, 0, 70000}, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Fixture f;
+        f.writer.Title = "Volumes";
+        f.writer.MaxSize = TArchiveWriter::kMinVolumeSize;
+        f.writer.Jobs = 2;
+        std::vector<Bytes> data;
+        for (size_t i = 0; i < k.sizes.size(); ++i) {
+            data.push_back(Filler(k.sizes[i], static_cast<uint32_t>(i + 11), k.text));
+            f.Add("d\\f" + std::to_string(i), data.back());
+        }
+        auto written = f.writer.WriteArchive(Utf8ToPath(NativePath(f.dir / "v.arc")));
+        ASSERT_GE(written.size(), 2u);
+        for (size_t v = 0; v < written.size(); ++v) {
+            EXPECT_LE(fs::file_size(written[v]), size_t(TArchiveWriter::kMinVolumeSize));
+            if (v == 0) continue;
+            EXPECT_EQ(PathToUtf8(written[v].filename()), "v.00" + std::to_string(v + 1));
+            Bytes vol = ReadFileBytes(PathToUtf8(written[v]));
+            EXPECT_EQ(Bytes(vol.begin(), vol.begin() + 4), (Bytes{'E', 'C', '2', 0}));
+        }
+
+        TBackupFile backup;
+        RecordingHost host;
+        backup.Host = &host;
+        std::vector<int> disks;
+        backup.OnNeedDisk = [&](TObject*, uint16_t disk, bool&) { disks.push_back(disk); };
+        ASSERT_TRUE(backup.Restore(f.dir / "v.arc", f.dir / "out"));
+        EXPECT_EQ(disks.size(), written.size() - 1);
+        for (size_t i = 0; i < data.size(); ++i)
+            EXPECT_EQ(ReadFileBytes(f.dir / ("out\\f" + std::to_string(i))), data[i]);
+    }
+}
+
+TEST(WriterSetupFile, StubArchiveAndTrailer) {
+    Fixture f;
+    f.writer.Title = "App";
+    f.Add("app.exe", Filler(5000, 3, true));
+    const Bytes stub = {'M', 'Z', 1, 2, 3, 4, 5};
+    WriteFileBytes(f.dir / "stub.exe", stub);
+    f.writer.WriteSetupFile(Utf8ToPath(NativePath(f.dir / "setup.exe")), Utf8ToPath(NativePath(f.dir / "stub.exe")));
+    const Bytes s = ReadFileBytes(f.dir / "setup.exe");
+    ASSERT_GT(s.size(), stub.size() + 4);
+    EXPECT_EQ(Bytes(s.begin(), s.begin() + 7), stub);
+    EXPECT_EQ(format::GetInt32(&s[s.size() - 4]), 7);
+
+    TFileStream stream(f.dir / "setup.exe", fmOpenRead | fmShareDenyNone);
+    stream.SetPosition(7);
+    TBackupFile backup;
+    TStringList files;
+    std::string title;
+    backup.ReadContentsFromStream(&stream, &files, title);
+    EXPECT_EQ(title, "App");
+    ASSERT_EQ(files.Count(), 1);
+    stream.SetPosition(7);
+    EXPECT_TRUE(backup.RestoreFromStream(&stream, f.dir / "out"));
+    EXPECT_EQ(ReadFileBytes(f.dir / "out\\app.exe"), Filler(5000, 3, true));
+}
+
+TEST(WriterRefuses, LimitsAndChangedInputsLeaveTheOutputAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> setUp;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a file of 2 GiB", [](Fixture& f) { f.writer.Items[0].Size = int64_t{1} << 31; }, "2 GiB"},
+        {"files that add up to 2 GiB",
+         [](Fixture& f) {
+             f.writer.Items[0].Size = 0x40000000;
+             f.Add("b", {1});
+             f.writer.Items[1].Size = 0x40000000;
+         },
+         "2 GiB"},
+        {"a volume size below the least", [](Fixture& f) { f.writer.MaxSize = 1000; }, "volume size"},
+        {"a file that grew", [](Fixture& f) { f.writer.Items[0].Size = 3; }, "changed"},
+        {"a file that shrank", [](Fixture& f) { f.writer.Items[0].Size = 9; }, "changed"},
+        {"a file that went away", [](Fixture& f) { f.writer.Items[0].Source = "no-such-file"; }, "cannot open"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Fixture f;
+        f.Add("a", {1, 2, 3, 4, 5});
+        k.setUp(f);
+        WriteFileBytes(f.dir / "out.arc", TextBytes("precious"));
+        try {
+            f.writer.WriteArchive(Utf8ToPath(NativePath(f.dir / "out.arc")));
+            ADD_FAILURE() << "no error";
+        } catch (const EArchiveWriteError& e) {
+            EXPECT_NE(std::string(e.what()).find(k.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ReadFileBytes(f.dir / "out.arc"), TextBytes("precious"));
+        EXPECT_FALSE(fs::exists(Utf8ToPath(NativePath(f.dir / "out.arc.partial"))));
+    }
+}
