@@ -1,5 +1,7 @@
 #include "SetupFile.h"
 
+#include <windows.h>
+
 namespace ostrel::e2e {
 
 std::string StubPath() {
@@ -15,6 +17,21 @@ test::Bytes SmallArchive(const std::string& title) {
         .Entry("readme.txt", dateTime, data)
         .End()
         .Data();
+}
+
+bool PackSetupFile(const std::string& title, const std::string& out, const std::string& payload) {
+    std::string cmd = "\"" OSTREL_PACK_PATH "\" build -q -t \"" + title + "\" -o \"" + out + "\" --stub \"" +
+                      StubPath() + "\" \"" + payload + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    DWORD code = 1;
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    else TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code == 0;
 }
 
 void WriteSetupFile(const std::string& path, const test::Bytes& archive, const int32_t* trailer) {

@@ -122,10 +122,14 @@ protected:
 // --- start-up ------------------------------------------------------------------
 
 TEST_F(WizardTest, ShowsTheArchiveTitleOnTheFirstPageAndMakesTheProgramFolder) {
+    // A setup file as users make it: ostrel-pack build.
     const std::string title = "Start Title Test";
+    ASSERT_TRUE(ForceDirectories(dir / "payload"));
+    test::WriteFileBytes(dir / "payload\\readme.txt", test::TextBytes("hello\r\n"));
+    ASSERT_TRUE(PackSetupFile(title, dir / "packed.exe", dir / "payload"));
     RemoveDirectoryA((kRoot + title).c_str());
     ASSERT_EQ(GetFileAttributesA((kRoot + title).c_str()), INVALID_FILE_ATTRIBUTES);
-    TSetupRun run(MakeSetup(title), dir.Path());
+    TSetupRun run(dir / "packed.exe", dir.Path());
     ASSERT_TRUE(run.Started());
     TWizard w;
     ASSERT_TRUE(w.Find(run.Driver()));
