@@ -78,8 +78,7 @@ std::string TDriver::Text(HWND window) {
     char buf[1024];
     // WM_GETTEXT with a timeout: a hung program must not hang the driver.
     DWORD_PTR n = 0;
-    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000,
-                             &n))
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, &n))
         return std::string();
     return std::string(buf, static_cast<size_t>(n));
 }

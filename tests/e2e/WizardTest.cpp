@@ -134,7 +134,8 @@ TEST_F(WizardTest, ShowsTheArchiveTitleOnTheFirstPageAndMakesTheProgramFolder) {
     TWizard w;
     ASSERT_TRUE(w.Find(run.Driver()));
     EXPECT_EQ(w.SelectedPage(), "0");
-    EXPECT_EQ(w.WelcomeTexts(), (std::vector<std::string>{"this program will now install", title, "on to your computer"}));
+    EXPECT_EQ(w.WelcomeTexts(),
+              (std::vector<std::string>{"this program will now install", title, "on to your computer"}));
     // The show handler made the install root and the program folder.
     EXPECT_TRUE(DirectoryExists(kRoot));
     EXPECT_TRUE(DirectoryExists(kRoot + title));

@@ -16,7 +16,8 @@ const TControlRow kRows[] = {
     {Make<TPage>, "Page0", "Notebook1", 0, 0, 0, 0, "0"},
     {Make<TPage>, "Page1", "Notebook1", 0, 0, 0, 0, "1"},
     {Make<TLabel>, "Label1", "Page0", 32, 24, 0, 0, "welcome", 16, clPurple, clParentColor, roBold},
-    {Make<TPanel>, "Panel1", "Page1", 8, 8, 150, 80, nullptr, 0, clParentColor, clParentColor, roOuterLowered | roInnerRaised},
+    {Make<TPanel>, "Panel1", "Page1", 8, 8, 150, 80, nullptr, 0, clParentColor, clParentColor,
+     roOuterLowered | roInnerRaised},
     {Make<TCheckBox>, "CheckBox1", "Panel1", 4, 4, 120, 17, "check", 0, clParentColor, clParentColor, roChecked},
     {Make<TProgressBar>, "ProgressBar1", "Panel1", 4, 30, 120, 20},
 };
