@@ -501,6 +501,19 @@ void TCheckBox::CommandNotify(WORD code) {
 
 // --- TPanel, TPage, TNotebook -----------------------------------------------
 
+// Containers: Tab and the arrow keys go on into the controls they hold.
+static constexpr DWORD kContainerExStyle = WS_EX_CONTROLPARENT;
+
+TControl::TCreateParams TPanel::CreateParams() {
+    return {ControlClassName(), 0, kContainerExStyle};
+}
+TControl::TCreateParams TPage::CreateParams() {
+    return {ControlClassName(), 0, kContainerExStyle};
+}
+TControl::TCreateParams TNotebook::CreateParams() {
+    return {ControlClassName(), 0, kContainerExStyle};
+}
+
 void TPanel::ApplyRow(const TControlRow& row) {
     TControl::ApplyRow(row);
     if (row.Options & roOuterLowered) BevelOuter = bvLowered;

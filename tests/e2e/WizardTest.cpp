@@ -261,6 +261,43 @@ TEST_F(WizardTest, StartedInTheProgramFolderLabel6StillShowsAFullPath) {
     EXPECT_EQ(run.Exit(), 0);
 }
 
+// The controls that Tab visits, from Next round to Next.
+std::vector<HWND> TabOrder(HWND form, HWND next) {
+    std::vector<HWND> order;
+    HWND w = next;
+    for (int i = 0; i < 20; ++i) {
+        w = GetNextDlgTabItem(form, w, FALSE);
+        if (!w || w == next) break;
+        order.push_back(w);
+    }
+    return order;
+}
+
+TEST_F(WizardTest, TabGoesThroughThePageThenNextBackCancelAbout) {
+    TSetupRun run(MakeSetup("Tab Test"), dir.Path());
+    ASSERT_TRUE(run.Started());
+    TWizard w;
+    ASSERT_TRUE(w.Find(run.Driver()));
+    using V = std::vector<HWND>;
+    EXPECT_EQ(TabOrder(w.Form, w.Next), (V{w.Back, w.Cancel, w.About}));  // nothing to visit on "0"
+
+    for (int i = 0; i < 2; ++i) w.Press(w.Next);
+    ASSERT_TRUE(w.WaitForPage("2"));
+    HWND check1 = TDriver::FindChild(w.Form, "Install Shortcut onto StartMenu", "Button");
+    HWND check2 = TDriver::FindChild(w.Form, "Install shortcut onto DeskTop", "Button");
+    // CheckBox3 comes first but is disabled, so Tab passes it by.
+    EXPECT_EQ(TabOrder(w.Form, w.Next), (V{w.Back, w.Cancel, w.About, check2, check1}));
+
+    // Page "1" with its controls enabled (after Back from "3"): list, drives.
+    w.Press(w.Next);
+    for (int i = 0; i < 2; ++i) w.Press(w.Back);
+    ASSERT_TRUE(w.WaitForPage("1"));
+    EXPECT_EQ(TabOrder(w.Form, w.Next), (V{w.Back, w.Cancel, w.About, w.List(), w.Drives()}));
+
+    TDriver::CloseBox(w.Form);
+    EXPECT_EQ(run.Exit(), 0);
+}
+
 // --- ending --------------------------------------------------------------------
 
 TEST_F(WizardTest, CancelAsksAndOnlyYesEnds) {
