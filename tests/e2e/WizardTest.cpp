@@ -298,6 +298,31 @@ TEST_F(WizardTest, TabGoesThroughThePageThenNextBackCancelAbout) {
     EXPECT_EQ(run.Exit(), 0);
 }
 
+TEST_F(WizardTest, AProgramFolderThatCannotBeMadeLeavesTheUserToPickOne) {
+    // "|" cannot stand in a folder name: the show handler reports that, and
+    // so does Next; the folder controls stay enabled, and Label6 shows the
+    // list's own folder, a full path.
+    TSetupRun run(MakeSetup("Bad|Name"), dir.Path());
+    ASSERT_TRUE(run.Started());
+    TDriver d = run.Driver();
+    std::string text;
+    ASSERT_TRUE(d.AnswerMessageBox(kAppTitle, "OK", &text));
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '.');
+    TWizard w;
+    ASSERT_TRUE(w.Find(d));
+    ASSERT_TRUE(d.WaitForWindowGone(kAppTitle));
+    TDriver::Click(w.Next);
+    ASSERT_TRUE(d.AnswerMessageBox(kAppTitle, "OK"));
+    ASSERT_TRUE(w.WaitForPage("1"));
+    TDriver::Settle(w.Form);
+    EXPECT_TRUE(SameText(TDriver::Text(w.Label6()), dir.Path())) << TDriver::Text(w.Label6());
+    EXPECT_TRUE(TDriver::Enabled(w.List()));
+    EXPECT_TRUE(TDriver::Enabled(w.Drives()));
+    TDriver::CloseBox(w.Form);
+    EXPECT_EQ(run.Exit(), 0);
+}
+
 // --- ending --------------------------------------------------------------------
 
 TEST_F(WizardTest, CancelAsksAndOnlyYesEnds) {
