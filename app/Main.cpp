@@ -1,11 +1,12 @@
-// The setup program's entry. For now it hardens DLL loading, reads its own
-// archive's title and shows it; the wizard takes over from here.
+// The setup program's entry: DLL loading hardened first, then COM for the
+// shell-link objects, the application, the wizard (which reads the archive
+// appended to this file) and the hidden About box, and the message loop.
 #include <windows.h>
 
-#include <string>
+#include "AboutFrm.h"
+#include "MainForm.h"
 
-#include "Backup.h"
-#include "Classes.h"
+using namespace ostrel;
 
 namespace {
 
@@ -30,24 +31,11 @@ void HardenDllSearch() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     HardenDllSearch();
     CoInitialize(nullptr);
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string title;
-    try {
-        ostrel::TFileStream stream(path, ostrel::fmOpenRead | ostrel::fmShareDenyNone);
-        stream.Seek(stream.Size() - 4, ostrel::TSeekOrigin::soBeginning);
-        int32_t offset;
-        stream.ReadBuffer(&offset, 4);
-        stream.Seek(offset, ostrel::TSeekOrigin::soBeginning);
-        ostrel::TBackupFile backup;
-        ostrel::TStringList files;
-        backup.ReadContentsFromStream(&stream, &files, title);
-    } catch (...) {
-        MessageBoxA(nullptr, "this is not a valid Selfextracting archive", "Ostrel Computers Ltd Setup System", MB_OK);
-        CoUninitialize();
-        return 0;
-    }
-    MessageBoxA(nullptr, title.c_str(), "Ostrel Computers Ltd Setup System", MB_OK);
+    Application.Initialize();
+    Application.Title = "Ostrel Computers Ltd Setup System";
+    Form1 = Application.CreateForm<TForm1>();
+    AboutForm = Application.CreateForm<TAboutForm>();
+    Application.Run();
     CoUninitialize();
     return 0;
 }

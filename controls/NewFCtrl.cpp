@@ -82,11 +82,35 @@ std::string VolumeLabelOf(char letter) {
     return ApplyNameCase(name, letter);
 }
 
+namespace {
+
+// mpr.dll is no DLL that Windows always takes from its own folder: imported
+// the plain way, it would be looked for beside the setup file first, before
+// any code of ours runs. So it is loaded by its full path in the system
+// folder, when it is first needed.
+using TGetConnection = DWORD(WINAPI*)(LPCSTR, LPSTR, LPDWORD);
+TGetConnection GetConnectionFunction() {
+    static TGetConnection function = [] {
+        char path[MAX_PATH + 16];
+        UINT n = GetSystemDirectoryA(path, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) return TGetConnection{};
+        lstrcatA(path, "\\mpr.dll");
+        HMODULE mpr = LoadLibraryA(path);
+        return mpr ? reinterpret_cast<TGetConnection>(
+                         reinterpret_cast<void*>(GetProcAddress(mpr, "WNetGetConnectionA")))
+                   : TGetConnection{};
+    }();
+    return function;
+}
+
+}  // namespace
+
 std::string NetworkNameOf(char letter) {
     char local[3] = {UpCase(letter), ':', '\0'};
     char remote[260] = "";
     DWORD length = sizeof remote;
-    if (WNetGetConnectionA(local, remote, &length) == NO_ERROR) return ApplyNameCase(remote, letter);
+    TGetConnection getConnection = GetConnectionFunction();
+    if (getConnection && getConnection(local, remote, &length) == NO_ERROR) return ApplyNameCase(remote, letter);
     return VolumeLabelOf(letter);
 }
 

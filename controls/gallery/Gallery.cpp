@@ -14,14 +14,14 @@ namespace {
 
 const TFormDesc kGallery{"Folder controls gallery", 460, 300};
 const TControlRow kRows[] = {
-    {Make<TPanel>, "Panel1", nullptr, 8, 8, 289, 249, nullptr, 0, clDefault, clDefault, roOuterLowered | roInnerRaised},
-    {Make<TNewPathLabel>, "Label6", "Panel1", 8, 8, 273, 17, "Label6", 0, clNavy, clDefault, roBold},
+    {Make<TPanel>, "Panel1", nullptr, 8, 8, 289, 249, nullptr, 0, clParentColor, clParentColor, roOuterLowered | roInnerRaised},
+    {Make<TNewPathLabel>, "Label6", "Panel1", 8, 8, 273, 17, "Label6", 0, clNavy, clParentColor, roBold},
     {Make<TNewDirectoryListBox>, "NewDirectoryListBox1", "Panel1", 8, 32, 273, 177},
     {Make<TNewDriveComboBox>, "NewDriveComboBox1", "Panel1", 8, 216, 273, 22},
     {Make<TLabel>, "Label1", nullptr, 305, 8, 150, 60, "The path label, the folder list and the drive box", 0,
-     clDefault, clDefault, roFixedSize | roWordWrap},
-    {Make<TNewPathLabel>, "Label2", nullptr, 305, 80, 150, 17, "c:\\program files\\ostrel\\disabled", 0, clDefault,
-     clDefault, roDisabled},
+     clParentColor, clParentColor, roFixedSize | roWordWrap},
+    {Make<TNewPathLabel>, "Label2", nullptr, 305, 80, 150, 17, "c:\\program files\\ostrel\\disabled", 0, clParentColor,
+     clParentColor, roDisabled},
     {Make<TButton>, "Button1", nullptr, 376, 268, 75, 25, "&Close"},
 };
 

@@ -222,8 +222,8 @@ void TControl::ApplyRow(const TControlRow& row) {
     if (row.Caption) FCaption = row.Caption;
     if (row.FontHeight) FFont.SetHeight(row.FontHeight);
     if (row.Options & roBold) FFont.SetBold(true);
-    if (row.FontColor != clDefault) FFont.SetColor(row.FontColor);
-    if (row.Color != clDefault) {
+    if (row.FontColor != clParentColor) FFont.SetColor(row.FontColor);
+    if (row.Color != clParentColor) {
         ParentColor = false;
         FColor = row.Color;
     }
@@ -378,12 +378,15 @@ TCustomLabel::TCustomLabel(TComponent* owner) : TControl(owner) {
 }
 
 void TCustomLabel::ApplyRow(const TControlRow& row) {
-    TControl::ApplyRow(row);
+    // The label's own options first: a font height in the row re-sizes an
+    // auto-sized label, which must know by then whether it is one (a fixed,
+    // word-wrapped label would otherwise be stretched to one line).
     if (row.Options & roFixedSize) AutoSize = false;
     if (row.Options & roWordWrap) WordWrap = true;
     if (row.Options & roCenter) Alignment = taCenter;
     if (row.Options & roRightJustify) Alignment = taRightJustify;
     if (row.Options & roTransparent) Transparent = true;
+    TControl::ApplyRow(row);
     AdjustBounds();
 }
 
@@ -472,7 +475,7 @@ TControl::TCreateParams TCheckBox::CreateParams() {
 
 void TCheckBox::ApplyRow(const TControlRow& row) {
     TControl::ApplyRow(row);
-    ParentColor = row.Color == clDefault;
+    ParentColor = row.Color == clParentColor;
     if (row.Options & roChecked) FChecked = true;
 }
 
@@ -497,6 +500,19 @@ void TCheckBox::CommandNotify(WORD code) {
 }
 
 // --- TPanel, TPage, TNotebook -----------------------------------------------
+
+// Containers: Tab and the arrow keys go on into the controls they hold.
+static constexpr DWORD kContainerExStyle = WS_EX_CONTROLPARENT;
+
+TControl::TCreateParams TPanel::CreateParams() {
+    return {ControlClassName(), 0, kContainerExStyle};
+}
+TControl::TCreateParams TPage::CreateParams() {
+    return {ControlClassName(), 0, kContainerExStyle};
+}
+TControl::TCreateParams TNotebook::CreateParams() {
+    return {ControlClassName(), 0, kContainerExStyle};
+}
 
 void TPanel::ApplyRow(const TControlRow& row) {
     TControl::ApplyRow(row);

@@ -211,6 +211,7 @@ public:
     void ApplyRow(const TControlRow& row) override;
 
 protected:
+    TCreateParams CreateParams() override;
     void Paint() override;
 };
 
@@ -221,6 +222,9 @@ class TPage : public TControl {
 public:
     using TControl::TControl;
     void ApplyRow(const TControlRow& row) override;
+
+protected:
+    TCreateParams CreateParams() override;
 };
 
 // Named pages of which only the selected one is visible.
@@ -234,6 +238,9 @@ public:
     void SetActivePage(const std::string& name);
     void ApplyRow(const TControlRow& row) override;
     TPage* PageOf(const std::string& name) const;
+
+protected:
+    TCreateParams CreateParams() override;
 
 private:
     friend class TPage;

@@ -44,7 +44,7 @@ TControl* Make(TComponent* owner) {
 // One control of a form: its kind (the maker), its name, its parent (a name
 // from an earlier row, or null for the form), its place and size in pixels
 // at 96 dpi, caption, font height in pixels at 96 dpi (0: the parent's),
-// font colour and colour (clDefault: the parent's), options, and a bitmap
+// font colour and colour (clParentColor: the parent's), options, and a bitmap
 // resource for pictures.
 struct TControlRow {
     TControlMaker Make;
@@ -53,8 +53,8 @@ struct TControlRow {
     int Left, Top, Width, Height;
     const char* Caption = nullptr;
     int FontHeight = 0;
-    TColor FontColor = clDefault;
-    TColor Color = clDefault;
+    TColor FontColor = clParentColor;
+    TColor Color = clParentColor;
     uint32_t Options = 0;
     const char* Resource = nullptr;
 };

@@ -22,7 +22,7 @@ constexpr TColor clWindow = clSystemColor | COLOR_WINDOW, clWindowText = clSyste
                  clHighlight = clSystemColor | COLOR_HIGHLIGHT, clHighlightText = clSystemColor | COLOR_HIGHLIGHTTEXT,
                  clBtnHighlight = clSystemColor | COLOR_BTNHIGHLIGHT, clBtnShadow = clSystemColor | COLOR_BTNSHADOW;
 // "Leave as it is" in tables.
-constexpr TColor clDefault = 0x1FFFFFFFu;
+constexpr TColor clParentColor = 0x1FFFFFFFu;
 
 COLORREF ColorToRGB(TColor color);
 

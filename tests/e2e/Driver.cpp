@@ -78,8 +78,7 @@ std::string TDriver::Text(HWND window) {
     char buf[1024];
     // WM_GETTEXT with a timeout: a hung program must not hang the driver.
     DWORD_PTR n = 0;
-    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000,
-                             &n))
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, &n))
         return std::string();
     return std::string(buf, static_cast<size_t>(n));
 }
@@ -103,6 +102,57 @@ bool TDriver::AnswerMessageBox(const std::string& caption, const std::string& bu
     if (!b) return false;
     Click(b);
     return true;
+}
+
+void TDriver::PressKey(HWND control, WORD key) {
+    PostMessageA(control, WM_KEYDOWN, key, 1);
+    PostMessageA(control, WM_KEYUP, key, 1 | 0xC0000000u);
+}
+
+bool TDriver::Settle(HWND window, int timeoutMs) {
+    // A sent message is handled after the posted ones before it only once the
+    // program has taken them from its queue: a null message, twice, with the
+    // posted messages handled between them.
+    DWORD_PTR r;
+    for (int i = 0; i < 2; ++i) {
+        if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(timeoutMs), &r)) return false;
+        Sleep(100);
+    }
+    return true;
+}
+
+bool TDriver::SaveScreenshot(HWND window, const std::string& path) {
+    // The client area: without a window manager the X server draws no frame.
+    RECT r;
+    if (!GetClientRect(window, &r)) return false;
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (dib) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        ok = BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY) != 0;
+        SelectObject(mem, old);
+    }
+    if (ok) {
+        DWORD stride = (static_cast<DWORD>(w) * 3 + 3) & ~3u, size = stride * static_cast<DWORD>(h);
+        BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader + size), 0, 0,
+                            static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader)};
+        HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD n;
+        ok = f != INVALID_HANDLE_VALUE && WriteFile(f, &fh, sizeof fh, &n, nullptr) &&
+             WriteFile(f, &bi.bmiHeader, sizeof bi.bmiHeader, &n, nullptr) && WriteFile(f, bits, size, &n, nullptr);
+        if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    }
+    if (dib) DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return ok;
 }
 
 bool StartProgram(const std::string& commandLine, const std::string& folder, PROCESS_INFORMATION& pi) {

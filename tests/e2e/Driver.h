@@ -33,6 +33,16 @@ public:
     // Presses a button through its own message, without waiting for what
     // the press starts (a modal box, a long run).
     static void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+    // Asks the window to close, as its close box does.
+    static void CloseBox(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+    // A key press (down and up) sent to a control through its program's
+    // message queue, where the program's key handling sees it first.
+    static void PressKey(HWND control, WORD key);
+    // Waits until every message the program has before now was handled.
+    static bool Settle(HWND window, int timeoutMs = 15000);
+    // Saves what the screen shows of a window's client area as a 24-bit BMP
+    // file.
+    static bool SaveScreenshot(HWND window, const std::string& path);
 
     // Waits for a message box with this caption, reads its text, presses
     // the button whose text is given; false when none came.
@@ -42,6 +52,16 @@ public:
 private:
     DWORD FProcessId;
 };
+
+// Polls a condition every 50 ms until it holds or timeoutMs have passed.
+template <class F>
+bool WaitUntil(F&& condition, int timeoutMs = 15000) {
+    for (int waited = 0;; waited += 50) {
+        if (condition()) return true;
+        if (waited >= timeoutMs) return false;
+        Sleep(50);
+    }
+}
 
 // Starts a program; returns its process information (handles to close).
 bool StartProgram(const std::string& commandLine, const std::string& folder, PROCESS_INFORMATION& pi);

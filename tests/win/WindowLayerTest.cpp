@@ -15,9 +15,10 @@ const TControlRow kRows[] = {
     {Make<TNotebook>, "Notebook1", nullptr, 10, 10, 180, 100},
     {Make<TPage>, "Page0", "Notebook1", 0, 0, 0, 0, "0"},
     {Make<TPage>, "Page1", "Notebook1", 0, 0, 0, 0, "1"},
-    {Make<TLabel>, "Label1", "Page0", 32, 24, 0, 0, "welcome", 16, clPurple, clDefault, roBold},
-    {Make<TPanel>, "Panel1", "Page1", 8, 8, 150, 80, nullptr, 0, clDefault, clDefault, roOuterLowered | roInnerRaised},
-    {Make<TCheckBox>, "CheckBox1", "Panel1", 4, 4, 120, 17, "check", 0, clDefault, clDefault, roChecked},
+    {Make<TLabel>, "Label1", "Page0", 32, 24, 0, 0, "welcome", 16, clPurple, clParentColor, roBold},
+    {Make<TPanel>, "Panel1", "Page1", 8, 8, 150, 80, nullptr, 0, clParentColor, clParentColor,
+     roOuterLowered | roInnerRaised},
+    {Make<TCheckBox>, "CheckBox1", "Panel1", 4, 4, 120, 17, "check", 0, clParentColor, clParentColor, roChecked},
     {Make<TProgressBar>, "ProgressBar1", "Panel1", 4, 30, 120, 20},
 };
 
@@ -41,6 +42,18 @@ TEST(Form, TableGivesKindsPlacesAndSettings) {
     GetClientRect(form.Handle(), &client);
     EXPECT_EQ(client.right, Scale(200));
     EXPECT_EQ(client.bottom, Scale(150));
+}
+
+TEST(Form, FixedLabelWithItsOwnFontKeepsItsSize) {
+    // The row's font height must not stretch a fixed, word-wrapped label to
+    // one line of its text.
+    const TControlRow rows[] = {{Make<TLabel>, "Label1", nullptr, 60, 20, 121, 74, "HELLO THERE AND MORE WORDS", 32,
+                                 clRed, clParentColor, roFixedSize | roWordWrap | roCenter | roBold}};
+    TForm form(nullptr, kDesc, rows);
+    auto* label = form.Find<TLabel>("Label1");
+    EXPECT_EQ(label->Width(), Scale(121));
+    EXPECT_EQ(label->Height(), Scale(74));
+    EXPECT_EQ(label->Font().Height(), 32);
 }
 
 TEST(Form, PagesGetTheirWindowsWhenFirstShown) {

@@ -1,0 +1,243 @@
+#include "MainForm.h"
+
+#include "AboutFrm.h"
+#include "Dialogs.h"
+#include "SysUtils.h"
+
+namespace ostrel {
+
+const char* const kInstallRoot = "c:\\program files\\ostrel\\";
+TForm1* Form1 = nullptr;
+std::unique_ptr<TStringList> FileList;
+
+namespace {
+
+const TFormDesc kWizard{"Ostrel Computers Ltd Setup system", 463, 310, biSystemMenu | biMinimize};
+
+constexpr int kTitleFont = 16;  // bold 12 points at 96 dpi
+constexpr uint32_t kFixedWrap = roFixedSize | roWordWrap;
+
+// Windows are made in this order, which is also the tab order: the page,
+// Next, Back, Cancel, About; on the pages, the list before the drive box and
+// the check boxes from the last to the first.
+const TControlRow kRows[] = {
+    {Make<TImage>, "Image1", nullptr, 8, 8, 138, 258, nullptr, 0, clParentColor, clParentColor, roFixedSize},
+    {Make<TNotebook>, "Notebook1", nullptr, 152, 8, 305, 265},
+    {Make<TPage>, "Page0", "Notebook1", 0, 0, 0, 0, "0"},
+    {Make<TPage>, "Page1", "Notebook1", 0, 0, 0, 0, "1"},
+    {Make<TPage>, "Page2", "Notebook1", 0, 0, 0, 0, "2"},
+    {Make<TPage>, "Page3", "Notebook1", 0, 0, 0, 0, "3"},
+    // Page "0": welcome.
+    {Make<TLabel>, "Label2", "Page0", 32, 24, 0, 0, "this program will now install", kTitleFont, clParentColor,
+     clParentColor, roBold},
+    {Make<TLabel>, "Label1", "Page0", 95, 48, 0, 0, "Label1", kTitleFont, clPurple, clParentColor, roBold},
+    {Make<TLabel>, "Label3", "Page0", 63, 72, 0, 0, "on to your computer", kTitleFont, clParentColor, clParentColor,
+     roBold},
+    // Page "1": destination folder.
+    {Make<TPanel>, "Panel1", "Page1", 8, 8, 289, 249, nullptr, 0, clParentColor, clParentColor,
+     roOuterLowered | roInnerRaised},
+    {Make<TNewPathLabel>, "Label6", "Panel1", 8, 8, 273, 17, "Label6", 0, clNavy, clParentColor, roBold},
+    {Make<TNewDirectoryListBox>, "NewDirectoryListBox1", "Panel1", 8, 32, 273, 177},
+    {Make<TNewDriveComboBox>, "NewDriveComboBox1", "Panel1", 8, 216, 273, 22},
+    // Page "2": options.
+    {Make<TPanel>, "Panel3", "Page2", 8, 8, 289, 249},
+    {Make<TLabel>, "Label7", "Panel3", 0, 8, 289, 33,
+     "This program will install a shortcut to the program onto your desktop", 0, clParentColor, clParentColor,
+     kFixedWrap | roCenter},
+    {Make<TCheckBox>, "CheckBox3", "Panel3", 24, 96, 249, 17, "Run program after installing", 0, clParentColor,
+     clParentColor, roChecked | roDisabled},
+    {Make<TCheckBox>, "CheckBox2", "Panel3", 24, 72, 249, 17, "Install shortcut onto DeskTop", 0, clParentColor,
+     clParentColor, roChecked},
+    {Make<TCheckBox>, "CheckBox1", "Panel3", 24, 48, 249, 17, "Install Shortcut onto StartMenu", 0, clParentColor,
+     clParentColor, roChecked},
+    // Page "3": last step. Label9 stands where the page puts it (19,112),
+    // but inside the frame, so that the file being restored can be seen.
+    {Make<TPanel>, "Panel2", "Page3", 8, 8, 289, 249},
+    {Make<TLabel>, "Label8", "Panel2", 6, 8, 277, 33,
+     "This is the last step in the install process click the \"Finish setup\" button to install this program", 0,
+     clParentColor, clParentColor, kFixedWrap | roCenter},
+    {Make<TProgressBar>, "ProgressBar1", "Panel2", 10, 44, 271, 24},
+    {Make<TLabel>, "Label9", "Panel2", 11, 104, 267, 64, " ", 0, clParentColor, clParentColor, kFixedWrap},
+    // The buttons.
+    {Make<TButton>, "Button2", nullptr, 376, 280, 75, 25, "&Next  >"},
+    {Make<TButton>, "Button3", nullptr, 296, 280, 75, 25, "<  &Back"},
+    {Make<TButton>, "Button4", nullptr, 6, 280, 67, 25, "&Cancel"},
+    {Make<TButton>, "Button5", nullptr, 80, 280, 65, 25, "&About"},
+};
+
+// Show and close events are not window messages: an error leaving them goes
+// to the default error display here, and the program goes on.
+template <class F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Application.HandleException(e);
+    }
+}
+
+}  // namespace
+
+TForm1::TForm1(TComponent* owner) : TForm(owner, kWizard, kRows) {
+    Notebook1 = Find<TNotebook>("Notebook1");
+    Button2 = Find<TButton>("Button2");
+    Button3 = Find<TButton>("Button3");
+    Button4 = Find<TButton>("Button4");
+    Panel1 = Find<TPanel>("Panel1");
+    Label6 = Find<TNewPathLabel>("Label6");
+    NewDirectoryListBox1 = Find<TNewDirectoryListBox>("NewDirectoryListBox1");
+    NewDriveComboBox1 = Find<TNewDriveComboBox>("NewDriveComboBox1");
+    Label9 = Find<TLabel>("Label9");
+    Panel2 = Find<TPanel>("Panel2");
+    Label2 = Find<TLabel>("Label2");
+    Label1 = Find<TLabel>("Label1");
+    Label3 = Find<TLabel>("Label3");
+    ProgressBar1 = Find<TProgressBar>("ProgressBar1");
+    Label8 = Find<TLabel>("Label8");
+    Panel3 = Find<TPanel>("Panel3");
+    CheckBox3 = Find<TCheckBox>("CheckBox3");
+    CheckBox2 = Find<TCheckBox>("CheckBox2");
+    CheckBox1 = Find<TCheckBox>("CheckBox1");
+    Label7 = Find<TLabel>("Label7");
+    Image1 = Find<TImage>("Image1");
+    Button5 = Find<TButton>("Button5");
+
+    NewDirectoryListBox1->SetItemHeight(Scale(15));
+    LoadSidePicture(Image1->Picture, Image1->Width(), Image1->Height());
+
+    BackupFile1.RestoreMode = rmAll;
+    BackupFile1.RestoreFullPath = false;
+    BackupFile1.OnProgress = [this](TObject* s, std::string name, TPercentage percent, bool& cont) {
+        BackupFile1Progress(s, std::move(name), percent, cont);
+    };
+
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnShow = [this](TObject* s) { Guarded([&] { FormShow(s); }); };
+    OnClose = [this](TObject* s, TCloseAction& action) { Guarded([&] { FormClose(s, action); }); };
+    NewDriveComboBox1->OnChange = [this](TObject* s) { NewDriveComboBox1Change(s); };
+    NewDirectoryListBox1->OnChange = [this](TObject* s) { NewDirectoryListBox1Change(s); };
+    Button2->OnClick = [this](TObject* s) { Button2Click(s); };
+    Button3->OnClick = [this](TObject* s) { Button3Click(s); };
+    Button4->OnClick = [this](TObject* s) { Button4Click(s); };
+    Button5->OnClick = [this](TObject* s) { Button5Click(s); };
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate(TObject*) {
+    Notebook1->SetActivePage("0");
+    try {
+        FileList = std::make_unique<TStringList>();
+        std::string exe = Application.ExeName();
+        ArchiveStream = std::make_unique<TFileStream>(exe, fmOpenRead | fmShareDenyNone);
+        ArchiveStream->Seek(ArchiveStream->Size() - 4, TSeekOrigin::soBeginning);
+        uint8_t trailer[4];
+        ArchiveStream->ReadBuffer(trailer, 4);
+        ArchiveOffset = static_cast<int32_t>(trailer[0] | trailer[1] << 8 | trailer[2] << 16 |
+                                             static_cast<uint32_t>(trailer[3]) << 24);
+        ArchiveStream->Seek(ArchiveOffset, TSeekOrigin::soBeginning);
+        std::string title;
+        BackupFile1.ReadContentsFromStream(ArchiveStream.get(), FileList.get(), title);
+        Label1->SetCaption(title);
+    } catch (...) {
+        Application.MessageBox("this is not a valid Selfextracting archive", Application.Title, MB_OK);
+        CoUninitialize();
+        ExitProcess(0);
+    }
+}
+
+void TForm1::FormShow(TObject*) {
+    // Only the last level of each folder is made.
+    auto enterOrCreate = [](const std::string& folder) {
+        try {
+            ChDir(folder);
+        } catch (const EInOutError&) {
+            if (!CreateDir(folder)) throw EInOutError(static_cast<int>(GetLastError()));
+        }
+    };
+    enterOrCreate(kInstallRoot);
+    enterOrCreate(kInstallRoot + Label1->Caption());
+}
+
+void TForm1::FormClose(TObject*, TCloseAction&) {
+    FileList.reset();
+    ArchiveStream.reset();
+}
+
+void TForm1::ShowListFolder() {
+    Label6->SetCaption(NewDirectoryListBox1->DirPath());
+}
+
+void TForm1::Button2Click(TObject*) {
+    std::string page = Notebook1->ActivePage();
+    if (page == "0") {
+        Notebook1->SetActivePage("1");
+        // The list reports no change when it already stands in the program
+        // folder, and nothing when it cannot go there: either way Label6
+        // takes the list's folder, never keeping its design caption.
+        try {
+            NewDirectoryListBox1->GoToDir(kInstallRoot + Label1->Caption());
+        } catch (...) {
+            ShowListFolder();
+            throw;
+        }
+        ShowListFolder();
+        NewDriveComboBox1->SetEnabled(false);
+        NewDirectoryListBox1->SetEnabled(false);
+    } else if (page == "1") {
+        Notebook1->SetActivePage("2");
+    } else if (page == "2") {
+        Notebook1->SetActivePage("3");
+        Button2->SetCaption("Finish");
+    } else if (Button2->Caption() == "Finish") {
+        // The installation run: restore, shortcuts, launch, uninstall entry.
+    }
+}
+
+void TForm1::Button3Click(TObject*) {
+    std::string page = Notebook1->ActivePage();
+    if (page == "3") {
+        Notebook1->SetActivePage("2");
+        NewDirectoryListBox1->SetEnabled(true);
+        NewDriveComboBox1->SetEnabled(true);
+        NewDirectoryListBox1->GoToDir("c:\\program files\\Ostrel\\" + Label1->Caption());
+    } else if (page == "2") {
+        Notebook1->SetActivePage("1");
+    } else if (page == "1") {
+        Notebook1->SetActivePage("0");
+    }
+}
+
+void TForm1::Button4Click(TObject*) {
+    if (MessageDlg("are you sure you want to exit this program", mtConfirmation, mbYesNo) == mrYes) Close();
+}
+
+void TForm1::Button5Click(TObject*) {
+    AboutForm->Show();  // nothing when it is already visible
+}
+
+void TForm1::NewDriveComboBox1Change(TObject*) {
+    NewDirectoryListBox1->GoToDrive(NewDriveComboBox1->DriveLetter());
+    NewDirectoryListBox1->SetFocus();
+}
+
+void TForm1::NewDirectoryListBox1Change(TObject*) {
+    Label6->SetCaption(NewDirectoryListBox1->DirPath());
+}
+
+void TForm1::CreateIcons() {}
+
+void TForm1::WriteRegistry() {}
+
+void TForm1::BackupFile1Progress(TObject*, std::string filename, TPercentage percent, bool&) {
+    bool running = percent < 100;
+    ProgressBar1->SetVisible(running);
+    if (running) ProgressBar1->SetPosition(percent);
+    Label9->SetCaption(running ? filename : std::string());
+}
+
+void TForm1::CloseDown() {
+    Application.Terminate();
+}
+
+}  // namespace ostrel

@@ -1,0 +1,80 @@
+// The wizard window: four notebook pages (welcome, destination folder,
+// options, last step), the Next, Back, Cancel and About buttons, and the
+// start-up that finds the archive appended to the program's own file and
+// reads its title and file list. The destination folder is the caption of
+// Label6, kept equal to the folder list's current folder.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Backup.h"
+#include "Classes.h"
+#include "Forms.h"
+#include "NewFCtrl.h"
+
+namespace ostrel {
+
+class TForm1 : public TForm {
+public:
+    explicit TForm1(TComponent* owner);
+    ~TForm1() override;
+
+    TBackupFile BackupFile1;
+    TNotebook* Notebook1;
+    TButton* Button2;
+    TButton* Button3;
+    TButton* Button4;
+    TPanel* Panel1;
+    TNewPathLabel* Label6;
+    TNewDirectoryListBox* NewDirectoryListBox1;
+    TNewDriveComboBox* NewDriveComboBox1;
+    TLabel* Label9;
+    TPanel* Panel2;
+    TLabel* Label2;
+    TLabel* Label1;
+    TLabel* Label3;
+    TProgressBar* ProgressBar1;
+    TLabel* Label8;
+    TPanel* Panel3;
+    TCheckBox* CheckBox3;
+    TCheckBox* CheckBox2;
+    TCheckBox* CheckBox1;
+    TLabel* Label7;
+    TImage* Image1;
+    TButton* Button5;
+    std::unique_ptr<TFileStream> ArchiveStream;
+    int32_t ArchiveOffset = 0;
+
+    void FormCreate(TObject* sender);
+    void NewDriveComboBox1Change(TObject* sender);
+    void Button2Click(TObject* sender);
+    void NewDirectoryListBox1Change(TObject* sender);
+    void Button3Click(TObject* sender);
+    void FormClose(TObject* sender, TCloseAction& action);
+    void Button4Click(TObject* sender);
+    void FormShow(TObject* sender);
+    void CreateIcons();
+    void BackupFile1Progress(TObject* sender, std::string filename, TPercentage percent, bool& cont);
+    void CloseDown();
+    void WriteRegistry();
+    void Button5Click(TObject* sender);
+
+private:
+    // Label6 takes the list's folder: the destination is always a full path.
+    void ShowListFolder();
+};
+
+// The install root; the program folder is this followed by the title.
+extern const char* const kInstallRoot;
+
+extern TForm1* Form1;
+// The archive's file list, one line per file; made by FormCreate.
+extern std::unique_ptr<TStringList> FileList;
+
+// The side picture from the program's resources (a zlib-packed BMP), drawn
+// at the given size; false when there is none.
+bool LoadSidePicture(TBitmap& picture, int width, int height);
+
+}  // namespace ostrel

@@ -1,0 +1,22 @@
+// Setup files for the end-to-end tests: the stub's bytes, an archive, and the
+// four-byte trailer with the archive's offset (or any offset a test wants).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ArchiveBuilder.h"
+
+namespace ostrel::e2e {
+
+// The stub built with this tree (its path is compiled in).
+std::string StubPath();
+// An archive holding one small file, under this title.
+test::Bytes SmallArchive(const std::string& title);
+// Builds a setup file with `ostrel-pack build` (the one built here) from the
+// files under payload; false when the packer failed.
+bool PackSetupFile(const std::string& title, const std::string& out, const std::string& payload);
+// Writes stub + archive + trailer; the trailer is the stub's size unless given.
+void WriteSetupFile(const std::string& path, const test::Bytes& archive, const int32_t* trailer = nullptr);
+
+}  // namespace ostrel::e2e
