@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "AboutFrm.h"
+#include "Desktop.h"
 #include "Dialogs.h"
 #include "SysUtils.h"
 
@@ -113,13 +114,28 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, kWizard, kRows) {
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnShow = [this](TObject* s) { Guarded([&] { FormShow(s); }); };
-    OnClose = [this](TObject* s, TCloseAction& action) { Guarded([&] { FormClose(s, action); }); };
+    OnClose = [this](TObject* s, TCloseAction& action) {
+        if (FRestoring) {
+            action = caNone;
+            return;
+        }
+        Guarded([&] { FormClose(s, action); });
+    };
     NewDriveComboBox1->OnChange = [this](TObject* s) { NewDriveComboBox1Change(s); };
     NewDirectoryListBox1->OnChange = [this](TObject* s) { NewDirectoryListBox1Change(s); };
-    Button2->OnClick = [this](TObject* s) { Button2Click(s); };
-    Button3->OnClick = [this](TObject* s) { Button3Click(s); };
-    Button4->OnClick = [this](TObject* s) { Button4Click(s); };
-    Button5->OnClick = [this](TObject* s) { Button5Click(s); };
+    // Presses that arrive while the restore pumps messages are ignored.
+    Button2->OnClick = [this](TObject* s) {
+        if (!FRestoring) Button2Click(s);
+    };
+    Button3->OnClick = [this](TObject* s) {
+        if (!FRestoring) Button3Click(s);
+    };
+    Button4->OnClick = [this](TObject* s) {
+        if (!FRestoring) Button4Click(s);
+    };
+    Button5->OnClick = [this](TObject* s) {
+        if (!FRestoring) Button5Click(s);
+    };
 }
 
 TForm1::~TForm1() = default;
@@ -190,8 +206,27 @@ void TForm1::Button2Click(TObject*) {
         Notebook1->SetActivePage("3");
         Button2->SetCaption("Finish");
     } else if (Button2->Caption() == "Finish") {
-        // The installation run: restore, shortcuts, launch, uninstall entry.
+        RunInstallation();
     }
+}
+
+void TForm1::RunInstallation() {
+    Screen.SetCursor(crHourGlass);
+    ArchiveStream->Seek(ArchiveOffset, TSeekOrigin::soBeginning);
+    try {
+        FRestoring = true;
+        BackupFile1.RestoreFromStream(ArchiveStream.get(), Label6->Caption());
+        FRestoring = false;
+    } catch (...) {
+        FRestoring = false;
+        BackupFile1.Stop();
+        ShowMessage("sorry you need to enter a valid directory also the folder must exist !");
+        Screen.SetCursor(crDefault);
+    }
+    Screen.SetCursor(crDefault);
+    CreateIcons();
+    WriteRegistry();
+    CloseDown();
 }
 
 void TForm1::Button3Click(TObject*) {
@@ -225,9 +260,23 @@ void TForm1::NewDirectoryListBox1Change(TObject*) {
     Label6->SetCaption(NewDirectoryListBox1->DirPath());
 }
 
-void TForm1::CreateIcons() {}
+// Shortcuts, the launch and the uninstall entry name the folder the files
+// were restored into (Label6), so a user's other folder is honoured.
+void TForm1::CreateIcons() {
+    TIconOptions o;
+    o.Title = Label1->Caption();
+    o.Destination = Label6->Caption();
+    o.StartMenu = CheckBox1->Checked();
+    o.Desktop = CheckBox2->Checked();
+    o.Run = CheckBox3->Checked();
+    o.Owner = Handle();
+    CreateShortcutsAndLaunch(o);
+}
 
-void TForm1::WriteRegistry() {}
+void TForm1::WriteRegistry() {
+    const int64_t kilobytes = (BackupFile1.Processed() + 1023) / 1024;
+    WriteUninstallEntry(Label1->Caption(), Label6->Caption(), static_cast<uint32_t>(kilobytes));
+}
 
 void TForm1::BackupFile1Progress(TObject*, std::string filename, TPercentage percent, bool&) {
     bool running = percent < 100;

@@ -64,6 +64,13 @@ public:
 private:
     // Label6 takes the list's folder: the destination is always a full path.
     void ShowListFolder();
+    // The "Finish" branch of Button2Click: restore, shortcuts and launch,
+    // uninstall entry, end.
+    void RunInstallation();
+
+    // True while the restore runs: it pumps messages, and the buttons and
+    // the close box must not start anything then (one stream, one restore).
+    bool FRestoring = false;
 };
 
 // The install root; the program folder is this followed by the title.
