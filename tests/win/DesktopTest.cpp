@@ -9,6 +9,7 @@
 #include "Desktop.h"
 #include "FmxUtils.h"
 #include "Registry.h"
+#include "ShellLinks.h"
 #include "TempDir.h"
 
 namespace ostrel::test {
@@ -119,28 +120,7 @@ protected:
                        static_cast<DWORD>(desk.size() + 1));
         RegCloseKey(k);
     }
-    // Loads a shortcut back and gives its target and working folder.
-    std::pair<std::string, std::string> Load(const std::string& lnk) {
-        IShellLinkA* link = nullptr;
-        EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                   reinterpret_cast<void**>(&link)),
-                  S_OK);
-        IPersistFile* file = nullptr;
-        link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-        std::wstring w(lnk.begin(), lnk.end());
-        std::pair<std::string, std::string> r;
-        if (SUCCEEDED(file->Load(w.c_str(), STGM_READ))) {
-            char path[MAX_PATH] = "", work[MAX_PATH] = "";
-            link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
-            link->GetWorkingDirectory(work, MAX_PATH);
-            r = {path, work};
-        } else {
-            r = {"<no shortcut>", ""};
-        }
-        file->Release();
-        link->Release();
-        return r;
-    }
+    static std::pair<std::string, std::string> Load(const std::string& lnk) { return LoadShortcut(lnk); }
     TempDir dir;
     std::string shell;
 };

@@ -1,0 +1,296 @@
+// The whole installation as a user meets it: a setup file packed from a
+// payload (a program that records being started, its help file, an
+// uninstaller stand-in, a file of a few megabytes) is walked to "Finish";
+// then the restored files and their dates, the shortcuts, the launch, the
+// uninstall entry and the end of the setup program are checked.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "ArchiveBuilder.h"
+#include "Driver.h"
+#include "SetupFile.h"
+#include "ShellLinks.h"
+#include "SysUtils.h"
+#include "TempDir.h"
+#include "Wizard.h"
+
+using namespace ostrel;
+using namespace ostrel::e2e;
+
+namespace {
+
+const char* const kShellFolders = "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char* const kUserShellFolders = "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+const char* const kUninstall = "Software\\Microsoft\\Windows\\currentversion\\uninstall\\";
+
+std::string HereFolder() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path, n);
+    return p.substr(0, p.find_last_of('\\') + 1);
+}
+
+std::string RegString(HKEY root, const std::string& key, const char* name) {
+    char buf[1024];
+    DWORD size = sizeof buf;
+    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS)
+        return "<missing>";
+    return buf;
+}
+
+// Points the user's Start menu and desktop at folders of the test, and puts
+// the old values back afterwards. The shell rebuilds "Shell Folders" from
+// "User Shell Folders" whenever it looks a folder up, so both are set.
+class TShellFolders {
+public:
+    TShellFolders(const std::string& startMenu, const std::string& desktop) {
+        ForceDirectories(startMenu + "\\programs");
+        ForceDirectories(desktop);
+        for (const char* key : {kShellFolders, kUserShellFolders})
+            for (auto [name, value] : {std::pair<const char*, std::string>{"Start Menu", startMenu}, {"Desktop", desktop}}) {
+                FOld.push_back({key, name, RegString(HKEY_CURRENT_USER, key, name)});
+                Set(key, name, value);
+            }
+    }
+    ~TShellFolders() {
+        for (const Saved& s : FOld) {
+            if (s.value == "<missing>")
+                RegDeleteKeyValueA(HKEY_CURRENT_USER, s.key, s.name.c_str());
+            else
+                Set(s.key, s.name, s.value);
+        }
+    }
+
+private:
+    static void Set(const char* key, const std::string& name, const std::string& value) {
+        RegSetKeyValueA(HKEY_CURRENT_USER, key, name.c_str(), REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
+    }
+    struct Saved {
+        const char* key;
+        std::string name, value;
+    };
+    std::vector<Saved> FOld;
+};
+
+class InstallTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CoInitialize(nullptr);
+        Clean();
+        folders = std::make_unique<TShellFolders>(dir / "Start Menu", dir / "Desktop");
+        ForceDirectories(dir / "payload");
+        CopyFileA((HereFolder() + "recorder.exe").c_str(), (dir / ("payload\\" + title + ".exe")).c_str(), FALSE);
+        CopyFileA((HereFolder() + "recorder.exe").c_str(), (dir / "payload\\unist.exe").c_str(), FALSE);
+        test::WriteFileBytes(dir / ("payload\\" + title + ".hlp"), test::TextBytes("help for the demo\r\n"));
+        test::WriteFileBytes(dir / "payload\\readme.txt", test::TextBytes("read me\r\n"));
+        test::WriteFileBytes(dir / "payload\\big.bin", test::Filler(3 << 20, 7, false));
+    }
+    void TearDown() override {
+        Clean();
+        folders.reset();
+        CoUninitialize();
+    }
+    void Clean() {
+        SHFILEOPSTRUCTA op{};
+        std::string from = program + '\0';
+        op.wFunc = FO_DELETE;
+        op.pFrom = from.c_str();
+        op.fFlags = FOF_NO_UI;
+        SHFileOperationA(&op);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(kUninstall) + title + " Uninstall").c_str());
+    }
+    std::string Pack() {
+        std::string setup = dir / "setup.exe";
+        EXPECT_TRUE(PackSetupFile(title, setup, dir / "payload"));
+        return setup;
+    }
+    // Walks from page "0" to "3" and presses Finish.
+    static void WalkAndFinish(const TWizard& w) {
+        for (const char* page : {"1", "2", "3"}) {
+            w.Press(w.Next);
+            ASSERT_TRUE(w.WaitForPage(page));
+        }
+        TDriver::Click(w.Next);  // "Finish": the run ends the program
+    }
+    // Every payload file restored into `folder` with its bytes and date.
+    void ExpectRestored(const std::string& folder, const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(FileExists(folder + "\\" + name));
+            EXPECT_EQ(test::ReadFileBytes(folder + "\\" + name), test::ReadFileBytes(dir / ("payload\\" + name)));
+            EXPECT_EQ(FileAge(folder + "\\" + name), FileAge(dir / ("payload\\" + name)));
+        }
+    }
+    // The recorder's note of its start: its current folder, or empty.
+    static std::string StartedIn(const std::string& folder) {
+        std::string log = folder + "\\started.txt";
+        WaitUntil([&] { return FileExists(log); });
+        if (!FileExists(log)) return std::string();
+        test::Bytes b = test::ReadFileBytes(log);
+        std::string s(b.begin(), b.end());
+        return s.substr(0, s.find('\r'));
+    }
+    std::string Group() const { return dir / ("Start Menu\\programs\\" + title + "\\"); }
+    std::string DesktopLink() const { return dir / ("Desktop\\" + title + ".lnk"); }
+    std::string EntryKey() const { return std::string(kUninstall) + title + " Uninstall"; }
+    std::vector<std::string> AllFiles() const { return {title + ".exe", title + ".hlp", "big.bin", "readme.txt", "unist.exe"}; }
+
+    const std::string title = "Install Test";
+    const std::string program = kRoot + title;
+    test::TempDir dir;
+    std::unique_ptr<TShellFolders> folders;
+};
+
+TEST_F(InstallTest, FinishRestoresLinksLaunchesRegistersAndEnds) {
+    TSetupRun run(Pack(), dir.Path());
+    ASSERT_TRUE(run.Started());
+    TWizard w;
+    ASSERT_TRUE(w.Find(run.Driver()));
+    WalkAndFinish(w);
+    EXPECT_EQ(run.Exit(60000), 0);
+
+    ExpectRestored(program, AllFiles());
+    // The default folder keeps the usual texts of the shortcuts.
+    const std::string p = "c:\\Program files\\ostrel\\" + title + "\\";
+    EXPECT_EQ(test::LoadShortcut(Group() + title + ".lnk"), std::make_pair(p + title + ".exe", p));
+    EXPECT_EQ(test::LoadShortcut(Group() + title + " Help.lnk"), std::make_pair(p + title + ".hlp", p));
+    EXPECT_EQ(test::LoadShortcut(Group() + "Uninstall " + title + ".lnk"), std::make_pair(p + "Unist.exe", p));
+    EXPECT_EQ(test::LoadShortcut(DesktopLink()), std::make_pair(p + title + ".exe", p));
+    EXPECT_TRUE(SameText(StartedIn(program), program)) << StartedIn(program);
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), title + " Uninstall");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "UninstallString"),
+              "\"c:\\program files\\ostrel\\" + title + "\\unist.exe\"");
+}
+
+TEST_F(InstallTest, ClearedShortcutOptionsStillLaunch) {
+    TSetupRun run(Pack(), dir.Path());
+    ASSERT_TRUE(run.Started());
+    TWizard w;
+    ASSERT_TRUE(w.Find(run.Driver()));
+    w.Press(w.Next);
+    w.Press(w.Next);
+    ASSERT_TRUE(w.WaitForPage("2"));
+    for (const char* box : {"Install Shortcut onto StartMenu", "Install shortcut onto DeskTop"}) {
+        HWND b = TDriver::FindChild(w.Form, box, "Button");
+        ASSERT_TRUE(b) << box;
+        w.Press(b);
+        EXPECT_EQ(SendMessageA(b, BM_GETCHECK, 0, 0), BST_UNCHECKED) << box;
+    }
+    w.Press(w.Next);
+    ASSERT_TRUE(w.WaitForPage("3"));
+    TDriver::Click(w.Next);
+    EXPECT_EQ(run.Exit(60000), 0);
+
+    ExpectRestored(program, AllFiles());
+    EXPECT_FALSE(DirectoryExists(Group()));
+    EXPECT_FALSE(FileExists(DesktopLink()));
+    EXPECT_FALSE(StartedIn(program).empty());
+}
+
+TEST_F(InstallTest, AnotherFolderIsWhereEverythingPoints) {
+    const std::string other = program + "\\Other";
+    ASSERT_TRUE(ForceDirectories(other));
+    TSetupRun run(Pack(), dir.Path());
+    ASSERT_TRUE(run.Started());
+    TWizard w;
+    ASSERT_TRUE(w.Find(run.Driver()));
+    for (const char* page : {"1", "2", "3"}) {
+        w.Press(w.Next);
+        ASSERT_TRUE(w.WaitForPage(page));
+    }
+    w.Press(w.Back);
+    w.Press(w.Back);
+    ASSERT_TRUE(w.WaitForPage("1"));
+    HWND list = w.List();
+    LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    ASSERT_GT(count, 1);
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);  // "Other", the only subfolder
+    PostMessageA(list, WM_CHAR, '\r', 1);
+    ASSERT_TRUE(WaitUntil([&] { return SameText(TDriver::Text(w.Label6()), other); })) << TDriver::Text(w.Label6());
+    w.Press(w.Next);
+    w.Press(w.Next);
+    ASSERT_TRUE(w.WaitForPage("3"));
+    TDriver::Click(w.Next);
+    EXPECT_EQ(run.Exit(60000), 0);
+
+    ExpectRestored(other, AllFiles());
+    EXPECT_FALSE(FileExists(program + "\\big.bin"));
+    const std::string p = other + "\\";
+    auto target = test::LoadShortcut(Group() + title + ".lnk");
+    EXPECT_TRUE(SameText(target.first, p + title + ".exe")) << target.first;
+    EXPECT_TRUE(SameText(target.second, p)) << target.second;
+    target = test::LoadShortcut(DesktopLink());
+    EXPECT_TRUE(SameText(target.first, p + title + ".exe")) << target.first;
+    EXPECT_FALSE(StartedIn(other).empty());
+    EXPECT_FALSE(FileExists(program + "\\started.txt"));
+    std::string uninstall = RegString(HKEY_LOCAL_MACHINE, EntryKey(), "UninstallString");
+    EXPECT_TRUE(SameText(uninstall, "\"" + p + "unist.exe\"")) << uninstall;
+}
+
+TEST_F(InstallTest, ATargetThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+    ASSERT_TRUE(ForceDirectories(program));
+    test::WriteFileBytes(program + "\\readme.txt", test::TextBytes("kept"));
+    SetFileAttributesA((program + "\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    TSetupRun run(Pack(), dir.Path());
+    ASSERT_TRUE(run.Started());
+    TWizard w;
+    ASSERT_TRUE(w.Find(run.Driver()));
+    WalkAndFinish(w);
+    std::string text;
+    EXPECT_TRUE(run.Driver().AnswerMessageBox("Error", "OK", &text, 60000));
+    EXPECT_EQ(text, "Cannot read file");
+    EXPECT_EQ(run.Exit(60000), 0);
+    SetFileAttributesA((program + "\\readme.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    ExpectRestored(program, {title + ".exe", title + ".hlp", "big.bin"});  // the files before it
+    EXPECT_EQ(test::ReadFileBytes(program + "\\readme.txt"), test::TextBytes("kept"));
+    EXPECT_FALSE(FileExists(program + "\\unist.exe"));
+    EXPECT_NE(test::LoadShortcut(Group() + title + ".lnk").first, "<no shortcut>");
+    EXPECT_FALSE(StartedIn(program).empty());
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), title + " Uninstall");
+}
+
+TEST_F(InstallTest, ProgressMovesAndTheBarIsHiddenAtTheEnd) {
+    test::WriteFileBytes(dir / "payload\\big.bin", test::Filler(32 << 20, 9, false));
+    TSetupRun run(Pack(), dir.Path());
+    ASSERT_TRUE(run.Started());
+    TWizard w;
+    ASSERT_TRUE(w.Find(run.Driver()));
+    for (const char* page : {"1", "2", "3"}) {
+        w.Press(w.Next);
+        ASSERT_TRUE(w.WaitForPage(page));
+    }
+    HWND bar = TDriver::FindChild(w.Form, "", "msctls_progress32");
+    ASSERT_TRUE(bar);
+    TDriver::Click(w.Next);
+    // Watch the bar while the restore pumps messages; keep a picture of it
+    // half-way for a person to look at.
+    std::vector<int> seen;
+    bool hidden = false, shot = false;
+    for (int i = 0; i < 6000 && IsWindow(bar); ++i) {
+        DWORD_PTR pos = 0;
+        if (SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &pos) &&
+            (seen.empty() || seen.back() != static_cast<int>(pos)))
+            seen.push_back(static_cast<int>(pos));
+        if (!seen.empty() && seen.back() > 0 && !IsWindowVisible(bar)) hidden = true;
+        if (!shot && !seen.empty() && seen.back() > 20 && seen.back() < 90)
+            shot = TDriver::SaveScreenshot(w.Form, dir / "mid-restore.bmp") &&
+                   CopyFileA((dir / "mid-restore.bmp").c_str(), (HereFolder() + "mid-restore.bmp").c_str(), FALSE);
+        Sleep(2);
+    }
+    EXPECT_EQ(run.Exit(60000), 0);
+    ASSERT_FALSE(seen.empty());
+    int middle = 0;
+    for (int p : seen) middle += p > 0 && p < 100;
+    EXPECT_GE(middle, 2) << "positions seen: " << seen.size();
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(hidden);  // the final event hides it before the program ends
+    EXPECT_TRUE(shot);
+    ExpectRestored(program, {"big.bin"});
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// Reads a shortcut file back through the shell's own link object (Windows).
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace ostrel::test {
+
+// The target and working folder of a .lnk file, or {"<no shortcut>", ""}.
+// COM must be initialised on the calling thread.
+std::pair<std::string, std::string> LoadShortcut(const std::string& lnk);
+
+}  // namespace ostrel::test
