@@ -254,7 +254,7 @@ TEST_F(InstallTest, ATargetThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), title + " Uninstall");
 }
 
-TEST_F(InstallTest, ProgressMovesAndTheBarIsHiddenAtTheEnd) {
+TEST_F(InstallTest, ProgressMovesPressesAreIgnoredAndTheBarIsHiddenAtTheEnd) {
     test::WriteFileBytes(dir / "payload\\big.bin", test::Filler(32 << 20, 9, false));
     TSetupRun run(Pack(), dir.Path());
     ASSERT_TRUE(run.Started());
@@ -270,13 +270,19 @@ TEST_F(InstallTest, ProgressMovesAndTheBarIsHiddenAtTheEnd) {
     // Watch the bar while the restore pumps messages; keep a picture of it
     // half-way for a person to look at.
     std::vector<int> seen;
-    bool hidden = false, shot = false;
+    bool hidden = false, shot = false, pressed = false;
     for (int i = 0; i < 6000 && IsWindow(bar); ++i) {
         DWORD_PTR pos = 0;
         if (SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &pos) &&
             (seen.empty() || seen.back() != static_cast<int>(pos)))
             seen.push_back(static_cast<int>(pos));
         if (!seen.empty() && seen.back() > 0 && !IsWindowVisible(bar)) hidden = true;
+        if (!pressed && !seen.empty() && seen.back() > 5 && seen.back() < 50) {
+            // Every button and the close box, while the restore runs: all ignored.
+            for (HWND b : {w.Back, w.Cancel, w.About, w.Next}) TDriver::Click(b);
+            TDriver::CloseBox(w.Form);
+            pressed = true;
+        }
         if (!shot && !seen.empty() && seen.back() > 20 && seen.back() < 90)
             shot = TDriver::SaveScreenshot(w.Form, dir / "mid-restore.bmp") &&
                    CopyFileA((dir / "mid-restore.bmp").c_str(), (HereFolder() + "mid-restore.bmp").c_str(), FALSE);
@@ -290,7 +296,10 @@ TEST_F(InstallTest, ProgressMovesAndTheBarIsHiddenAtTheEnd) {
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_TRUE(hidden);  // the final event hides it before the program ends
     EXPECT_TRUE(shot);
-    ExpectRestored(program, {"big.bin"});
+    EXPECT_TRUE(pressed);
+    ExpectRestored(program, AllFiles());
+    EXPECT_FALSE(StartedIn(program).empty());
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), title + " Uninstall");
 }
 
 }  // namespace
