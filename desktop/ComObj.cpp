@@ -1,6 +1,5 @@
 #include "ComObj.h"
 
-#include <cstdio>
 
 namespace ostrel {
 
@@ -10,15 +9,17 @@ static std::string OleErrorText(HRESULT code) {
                              static_cast<DWORD>(code), 0, buf, sizeof buf, nullptr);
     while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' ' || buf[n - 1] == '.')) --n;
     if (n > 0) return std::string(buf, n);
-    std::snprintf(buf, sizeof buf, "OLE error %.8lX", static_cast<unsigned long>(code));
-    return buf;
+    // Formatted by hand: the C library's printf family costs the stub 17 KB.
+    std::string text = "OLE error ";
+    for (int shift = 28; shift >= 0; shift -= 4) text += "0123456789ABCDEF"[(static_cast<DWORD>(code) >> shift) & 15];
+    return text;
 }
 
 EOleSysError::EOleSysError(HRESULT code) : Exception(OleErrorText(code)), FCode(code) {}
 
 IUnknown* CreateComObject(REFCLSID clsid) {
     IUnknown* unknown = nullptr;
-    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, __uuidof(IUnknown),
                                   reinterpret_cast<void**>(&unknown));
     if (FAILED(hr)) throw EOleSysError(hr);
     return unknown;

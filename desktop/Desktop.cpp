@@ -21,15 +21,19 @@ std::wstring Wide(const std::string& ansi) {
     return w;
 }
 
+// The shell-link object's class. The interfaces' ids come with their
+// declarations (__uuidof); the system's GUID library would add 40 KB.
+const CLSID kShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
 // The results are not examined: a shortcut that cannot be saved is skipped.
 void Save(IPersistFile* file, const std::string& name) { file->Save(Wide(name).c_str(), FALSE); }
 
 }  // namespace
 
 void CreateShortcutsAndLaunch(const TIconOptions& o) {
-    TComPtr<IUnknown> object(CreateComObject(CLSID_ShellLink));
-    TComPtr<IShellLinkA> link(Supports<IShellLinkA>(object.Get(), IID_IShellLinkA));
-    TComPtr<IPersistFile> file(Supports<IPersistFile>(object.Get(), IID_IPersistFile));
+    TComPtr<IUnknown> object(CreateComObject(kShellLink));
+    TComPtr<IShellLinkA> link(Supports<IShellLinkA>(object.Get(), __uuidof(IShellLinkA)));
+    TComPtr<IPersistFile> file(Supports<IPersistFile>(object.Get(), __uuidof(IPersistFile)));
     const std::string folder = ProgramFolderText(o.Destination, o.Title, kShortcutRoot);
     {
         TRegIniFile folders(o.ExplorerKey);
