@@ -55,10 +55,13 @@ setup="$demo/ostrel-demo-setup.exe"
 "$pack" build -t "$title" -o "$setup" --stub "$root/build/win64/app/ostrel-stub.exe" -q setup-payload
 "$pack" list "$setup"
 
-# A fresh prefix of the demo's own each run, so a re-run starts clean.
+# A fresh prefix and home of the demo's own each run, so a re-run starts
+# clean; Wine links the prefix's Desktop to the home's Desktop folder.
 export OSTREL_WINEPREFIX="$root/build/wine/prefix-demo"
+export OSTREL_WINEHOME="$root/build/wine/home-demo"
 (. "$root/scripts/wine-env.sh" && wineserver -k >/dev/null 2>&1 || true)
-rm -rf "$OSTREL_WINEPREFIX"
+rm -rf "$OSTREL_WINEPREFIX" "$OSTREL_WINEHOME"
+mkdir -p "$OSTREL_WINEHOME/Desktop"
 shots="$demo/screenshots"
 mkdir -p "$shots"
 
