@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# The main job: builds everything, packs a small generated payload with
-# ostrel-pack (one archive, and the same split into volumes), lists and
-# tests it, extracts it and checks the files came back unchanged.
+# The main job: builds everything, shows the packer on a generated payload
+# (one archive, and the same split into volumes; listed, tested, extracted
+# and compared), then packs a small demo program into a setup file and runs
+# it under Wine. With a display the wizard opens for the user to walk;
+# without one a private Xvfb shows it and demo_walk presses Next, Next,
+# Next, Finish, saving a picture of each page. Either way it ends by
+# telling where the files, the shortcuts and the uninstall entry went.
+# Nothing here waits for input that nobody can give.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -17,6 +22,8 @@ demo="$root/build/demo"
 rm -rf "$demo"
 mkdir -p "$demo/payload/docs"
 cd "$demo"
+
+echo "== the packer: an archive, and the same in volumes"
 seq 1 200000 > payload/numbers.txt
 awk 'BEGIN { for (i = 0; i < 40000; i++) print "ostrel demo: a line of text to compress" }' > payload/docs/notes.txt
 head -c 1500000 /dev/urandom > payload/random.bin
@@ -31,3 +38,145 @@ printf 'read me\r\n' > payload/docs/readme.txt
 diff -r payload restored
 echo "volumes: $(ls split.* | tr '\n' ' ')"
 echo "extracted into $demo/restored: identical to the payload"
+
+echo
+echo "== a setup file"
+# The program setup starts afterwards is the title's .exe: the recorder, a
+# stand-in that writes started.txt beside itself when it runs.
+title="Ostrel Demo"
+recorder="$root/build/win64/tests/e2e/recorder.exe"
+mkdir -p setup-payload
+cp "$recorder" "setup-payload/$title.exe"
+cp "$recorder" setup-payload/unist.exe
+printf 'Help for %s: press Next until Finish.\r\n' "$title" > "setup-payload/$title.hlp"
+printf '%s was installed by the Ostrel Setup demo.\r\n' "$title" > setup-payload/readme.txt
+setup="$demo/ostrel-demo-setup.exe"
+# The 64-bit stub: its uninstall entry is then in the registry's native view.
+"$pack" build -t "$title" -o "$setup" --stub "$root/build/win64/app/ostrel-stub.exe" -q setup-payload
+"$pack" list "$setup"
+
+# A fresh prefix and home of the demo's own each run, so a re-run starts
+# clean; Wine links the prefix's Desktop to the home's Desktop folder.
+export OSTREL_WINEPREFIX="$root/build/wine/prefix-demo"
+export OSTREL_WINEHOME="$root/build/wine/home-demo"
+(. "$root/scripts/wine-env.sh" && wineserver -k >/dev/null 2>&1 || true)
+rm -rf "$OSTREL_WINEPREFIX" "$OSTREL_WINEHOME"
+mkdir -p "$OSTREL_WINEHOME/Desktop"
+shots="$demo/screenshots"
+mkdir -p "$shots"
+
+# Run inside the prefix's environment: makes the prefix and sees that the
+# shell folders the shortcuts go to are named, then runs the rest of the
+# arguments under Wine.
+in_prefix='
+  . "$0/scripts/wine-env.sh"
+  ostrel_wine_prefix
+  key="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"
+  for name in "Start Menu" Desktop; do
+    if ! wine reg query "$key" /v "$name" >/dev/null 2>&1; then
+      mkdir -p "$WINEPREFIX/drive_c/ostrel-demo/$name"
+      wine reg add "$key" /v "$name" /d "C:\\ostrel-demo\\$name" /f >/dev/null 2>&1
+    fi
+  done
+  status=0
+  wine "$@" </dev/null || status=$?
+  timeout 60 wineserver -w || true
+  wineserver -k >/dev/null 2>&1 || true
+  exit $status'
+
+status=0
+if [ -n "${DISPLAY:-}" ] && timeout 10 xdpyinfo >/dev/null 2>&1; then
+  echo "display $DISPLAY: the wizard opens now; walk it to Finish (or Cancel)"
+  bash -c "$in_prefix" "$root" "$setup" || status=$?
+else
+  echo "no display: a private Xvfb shows the wizard, demo_walk presses Next, Next, Next, Finish"
+  walk="$root/build/win64/tests/e2e/demo_walk.exe"
+  timeout 600 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+    bash -c "$in_prefix" "$root" "$walk" "Z:$setup" "Z:$shots" || status=$?
+  for bmp in "$shots"/*.bmp; do
+    [ -e "$bmp" ] || continue
+    convert "$bmp" "${bmp%.bmp}.png"
+    rm -f "$bmp"
+  done
+fi
+
+# The report, read from the prefix after setup ended (no display needed).
+. "$root/scripts/wine-env.sh"
+unset DISPLAY
+win_to_unix() {
+  local u
+  u="$(winepath -u "$1" 2>/dev/null | sed 's:/*$::')"
+  [ -n "$u" ] && readlink -f "$u"
+}
+shell_folder() {
+  wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v "$1" 2>/dev/null |
+    sed -n "s/^ *$1 *REG_SZ *//p" | tr -d '\r'
+}
+# Windows names ignore case; find the folder whatever case it was made in.
+lookup() {
+  local dir="$1" rest="$2" part
+  IFS='/' read -r -a parts <<<"$rest"
+  for part in "${parts[@]}"; do
+    [ -n "$part" ] || continue
+    dir="$(find -L "$dir" -mindepth 1 -maxdepth 1 -iname "$part" 2>/dev/null | head -n 1)"
+    [ -n "$dir" ] || return 1
+  done
+  printf '%s\n' "$dir"
+}
+
+echo
+echo "== where setup put things (prefix $WINEPREFIX)"
+ok=1
+install="$(lookup "$WINEPREFIX/drive_c" "program files/ostrel/$title" || true)"
+if [ -n "$install" ]; then
+  echo "files, c:\\program files\\ostrel\\$title ($install):"
+  ls -l "$install" | sed 's/^/  /'
+else
+  echo "files: no c:\\program files\\ostrel\\$title"
+  ok=0
+fi
+startmenu="$(shell_folder 'Start Menu')"
+desktop="$(shell_folder Desktop)"
+group="$(lookup "$(win_to_unix "$startmenu")" "programs/$title" || true)"
+if [ -n "$group" ]; then
+  echo "program group, $startmenu\\programs\\$title ($group):"
+  ls -l "$group" | sed 's/^/  /'
+else
+  echo "program group: none under $startmenu\\programs"
+  ok=0
+fi
+desk="$(lookup "$(win_to_unix "$desktop")" "$title.lnk" || true)"
+if [ -n "$desk" ]; then
+  echo "desktop shortcut, $desktop\\$title.lnk ($desk)"
+else
+  echo "desktop shortcut: none in $desktop"
+  ok=0
+fi
+echo "uninstall entry:"
+if ! wine reg query "HKLM\\Software\\Microsoft\\Windows\\currentversion\\uninstall\\$title Uninstall" 2>/dev/null |
+  tr -d '\r' | sed '/^$/d; s/^/  /'; then
+  echo "  none"
+  ok=0
+fi
+if [ -n "$install" ] && [ -f "$install/started.txt" ]; then
+  echo "the program started: $install/started.txt says"
+  tr -d '\r' <"$install/started.txt" | sed 's/^/  /'
+else
+  echo "the program did not start (no started.txt)"
+  ok=0
+fi
+wineserver -k >/dev/null 2>&1 || true
+if ls "$shots"/*.png >/dev/null 2>&1; then
+  echo "screenshots:"
+  ls "$shots"/*.png | sed 's/^/  /'
+fi
+
+if [ "$status" -ne 0 ]; then
+  echo "demo: setup ended with status $status" >&2
+  exit 1
+fi
+if [ "$ok" -ne 1 ]; then
+  echo "demo: setup did not install everything (see above)" >&2
+  exit 1
+fi
+echo "demo: done"
