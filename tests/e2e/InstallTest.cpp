@@ -108,13 +108,17 @@ protected:
         EXPECT_TRUE(PackSetupFile(title, setup, dir / "payload"));
         return setup;
     }
-    // Walks from page "0" to "3" and presses Finish.
-    static void WalkAndFinish(const TWizard& w) {
+    // Walks from page "0" to "3".
+    static void WalkToLastPage(const TWizard& w) {
         for (const char* page : {"1", "2", "3"}) {
             w.Press(w.Next);
             ASSERT_TRUE(w.WaitForPage(page));
         }
-        TDriver::Click(w.Next);  // "Finish": the run ends the program
+    }
+    // ... and presses Finish: the run ends the program.
+    static void WalkAndFinish(const TWizard& w) {
+        WalkToLastPage(w);
+        TDriver::Click(w.Next);
     }
     // Every payload file restored into `folder` with its bytes and date.
     void ExpectRestored(const std::string& folder, const std::vector<std::string>& names) {
@@ -198,10 +202,7 @@ TEST_F(InstallTest, AnotherFolderIsWhereEverythingPoints) {
     ASSERT_TRUE(run.Started());
     TWizard w;
     ASSERT_TRUE(w.Find(run.Driver()));
-    for (const char* page : {"1", "2", "3"}) {
-        w.Press(w.Next);
-        ASSERT_TRUE(w.WaitForPage(page));
-    }
+    ASSERT_NO_FATAL_FAILURE(WalkToLastPage(w));
     w.Press(w.Back);
     w.Press(w.Back);
     ASSERT_TRUE(w.WaitForPage("1"));
@@ -260,10 +261,7 @@ TEST_F(InstallTest, ProgressMovesPressesAreIgnoredAndTheBarIsHiddenAtTheEnd) {
     ASSERT_TRUE(run.Started());
     TWizard w;
     ASSERT_TRUE(w.Find(run.Driver()));
-    for (const char* page : {"1", "2", "3"}) {
-        w.Press(w.Next);
-        ASSERT_TRUE(w.WaitForPage(page));
-    }
+    ASSERT_NO_FATAL_FAILURE(WalkToLastPage(w));
     HWND bar = TDriver::FindChild(w.Form, "", "msctls_progress32");
     ASSERT_TRUE(bar);
     TDriver::Click(w.Next);
