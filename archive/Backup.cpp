@@ -6,28 +6,15 @@
 
 #include <zlib.h>
 
+#include "Fields.h"
 #include "Format.h"
 
 namespace ostrel {
 
 namespace {
 
-int32_t ReadInt32(TStream& s) {
-    uint8_t b[4];
-    s.ReadBuffer(b, 4);
-    return format::GetInt32(b);
-}
-
-// A title or name: its length must fit in what the stream still holds, so a
-// damaged length never becomes a huge allocation.
-std::string ReadText(TStream& s, int32_t length) {
-    if (length < 0 || length > s.Size() - s.Position()) throw EReadError("Malformed archive: bad text length");
-    std::string text(static_cast<size_t>(length), '\0');
-    if (length > 0) s.ReadBuffer(text.data(), length);
-    return text;
-}
-
-std::string ReadText(TStream& s) { return ReadText(s, ReadInt32(s)); }
+using format::ReadInt32;
+using format::ReadText;
 
 // Every "\"- or "/"-separated component of a path.
 template <typename F>

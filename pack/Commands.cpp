@@ -16,6 +16,7 @@
 #include "Classes.h"
 #include "CodePage.h"
 #include "DosTime.h"
+#include "Fields.h"
 #include "Format.h"
 #include "Inputs.h"
 #include "Terminal.h"
@@ -202,18 +203,8 @@ TSource OpenSource(const std::string& file) {
     return src;
 }
 
-int32_t ReadInt32(TStream& s) {
-    uint8_t b[4];
-    s.ReadBuffer(b, 4);
-    return format::GetInt32(b);
-}
-
-std::string ReadText(TStream& s, int32_t length) {
-    if (length < 0 || length > s.Size() - s.Position()) throw EReadError("damaged archive: bad text length");
-    std::string text(static_cast<size_t>(length), '\0');
-    if (length > 0) s.ReadBuffer(text.data(), length);
-    return text;
-}
+using format::ReadInt32;
+using format::ReadText;
 
 // Counts the bytes written to it and keeps none.
 class TCountingStream : public TStream {
