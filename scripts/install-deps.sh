@@ -9,6 +9,7 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64
   libz-mingw-w64-dev
   wine wine64
+  clang-14 libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils
   zip unzip pigz
   python3

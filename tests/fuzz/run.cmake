@@ -1,0 +1,18 @@
+# Runs one fuzz target for a fixed number of runs: the seed corpus first,
+# then mutations of it, from a fixed seed. Fails on a crash, a leak, a
+# timeout or an input the sanitizers reject; the input is kept in WORK.
+foreach(v FUZZER NAME SEEDS DICT WORK RUNS MAX_LEN)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "run.cmake: ${v} is not set")
+  endif()
+endforeach()
+set(corpus ${WORK}/${NAME}/corpus)
+set(artifacts ${WORK}/${NAME}/artifacts/)
+file(REMOVE_RECURSE ${WORK}/${NAME})
+file(MAKE_DIRECTORY ${corpus} ${artifacts})
+execute_process(COMMAND ${FUZZER} -runs=${RUNS} -seed=1 -max_len=${MAX_LEN} -timeout=10 -rss_limit_mb=2048
+                        -dict=${DICT} -artifact_prefix=${artifacts} -print_final_stats=1 ${corpus} ${SEEDS}
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NAME} failed (${status}); the input is in ${artifacts}")
+endif()
