@@ -56,6 +56,26 @@ data = open(sys.argv[1], "rb").read()
 assert data[-4:] == b"\0\0\0\0"
 open(sys.argv[2], "wb").write(data[:-4] + struct.pack("<i", 12) + b"NEXT:DISK002")
 PY
+  # Two volumes (fuzz_test only, where the input is split at the break that
+  # tests/fuzz/TestFuzz.cpp names): text.txt's three blocks, the switch to
+  # volume 2 after the first.
+  "$pack" create -q -j 1 -t Split -o "$a/text.arc" "$work/blocks/text.txt"
+  python3 - "$a/text.arc" "$a/split.arc" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+i32 = lambda p: struct.unpack_from("<i", data, p)[0]
+p = 4 + i32(0) + 8                         # title, total size, file count
+p += 4 + i32(p) + 4                        # the file list's name and date-time
+p += 4
+while i32(p): p += 4 + abs(i32(p))         # its blocks
+p += 4                                     # end of blocks
+p += 4 + i32(p) + 4                        # text.txt's name, date-time
+assert data[p:p + 4] == b"EC2\0"
+first = p + 4 + 4 + abs(i32(p + 4))        # after text.txt's first block
+volume1 = data[:first] + struct.pack("<i", 0) + struct.pack("<i", 12) + b"NEXT:DISK002"
+volume2 = b"EC2\0" + data[first:]
+open(sys.argv[2], "wb").write(volume1 + b"\xffOSTREL-FUZZ-VOLUME\xff" + volume2)
+PY
   # A setup file around a stand-in stub: "MZ" and a few bytes.
   printf 'MZ\x90\x00stand-in setup stub\x00' >"$work/stub.exe"
   "$pack" build -q -j 1 -t Setup --stub "$work/stub.exe" -o "$a/setup.exe" "$work/several"
@@ -65,7 +85,7 @@ PY
   for f in one several empty blocks volume; do
     for t in fuzz_contents fuzz_restore fuzz_test; do cp "$a/$f.arc" "$seeds/$t/$f.arc"; done
   done
-  cp "$a/setup.exe" "$seeds/fuzz_test/setup.exe"
+  cp "$a/setup.exe" "$a/split.arc" "$seeds/fuzz_test/"
   du -sb "$seeds"/*
 }
 
