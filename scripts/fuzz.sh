@@ -102,6 +102,14 @@ fi
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
+# The targets' scratch folders, in memory where there is /dev/shm: a target
+# stopped by a crash or a timeout cannot remove its own.
+shm=/dev/shm
+[ -d $shm ] && [ -w $shm ] || shm="$root/build/fuzz"
+TMPDIR="$(mktemp -d "$shm/ostrel-fuzz-run.XXXXXX")"
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
+
 jobs=${FUZZ_JOBS:-1}
 max_len=${FUZZ_MAX_LEN:-65536}
 mkdir -p build/fuzz/artifacts build/fuzz/logs
