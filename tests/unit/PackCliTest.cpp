@@ -20,10 +20,16 @@
 #include "Writer.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <thread>
 #endif
 
 using namespace ostrel;
@@ -622,3 +628,89 @@ TEST(PackMessages, NameTheFileAndTheSystemsReason) {
     EXPECT_TRUE(DirectoryExists(p.Path("taken")));
     EXPECT_FALSE(FileExists(p.Path("taken.partial")));
 }
+
+#ifdef OSTREL_PACK_PROGRAM
+// SIGINT or SIGTERM sent to the program while it writes: it removes its
+// temporary files (the output's and every volume's), leaves the earlier
+// output, and exits 130 or 143. The run is made long by a sparse file of
+// 1.5 GB of zeros (nothing on disk), so it is still writing when the signal
+// comes; every wait is bounded.
+TEST(PackSignals, StopRemovesTheTemporaryFiles) {
+    struct Case {
+        const char* what;
+        int signal;
+        std::vector<std::string> options;
+        const char* partial;  // the temporary file whose appearance shows the run writing
+    };
+    const Case cases[] = {
+        {"create, SIGINT", SIGINT, {"create", "-j", "1"}, "o.arc.partial"},
+        {"create in volumes on two threads, SIGTERM",
+         SIGTERM,
+         {"create", "--volume-size", "65536", "-j", "2"},
+         "o.002.partial"},
+        {"build, SIGINT", SIGINT, {"build", "--stub", "stub.exe", "-j", "1"}, "o.arc.partial"},
+    };
+    using Clock = std::chrono::steady_clock;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        const fs::path root = Utf8ToPath(NativePath(dir.Path()));
+        fs::create_directories(root / "src");
+        std::ofstream(root / "src" / "a.txt") << "alpha";
+        { std::ofstream(root / "src" / "zeros").flush(); }
+        fs::resize_file(root / "src" / "zeros", 1536u << 20);
+        std::ofstream(root / "stub.exe", std::ios::binary) << "MZ stub";
+        std::ofstream(root / "o.arc", std::ios::binary) << "earlier";
+
+        std::vector<std::string> args = {"ostrel-pack"};
+        args.insert(args.end(), k.options.begin(), k.options.end());
+        args.insert(args.end(), {"-t", "T", "-o", "o.arc", "-q", "src"});
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        // The child runs in the scratch folder, its standard error in a file.
+        const fs::path here = fs::current_path();
+        fs::current_path(root);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, OSTREL_PACK_PROGRAM, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        fs::current_path(here);
+        ASSERT_EQ(spawned, 0);
+
+        int status = 0;
+        bool exited = false;
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (!fs::exists(root / k.partial) && Clock::now() < deadline) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_FALSE(exited) << "the run ended before it was signalled";
+        ASSERT_TRUE(fs::exists(root / k.partial)) << "no temporary file within a minute";
+        kill(pid, k.signal);
+        while (!exited && Clock::now() < deadline) {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                exited = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "still running a minute after the signal";
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + k.signal);
+        std::ifstream err(root / "stderr.txt");
+        const std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(message, "ostrel-pack: stopped; o.arc was not written\n");
+        EXPECT_EQ(ReadFileBytes(NativePath(dir.Path() + "/o.arc")), TextBytes("earlier"));
+        EXPECT_EQ(FilesIn(PathToUtf8(root)), (std::vector<std::string>{"o.arc", "src", "stderr.txt", "stub.exe"}));
+    }
+}
+#endif
