@@ -58,7 +58,8 @@ const char* const kUsage =
     "A directory PATH gives its files with their paths relative to it, a file PATH\n"
     "its bare name. Names are stored in the code page CP (1252 unless given).\n"
     "SOURCE_DATE_EPOCH, when set, caps the stored date-times.\n"
-    "Exit status: 0 done, 1 an archive or a file failed, 2 wrong usage.\n";
+    "Exit status: 0 done, 1 an archive or a file failed, 2 wrong usage,\n"
+    "130 or 143 create or build stopped by SIGINT (Ctrl-C) or SIGTERM.\n";
 
 struct TCommand {
     const char* Name;
