@@ -203,6 +203,11 @@ private:
             empty = false;
             const fs::path path = it->path();
             const fs::path rel = relative / path.filename();
+            // The name first: Windows may not even tell what such an entry is.
+            if (std::string problem = NameProblem(PathToUtf8(path.filename())); !problem.empty()) {
+                Note(FProblems, path, problem);
+                continue;
+            }
             std::error_code e;
             const fs::file_status own = it->symlink_status(e);
             if (e) {
@@ -224,10 +229,7 @@ private:
                 else
                     Note(FSkipped, path, "skipped: a link to " + std::string(Kind(target.type())));
             } else if (fs::is_directory(own)) {
-                if (std::string problem = NameProblem(PathToUtf8(path.filename())); !problem.empty())
-                    Note(FProblems, path, problem);
-                else
-                    Walk(path, rel, files);
+                Walk(path, rel, files);
             } else if (fs::is_regular_file(own)) {
                 files.emplace_back(path, rel);
             } else {
