@@ -47,8 +47,11 @@ std::string SystemText(int error) {
     return std::strerror(error);
 }
 
-// The system's reason, as "NAME: cannot read (reason)" shows it.
-std::string Failure(const fs::path& path, const char* what, const std::string& reason) {
+// The system's reason, as "NAME: cannot read (reason)" shows it, without
+// the full stop and line end Windows' texts end with.
+std::string Failure(const fs::path& path, const char* what, std::string reason) {
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
     return PathToUtf8(path) + ": " + what + " (" + reason + ")";
 }
 
