@@ -2,8 +2,8 @@
 // command line on Windows), binds the real streams and the terminal, and
 // runs the command. SIGINT and SIGTERM (Ctrl-C and Ctrl-Break on Windows)
 // only set a flag: `create` and `build` look at it between chunks, remove
-// their temporary files and end with 130 or 143. A second signal before
-// that ends the program at once, as if no handler were there.
+// their temporary files and end with 130 or 143. On Linux a second signal
+// before that ends the program at once, as if no handler were there.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -95,9 +95,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 #endif
     std::ios::sync_with_stdio(false);
-    ostrel::pack::TPackIo io{
-        std::cout,     std::cerr, ostrel::pack::StderrIsTerminal() && ostrel::pack::StdinIsTerminal(),
-        ProgramPath(), nullptr,   {}};
+    const bool terminal = ostrel::pack::StderrIsTerminal() && ostrel::pack::StdinIsTerminal();
+    ostrel::pack::TPackIo io{std::cout, std::cerr, terminal, ProgramPath(), nullptr, {}};
     // Only the writing commands clean up after a signal; the others end as
     // the system ends them.
     if (!args.empty() && (args[0] == "create" || args[0] == "build")) {
