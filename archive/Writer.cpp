@@ -13,6 +13,12 @@
 
 #include "Format.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace ostrel {
@@ -41,21 +47,64 @@ std::string SystemText(int error) {
     return std::strerror(error);
 }
 
-// An input file, read in order.
+// The system's reason, as "NAME: cannot read (reason)" shows it, without
+// the full stop and line end Windows' texts end with.
+std::string Failure(const fs::path& path, const char* what, std::string reason) {
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
+    return PathToUtf8(path) + ": " + what + " (" + reason + ")";
+}
+
+// An input file, read in order. On POSIX it is opened without waiting, so a
+// FIFO put in a file's place cannot hold the run, and refused unless it is a
+// regular file.
 class TInFile {
 public:
-    explicit TInFile(const fs::path& path) : FFile(OpenFile(path, "rb")) {
-        if (!FFile) throw EArchiveWriteError("cannot open " + PathToUtf8(path) + ": " + SystemText(errno));
+    explicit TInFile(const fs::path& path) : FPath(path) {
+#ifdef _WIN32
+        FFile = OpenFile(path, "rb");
+        if (!FFile) throw EArchiveWriteError(Failure(path, "cannot read", SystemText(errno)));
+#else
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) throw EArchiveWriteError(Failure(path, "cannot read", SystemText(errno)));
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw EArchiveWriteError(Failure(path, "cannot read", "not a regular file"));
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        FFile = fdopen(fd, "rb");
+        if (!FFile) {
+            const int error = errno;
+            ::close(fd);
+            throw EArchiveWriteError(Failure(path, "cannot read", SystemText(error)));
+        }
+#endif
     }
-    ~TInFile() { std::fclose(FFile); }
+    ~TInFile() {
+        std::fclose(FFile);
+    }
     TInFile(const TInFile&) = delete;
     TInFile& operator=(const TInFile&) = delete;
-    size_t Read(void* buffer, size_t count) { return std::fread(buffer, 1, count, FFile); }
-    bool Failed() const { return std::ferror(FFile) != 0; }
-    bool AtEnd() { return std::fgetc(FFile) == EOF; }
+    // Reads count bytes, or fewer at the end; a failure of the system raises.
+    size_t Read(void* buffer, size_t count) {
+        const size_t n = std::fread(buffer, 1, count, FFile);
+        if (n < count && std::ferror(FFile)) throw EArchiveWriteError(Failure(FPath, "cannot read", SystemText(errno)));
+        return n;
+    }
+    bool AtEnd() {
+        return std::fgetc(FFile) == EOF;
+    }
+    TFileStamp Stamp() const {
+        TFileStamp stamp;
+        std::string reason;
+        if (!StampOfFile(FFile, stamp, &reason)) throw EArchiveWriteError(Failure(FPath, "cannot read", reason));
+        return stamp;
+    }
 
 private:
-    FILE* FFile;
+    fs::path FPath;
+    FILE* FFile = nullptr;
 };
 
 // An output file written under a temporary name beside its target; Commit
@@ -66,7 +115,7 @@ public:
     explicit TOutFile(fs::path target) : FTarget(std::move(target)), FTemp(FTarget) {
         FTemp += ".partial";
         FFile = OpenFile(FTemp, "wb");
-        if (!FFile) throw EArchiveWriteError("cannot create " + PathToUtf8(FTarget) + ": " + SystemText(errno));
+        if (!FFile) throw EArchiveWriteError(Failure(FTarget, "cannot create", SystemText(errno)));
         std::setvbuf(FFile, nullptr, _IOFBF, 1 << 20);
     }
     ~TOutFile() {
@@ -92,15 +141,13 @@ public:
         Close();
         std::error_code ec;
         fs::rename(FTemp, FTarget, ec);
-        if (ec) throw EArchiveWriteError("cannot write " + PathToUtf8(FTarget) + ": " + ec.message());
+        if (ec) throw EArchiveWriteError(Failure(FTarget, "cannot write", ec.message()));
         FCommitted = true;
     }
     const fs::path& Target() const { return FTarget; }
 
 private:
-    [[noreturn]] void Fail() {
-        throw EArchiveWriteError("cannot write " + PathToUtf8(FTarget) + ": " + SystemText(errno));
-    }
+    [[noreturn]] void Fail() { throw EArchiveWriteError(Failure(FTarget, "cannot write", SystemText(errno))); }
     fs::path FTarget;
     fs::path FTemp;
     FILE* FFile = nullptr;
@@ -268,6 +315,7 @@ std::vector<fs::path> TArchiveWriter::WriteArchive(const fs::path& firstVolume) 
     CheckLimits();
     TSink sink(firstVolume, MaxSize);
     WriteTo(sink);
+    CheckStop();
     return sink.Commit();
 }
 
@@ -275,7 +323,7 @@ void TArchiveWriter::WriteSetupFile(const fs::path& target, const fs::path& stub
     CheckLimits();
     std::error_code ec;
     const auto stubSize = fs::file_size(stub, ec);
-    if (ec) throw EArchiveWriteError("cannot read the stub " + PathToUtf8(stub) + ": " + ec.message());
+    if (ec) throw EArchiveWriteError(Failure(stub, "cannot read", ec.message()));
     if (stubSize > static_cast<uintmax_t>(format::kMaxDataSize))
         throw EArchiveWriteError("the stub is too large: " + PathToUtf8(stub));
 
@@ -285,11 +333,17 @@ void TArchiveWriter::WriteSetupFile(const fs::path& target, const fs::path& stub
         std::vector<uint8_t> buffer(1 << 16);
         uintmax_t done = 0;
         for (size_t n; (n = in.Read(buffer.data(), buffer.size())) > 0; done += n) sink.Raw(buffer.data(), n);
-        if (in.Failed() || done != stubSize) throw EArchiveWriteError("cannot read the stub " + PathToUtf8(stub));
+        if (done != stubSize) throw EArchiveWriteError("file changed while packing: " + PathToUtf8(stub));
     }
     WriteTo(sink);
     sink.Int(static_cast<int32_t>(stubSize));  // the trailer: where the archive begins
+    CheckStop();
     sink.Commit();
+}
+
+void TArchiveWriter::CheckStop() const {
+    if (Stop)
+        if (const int signal = Stop->load()) throw EArchiveWriteStopped(signal);
 }
 
 void TArchiveWriter::WriteTo(TSink& sink) {
@@ -394,9 +448,19 @@ void TArchiveWriter::WriteTo(TSink& sink) {
     for (size_t entry = 0; entry <= Items.size(); ++entry) {
         const int64_t size = entry == 0 ? static_cast<int64_t>(list.size()) : Items[entry - 1].Size;
         std::unique_ptr<TInFile> in;
-        if (entry > 0) in = std::make_unique<TInFile>(Items[entry - 1].Source);
+        TFileStamp opened;
+        auto changed = [&] {
+            return EArchiveWriteError("file changed while packing: " + PathToUtf8(Items[entry - 1].Source));
+        };
+        if (entry > 0) {
+            const TArchiveItem& item = Items[entry - 1];
+            in = std::make_unique<TInFile>(item.Source);
+            opened = in->Stamp();
+            if (opened.Size != item.Size || (item.Stamp.Size >= 0 && opened != item.Stamp)) throw changed();
+        }
         int64_t offset = 0;
         do {
+            CheckStop();
             TChunk& c = nextSlot();
             c.Entry = entry;
             c.First = offset == 0;
@@ -404,14 +468,16 @@ void TArchiveWriter::WriteTo(TSink& sink) {
             c.OutLength = 0;
             if (entry == 0) {
                 std::memcpy(c.In.get(), list.data() + offset, static_cast<size_t>(c.InLength));
-            } else if (in->Read(c.In.get(), static_cast<size_t>(c.InLength)) != static_cast<size_t>(c.InLength)) {
-                throw EArchiveWriteError((in->Failed() ? "cannot read " : "file changed while packing: ") +
-                                         PathToUtf8(Items[entry - 1].Source));
+            } else {
+                if (in->Read(c.In.get(), static_cast<size_t>(c.InLength)) != static_cast<size_t>(c.InLength))
+                    throw changed();
+                if (OnChunkRead) OnChunkRead(entry - 1, offset + c.InLength);
             }
             offset += c.InLength;
             c.Last = offset == size;
-            if (c.Last && in && !in->AtEnd())
-                throw EArchiveWriteError("file changed while packing: " + PathToUtf8(Items[entry - 1].Source));
+            // The file read to its end and still as it was when opened: its
+            // bytes are all of one version.
+            if (c.Last && in && (!in->AtEnd() || in->Stamp() != opened)) throw changed();
             submit();
         } while (offset < size);
     }

@@ -6,14 +6,18 @@
 // archive can be split into volumes under a size limit, or written after a
 // setup stub with the trailer that points at it. Every file goes to a
 // temporary name first and replaces its target only when all went well.
+// An input that changes while it is read, and a stop asked for by a signal,
+// end the write with nothing of it left on disk.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "FileStamp.h"
 #include "SysUtils.h"
 
 namespace ostrel {
@@ -24,6 +28,10 @@ struct TArchiveItem {
     std::string Name;      // the stored name, in the archive's code page
     int32_t DateTime = 0;  // MS-DOS date-time, local time
     int64_t Size = 0;      // the size it must still have when it is read
+    // Its stamp when it was listed; the file must still have it when it is
+    // opened and when it has been read. A Size of -1: not taken, so only the
+    // stamps at opening and after reading are compared.
+    TFileStamp Stamp;
 };
 
 // A failure of the writer: limits of the format, an input that changed,
@@ -31,6 +39,16 @@ struct TArchiveItem {
 class EArchiveWriteError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// The write stopped because Stop was set: nothing of it is left on disk.
+class EArchiveWriteStopped : public Exception {
+public:
+    explicit EArchiveWriteStopped(int signal) : Exception("stopped"), FSignal(signal) {}
+    int Signal() const noexcept { return FSignal; }
+
+private:
+    int FSignal;
 };
 
 class TArchiveWriter {
@@ -44,6 +62,14 @@ public:
     // Called on the calling thread as data is written: input bytes done, of
     // all, and the stored name of the file in hand.
     std::function<void(int64_t done, int64_t total, const std::string& name)> OnProgress;
+    // Read between chunks; once it holds a value other than 0 (a signal
+    // handler stores the signal's number) the write stops before it commits,
+    // removes its temporary files, and raises EArchiveWriteStopped.
+    const std::atomic<int>* Stop = nullptr;
+    // Called on the calling thread after each chunk of an item was read, with
+    // the item's index and the bytes of it read so far: lets tests change a
+    // file while it is being read.
+    std::function<void(size_t item, int64_t done)> OnChunkRead;
 
     // The file list's text, and the header's total: the files' sizes and the
     // list's own.
@@ -67,6 +93,7 @@ public:
 private:
     class TSink;
     void WriteTo(TSink& sink);
+    void CheckStop() const;
 };
 
 // Paths as UTF-8 text and back, the same on every system.

@@ -58,7 +58,8 @@ const char* const kUsage =
     "A directory PATH gives its files with their paths relative to it, a file PATH\n"
     "its bare name. Names are stored in the code page CP (1252 unless given).\n"
     "SOURCE_DATE_EPOCH, when set, caps the stored date-times.\n"
-    "Exit status: 0 done, 1 an archive or a file failed, 2 wrong usage.\n";
+    "Exit status: 0 done, 1 an archive or a file failed, 2 wrong usage,\n"
+    "130 or 143 create or build stopped by SIGINT (Ctrl-C) or SIGTERM.\n";
 
 struct TCommand {
     const char* Name;
@@ -403,16 +404,16 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
     std::error_code ec;
     const fs::path outDir = fs::weakly_canonical(outPath, ec).parent_path();
     const std::string outStem = PathToUtf8(outPath.stem());
-    auto skip = [&](const fs::path& file) {
+    auto skip = [&](const fs::path& file) -> std::string {
         std::error_code e;
-        if (fs::exists(outPath, e) && fs::equivalent(file, outPath, e)) return true;
-        if (setup) return false;
+        if (fs::exists(outPath, e) && fs::equivalent(file, outPath, e)) return "the output being written";
+        if (setup) return {};
         const std::string name = PathToUtf8(file.filename());
         if (name.size() != outStem.size() + 4 || name.compare(0, outStem.size(), outStem) != 0 ||
             name[outStem.size()] != '.' ||
             name.find_first_not_of("0123456789", outStem.size() + 1) != std::string::npos)
-            return false;
-        return fs::weakly_canonical(file, e).parent_path() == outDir;
+            return {};
+        return fs::weakly_canonical(file, e).parent_path() == outDir ? "a volume of the output" : "";
     };
 
     for (const auto& path : a.Positional) {
@@ -426,16 +427,34 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
     TInputs inputs;
     try {
         inputs = CollectInputs(a.Positional, *codePage, SourceDateEpoch(), skip);
-        if (setup) CheckFlatNames(inputs);
     } catch (const Exception& e) {
         io.Err << "ostrel-pack: " << e.Message() << "\n";
         return kExitFailure;
     }
+    if (setup)
+        CheckFlatNames(inputs);
+    else
+        CheckFolderNames(inputs);
+    // What is not packed is always said, -q or not: no file is left out
+    // without a word.
+    for (const auto& s : inputs.Skipped) io.Err << "ostrel-pack: " << s << "\n";
+    if (!inputs.Problems.empty()) {
+        for (const auto& p : inputs.Problems) io.Err << "ostrel-pack: " << p << "\n";
+        io.Err << "ostrel-pack: " << inputs.Problems.size() << (inputs.Problems.size() == 1 ? " input" : " inputs")
+               << " cannot be stored; nothing was written\n";
+        return kExitFailure;
+    }
     for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
+    if (io.Stop && io.Stop->load()) {
+        io.Err << "ostrel-pack: stopped; " << *out << " was not written\n";
+        return kExitSignal + io.Stop->load();
+    }
 
     writer.Items = std::move(inputs.Items);
     writer.Jobs = jobs;
     writer.MaxSize = volumeSize;
+    writer.Stop = io.Stop;
+    writer.OnChunkRead = io.OnChunkRead;
     TProgressBar bar(io.Err, io.Terminal && !quiet);
     writer.OnProgress = [&](int64_t done, int64_t total, const std::string& name) {
         bar.Update(total > 0 ? static_cast<int>(done * 100 / total) : 100, codePage->ToUtf8(name));
@@ -448,6 +467,10 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
         } else {
             written = writer.WriteArchive(outPath);
         }
+    } catch (const EArchiveWriteStopped& e) {
+        bar.Finish();
+        io.Err << "ostrel-pack: stopped; " << *out << " was not written\n";
+        return kExitSignal + e.Signal();
     } catch (const Exception& e) {
         bar.Finish();
         io.Err << "ostrel-pack: " << e.Message() << "\n";

@@ -4,13 +4,18 @@
 // gathers them and binds the real streams, so tests run commands in-process.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace ostrel::pack {
 
-enum : int { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+// A run stopped by a signal exits with 128 and the signal's number: 130 for
+// SIGINT (and Ctrl-C or Ctrl-Break on Windows), 143 for SIGTERM.
+enum : int { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitSignal = 128 };
 
 struct TPackIo {
     std::ostream& Out;
@@ -19,6 +24,13 @@ struct TPackIo {
     bool Terminal = false;
     // Where the running program lies, for finding the stub beside it.
     std::string ProgramPath;
+    // Set by the program's signal handlers to the signal's number: `create`
+    // and `build` then stop, remove what they wrote, and exit with
+    // kExitSignal plus that number.
+    const std::atomic<int>* Stop = nullptr;
+    // For tests: called after each chunk of an input was read (see
+    // TArchiveWriter::OnChunkRead).
+    std::function<void(size_t item, int64_t done)> OnChunkRead;
 };
 
 int PackMain(const std::vector<std::string>& args, TPackIo& io);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "SysUtils.h"
 
@@ -60,10 +62,62 @@ std::u32string Folded(const std::string& s) {
     return f;
 }
 
+// A device name Windows reserves: CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9
+// (and COM and LPT with a superscript 1, 2 or 3), which it keeps when an
+// extension follows and ignores the case of.
+bool ReservedName(const std::string& name) {
+    std::string base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    std::string upper;
+    for (char c : base) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+    if (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0) return false;
+    const std::string digit = upper.substr(3);
+    return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
+           digit == "\xC2\xB3";
+}
+
+// The system's reason for a failure, without the full stop Windows ends it
+// with.
+std::string Reason(const std::error_code& ec) {
+    std::string m = ec.message();
+    while (!m.empty() && (m.back() == '\n' || m.back() == '\r' || m.back() == '.')) m.pop_back();
+    return m;
+}
+
+// What a directory entry is when it is neither a regular file nor a folder.
+const char* Kind(fs::file_type type) {
+    switch (type) {
+        case fs::file_type::fifo:
+            return "a FIFO";
+        case fs::file_type::socket:
+            return "a socket";
+        case fs::file_type::block:
+        case fs::file_type::character:
+            return "a device";
+        default:
+            return "not a regular file or a folder";
+    }
+}
+
 }  // namespace
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     return Folded(a) == Folded(b);
+}
+
+std::string NameProblem(const std::string& name) {
+    for (char c : name)
+        if (BadNameChar(static_cast<unsigned char>(c)))
+            return "a name Windows refuses (it holds one of \\ / : * ? \" < > | or a control character)";
+    if (ReservedName(name)) {
+        std::string device = name.substr(0, name.find('.'));
+        while (device.back() == ' ') device.pop_back();
+        return "a name Windows reserves for a device (" + device + ")";
+    }
+    if (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        return "a name ending in a dot or a blank, which Windows drops";
+    return {};
 }
 
 std::string TitleProblem(const std::string& title) {
@@ -73,6 +127,7 @@ std::string TitleProblem(const std::string& title) {
             return "the title holds a character a Windows folder name cannot have (\\ / : * ? \" < > | or a control "
                    "character)";
     if (title.back() == '.' || title.back() == ' ') return "the title ends in a dot or a blank";
+    if (ReservedName(title)) return "the title is a name Windows reserves for a device";
     return {};
 }
 
@@ -85,75 +140,207 @@ std::optional<int64_t> SourceDateEpoch() {
     return n;
 }
 
-TInputs CollectInputs(const std::vector<std::string>& arguments, const TCodePage& codePage,
-                      std::optional<int64_t> sourceDateEpoch, const std::function<bool(const fs::path&)>& skip) {
-    TInputs inputs;
-    std::map<std::string, std::string> stored;  // stored name -> path, to find duplicates
-    auto add = [&](const fs::path& file, const fs::path& relative) {
-        if (skip && skip(file)) return;
-        const std::string shown = PathToUtf8(file);
-        std::string rel;
-        for (const auto& part : relative) {
-            const std::string p = PathToUtf8(part);
-            for (char c : p)
-                if (BadNameChar(static_cast<unsigned char>(c)))
-                    throw Exception("the name of " + shown + " is not a valid Windows file name");
-            if (!rel.empty()) rel += '\\';
-            rel += p;
-        }
-        std::string name;
-        if (!codePage.FromUtf8("c:\\" + rel, name))
-            throw Exception("the name of " + shown + " cannot be written in code page " +
-                            std::to_string(codePage.Number()));
-        if (auto [it, fresh] = stored.emplace(name, shown); !fresh)
-            throw Exception("two files would be stored under one name: " + it->second + " and " + shown);
+namespace {
 
-        std::error_code ec;
-        TArchiveItem item;
-        item.Source = file;
-        item.Name = name;
-        item.Size = static_cast<int64_t>(fs::file_size(file, ec));
-        if (ec) throw Exception("cannot read " + shown + ": " + ec.message());
-        auto time = fs::last_write_time(file, ec);
-        if (ec) throw Exception("cannot read " + shown + ": " + ec.message());
-        int64_t seconds = UnixSeconds(time);
-        if (sourceDateEpoch && seconds > *sourceDateEpoch) seconds = *sourceDateEpoch;
-        bool clamped = false;
-        item.DateTime = UnixToDosDateTime(seconds, &clamped);
-        if (clamped) inputs.Warnings.push_back("the date of " + shown + " lies outside 1980-2107 and was clamped");
-        inputs.Items.push_back(std::move(item));
-        inputs.Paths.push_back(shown);
-    };
+// Walks one argument; files found are collected, then sorted, then added.
+class TCollector {
+public:
+    TCollector(TInputs& inputs, const TCodePage& codePage, std::optional<int64_t> sourceDateEpoch,
+               const std::function<std::string(const fs::path&)>& skip)
+        : FInputs(inputs), FCodePage(codePage), FEpoch(sourceDateEpoch), FSkip(skip) {}
 
-    for (const auto& argument : arguments) {
+    void Argument(const std::string& argument) {
+        Gather(argument);
+        // Notes in the order of their paths, whatever order the system lists
+        // a folder in.
+        std::stable_sort(FSkipped.begin(), FSkipped.end());
+        std::stable_sort(FProblems.begin(), FProblems.end());
+        for (auto& n : FSkipped) FInputs.Skipped.push_back(std::move(n.second));
+        for (auto& n : FProblems) FInputs.Problems.push_back(std::move(n.second));
+        FSkipped.clear();
+        FProblems.clear();
+    }
+
+private:
+    void Gather(const std::string& argument) {
         const fs::path root = Utf8ToPath(argument);
         std::error_code ec;
-        auto status = fs::status(root, ec);
+        const auto status = fs::status(root, ec);
         if (fs::is_directory(status)) {
-            std::vector<fs::path> files;
-            for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-                 it.increment(ec))
-                if (it->is_regular_file()) files.push_back(it->path());
-            if (ec) throw Exception("cannot read the folder " + argument + ": " + ec.message());
-            std::sort(files.begin(), files.end(),
-                      [](const fs::path& a, const fs::path& b) { return a.generic_u8string() < b.generic_u8string(); });
-            for (const auto& f : files) add(f, f.lexically_relative(root));
-        } else if (fs::is_regular_file(status)) {
-            add(root, root.filename());
-        } else {
-            throw Exception("no such file or folder: " + argument);
+            std::vector<std::pair<fs::path, fs::path>> files;
+            Walk(root, fs::path(), files);
+            std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+                return a.first.generic_u8string() < b.first.generic_u8string();
+            });
+            for (const auto& [file, relative] : files) Add(file, relative);
+            return;
         }
+        const std::string name = PathToUtf8(root.filename());
+        const std::string problem = NameProblem(name);
+        if (fs::is_regular_file(status))
+            Add(root, root.filename());
+        else if (!problem.empty() && !name.empty())
+            Note(FProblems, root, problem);  // Windows may not even see such a file: say why
+        else if (ec && ec != std::errc::no_such_file_or_directory)
+            Note(FProblems, root, "cannot read (" + Reason(ec) + ")");
+        else if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::none)
+            Note(FProblems, root, "no such file or folder");
+        else
+            Note(FProblems, root, "cannot be packed (" + std::string(Kind(status.type())) + ")");
     }
+
+    void Note(std::vector<std::pair<std::string, std::string>>& notes, const fs::path& path, const std::string& why) {
+        const std::string shown = PathToUtf8(path);
+        notes.emplace_back(shown, shown + ": " + why);
+    }
+
+    void Walk(const fs::path& dir, const fs::path& relative, std::vector<std::pair<fs::path, fs::path>>& files) {
+        std::error_code ec;
+        fs::directory_iterator it(dir, ec), end;
+        if (ec) return Note(FProblems, dir, "cannot read the folder (" + Reason(ec) + ")");
+        bool empty = true;
+        for (; !ec && it != end; it.increment(ec)) {
+            empty = false;
+            const fs::path path = it->path();
+            const fs::path rel = relative / path.filename();
+            // The name first: Windows may not even tell what such an entry is.
+            if (std::string problem = NameProblem(PathToUtf8(path.filename())); !problem.empty()) {
+                Note(FProblems, path, problem);
+                continue;
+            }
+            std::error_code e;
+            const fs::file_status own = it->symlink_status(e);
+            if (e) {
+                Note(FProblems, path, "cannot read (" + Reason(e) + ")");
+                continue;
+            }
+            if (fs::is_symlink(own)) {
+                const fs::file_status target = fs::status(path, e);
+                if (e == std::errc::too_many_symbolic_link_levels)
+                    Note(FSkipped, path, "skipped: a loop of links");
+                else if (e && e != std::errc::no_such_file_or_directory)
+                    Note(FProblems, path, "cannot read (" + Reason(e) + ")");
+                else if (!fs::exists(target))
+                    Note(FSkipped, path, "skipped: a link to nothing");
+                else if (fs::is_directory(target))
+                    Note(FSkipped, path, "skipped: a link to a folder (links to folders are not followed)");
+                else if (fs::is_regular_file(target))
+                    files.emplace_back(path, rel);
+                else
+                    Note(FSkipped, path, "skipped: a link to " + std::string(Kind(target.type())));
+            } else if (fs::is_directory(own)) {
+                Walk(path, rel, files);
+            } else if (fs::is_regular_file(own)) {
+                files.emplace_back(path, rel);
+            } else {
+                Note(FSkipped, path, "skipped: " + std::string(Kind(own.type())));
+            }
+        }
+        if (ec) return Note(FProblems, dir, "cannot read the folder (" + Reason(ec) + ")");
+        if (empty) Note(FSkipped, dir, "skipped: an empty folder (an archive holds files only)");
+    }
+
+    void Add(const fs::path& file, const fs::path& relative) {
+        const std::string shown = PathToUtf8(file);
+        if (FSkip)
+            if (std::string why = FSkip(file); !why.empty()) {
+                return Note(FSkipped, file, "skipped: " + why);
+            }
+        if (std::string problem = NameProblem(PathToUtf8(file.filename())); !problem.empty())
+            return Note(FProblems, file, problem);
+        std::string rel;
+        for (const auto& part : relative) {
+            if (!rel.empty()) rel += '\\';
+            rel += PathToUtf8(part);
+        }
+        std::string name;
+        if (!FCodePage.FromUtf8("c:\\" + rel, name))
+            return Note(FProblems, file,
+                        "the name cannot be written in code page " + std::to_string(FCodePage.Number()));
+        TArchiveItem item;
+        std::string reason;
+        if (!StampOfPath(file, item.Stamp, &reason)) return Note(FProblems, file, "cannot read (" + reason + ")");
+        std::error_code ec;
+        const auto time = fs::last_write_time(file, ec);
+        if (ec) return Note(FProblems, file, "cannot read (" + Reason(ec) + ")");
+        item.Source = file;
+        item.Name = name;
+        item.Size = item.Stamp.Size;
+        int64_t seconds = UnixSeconds(time);
+        if (FEpoch && seconds > *FEpoch) seconds = *FEpoch;
+        bool clamped = false;
+        item.DateTime = UnixToDosDateTime(seconds, &clamped);
+        if (clamped) FInputs.Warnings.push_back("the date of " + shown + " lies outside 1980-2107 and was clamped");
+        FInputs.Items.push_back(std::move(item));
+        FInputs.Paths.push_back(shown);
+        FInputs.Names.push_back(rel);
+    }
+
+    TInputs& FInputs;
+    const TCodePage& FCodePage;
+    std::optional<int64_t> FEpoch;
+    const std::function<std::string(const fs::path&)>& FSkip;
+    // Notes of the argument in hand, sorted by path before they are kept.
+    std::vector<std::pair<std::string, std::string>> FSkipped, FProblems;
+};
+
+}  // namespace
+
+TInputs CollectInputs(const std::vector<std::string>& arguments, const TCodePage& codePage,
+                      std::optional<int64_t> sourceDateEpoch, const std::function<std::string(const fs::path&)>& skip) {
+    TInputs inputs;
+    TCollector collector(inputs, codePage, sourceDateEpoch, skip);
+    for (const auto& argument : arguments) collector.Argument(argument);
     return inputs;
 }
 
-void CheckFlatNames(const TInputs& inputs) {
+void CheckFolderNames(TInputs& inputs) {
+    struct TSeen {
+        std::string Exact;  // the stored spelling
+        std::string Shown;  // the path it came from
+        bool Folder;
+    };
+    std::map<std::u32string, TSeen> seen;
+    std::set<std::string> reported;
+    for (size_t i = 0; i < inputs.Items.size(); ++i) {
+        const std::string& name = inputs.Names[i];
+        std::vector<size_t> ends;  // where each component of the name ends
+        for (size_t p = name.find('\\'); p != std::string::npos; p = name.find('\\', p + 1)) ends.push_back(p);
+        ends.push_back(name.size());
+        for (size_t k = 0; k < ends.size(); ++k) {
+            const bool folder = k + 1 < ends.size();
+            const std::string prefix = name.substr(0, ends[k]);
+            fs::path shownPath = Utf8ToPath(inputs.Paths[i]);
+            for (size_t up = k + 1; up < ends.size(); ++up) shownPath = shownPath.parent_path();
+            const std::string shown = PathToUtf8(shownPath);
+            auto [it, fresh] = seen.emplace(Folded(prefix), TSeen{prefix, shown, folder});
+            if (fresh) continue;
+            const TSeen& other = it->second;
+            if (folder && other.Folder && other.Exact == prefix) continue;  // one folder, from two arguments
+            if (reported.insert(prefix + (folder ? "\\" : "")).second) {
+                if (other.Exact == prefix && !folder && !other.Folder)
+                    inputs.Problems.push_back(shown + ": stored under the same name as " + other.Shown + " (c:\\" +
+                                              prefix + ")");
+                else if (folder != other.Folder)
+                    inputs.Problems.push_back(
+                        shown + ": a " + (folder ? "folder" : "file") + " of the same name, ignoring case, as the " +
+                        (other.Folder ? "folder " : "file ") + other.Shown + " in one folder of the archive");
+                else
+                    inputs.Problems.push_back(shown + ": the same name, ignoring case, as " + other.Shown +
+                                              " in one folder of the archive");
+            }
+            break;
+        }
+    }
+}
+
+void CheckFlatNames(TInputs& inputs) {
     std::map<std::u32string, size_t> seen;
     for (size_t i = 0; i < inputs.Items.size(); ++i) {
         const std::string bare = PathToUtf8(inputs.Items[i].Source.filename());
         if (auto [it, fresh] = seen.emplace(Folded(bare), i); !fresh)
-            throw Exception("two files have the same name, which a setup restores into one folder: " +
-                            inputs.Paths[it->second] + " and " + inputs.Paths[i]);
+            inputs.Problems.push_back(inputs.Paths[i] + ": the same name, ignoring case, as " +
+                                      inputs.Paths[it->second] + " (a setup restores all files into one folder)");
     }
 }
 

@@ -20,22 +20,45 @@ namespace ostrel::pack {
 struct TInputs {
     std::vector<TArchiveItem> Items;
     std::vector<std::string> Paths;     // each item's path as given, UTF-8, for messages
+    std::vector<std::string> Names;     // each item's stored name without "c:\", in UTF-8
     std::vector<std::string> Warnings;  // clamped dates and the like
+    // "PATH: why" for what a folder holds and is not packed: links to
+    // folders, links to nothing, loops of links, FIFOs, sockets, devices,
+    // empty folders, the output itself. Shown even with -q.
+    std::vector<std::string> Skipped;
+    // "PATH: why" for every input that cannot be stored: a missing argument,
+    // a name Windows cannot take or the code page cannot hold, a file or
+    // folder that cannot be read, names equal ignoring case. Any one of them
+    // means nothing is written.
+    std::vector<std::string> Problems;
 };
 
 // A directory argument gives its files (recursively, sorted) with their paths
-// relative to it; a file argument its bare name. Date-times are the files'
-// last-write times, capped at sourceDateEpoch when given (Unix seconds).
-// Files for which skip() is true (the output being written) are left out.
-// Raises Exception for a missing argument, a name that cannot be converted
-// or is not a valid Windows name, or two files with the same stored name.
+// relative to it; a file argument its bare name. A link to a file is read as
+// the file; what is not a regular file or a folder is skipped with a note, as
+// is an empty folder. Date-times are the files' last-write times, capped at
+// sourceDateEpoch when given (Unix seconds), and each file's stamp is taken
+// for the writer's check that it did not change. For a file for which skip()
+// gives a reason (the output being written), the file is skipped with that
+// reason. Nothing is raised: every failure goes to Problems.
 TInputs CollectInputs(const std::vector<std::string>& arguments, const TCodePage& codePage,
                       std::optional<int64_t> sourceDateEpoch,
-                      const std::function<bool(const std::filesystem::path&)>& skip);
+                      const std::function<std::string(const std::filesystem::path&)>& skip);
 
-// Raises Exception when two files would land on the same name in one folder
-// (names equal ignoring case), naming both.
-void CheckFlatNames(const TInputs& inputs);
+// Adds to Problems every name that, ignoring case, equals another name in
+// the same folder of the archive (or names a file and a folder at once), so
+// that Windows would keep only one of them.
+void CheckFolderNames(TInputs& inputs);
+
+// Adds to Problems every file whose bare name equals, ignoring case, that of
+// an earlier one: a setup restores all files into one folder.
+void CheckFlatNames(TInputs& inputs);
+
+// Empty when Windows takes the name (one component, UTF-8) as a file or
+// folder name, else why not: a character it refuses, a name it reserves for
+// a device (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with or without an
+// extension, in any case), a dot or blank at the end.
+std::string NameProblem(const std::string& name);
 
 // Empty when the title can be a Windows folder name, else why not.
 std::string TitleProblem(const std::string& title);

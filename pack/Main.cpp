@@ -1,6 +1,11 @@
 // The ostrel-pack program: gathers the arguments as UTF-8 (from the wide
 // command line on Windows), binds the real streams and the terminal, and
-// runs the command.
+// runs the command. SIGINT and SIGTERM (Ctrl-C and Ctrl-Break on Windows)
+// only set a flag: `create` and `build` look at it between chunks, remove
+// their temporary files and end with 130 or 143. On Linux a second signal
+// before that ends the program at once, as if no handler were there.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -18,6 +23,37 @@
 #endif
 
 namespace {
+
+std::atomic<int> gStop{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may only touch a lock-free flag");
+
+#ifdef _WIN32
+// Runs on a thread of its own: the main thread sees the flag and cleans up.
+BOOL WINAPI OnConsoleControl(DWORD type) {
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
+    gStop.store(SIGINT);
+    return TRUE;
+}
+
+void CatchStopSignals() {
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+#else
+extern "C" void OnStopSignal(int signal) {
+    int expected = 0;
+    if (gStop.compare_exchange_strong(expected, signal)) return;
+    // Asked twice: the run did not stop in time, so end it now.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+}
+#endif
 
 #ifdef _WIN32
 std::string Utf8(const wchar_t* w) {
@@ -59,8 +95,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 #endif
     std::ios::sync_with_stdio(false);
-    ostrel::pack::TPackIo io{std::cout, std::cerr, ostrel::pack::StderrIsTerminal() && ostrel::pack::StdinIsTerminal(),
-                             ProgramPath()};
+    const bool terminal = ostrel::pack::StderrIsTerminal() && ostrel::pack::StdinIsTerminal();
+    ostrel::pack::TPackIo io{std::cout, std::cerr, terminal, ProgramPath(), nullptr, {}};
+    // Only the writing commands clean up after a signal; the others end as
+    // the system ends them.
+    if (!args.empty() && (args[0] == "create" || args[0] == "build")) {
+        CatchStopSignals();
+        io.Stop = &gStop;
+    }
     const int status = ostrel::pack::PackMain(args, io);
     std::cout.flush();
     return status;

@@ -1,6 +1,7 @@
 # Runs the built ostrel-pack program itself (under Wine for Windows builds):
-# create, list, test and extract a small archive, build a setup file, and
-# check the exit status of a wrong usage. Called by ctest with
+# create, list, test and extract a small archive, build a setup file, check
+# the exit status of a wrong usage, and refuse names Windows cannot take
+# (made here, on the build machine, where they can be). Called by ctest with
 #   -DPACK=<program> [-DEMULATOR=<runner>] -DWORK=<scratch folder>
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
@@ -17,6 +18,7 @@ function(pack expected)
     message(FATAL_ERROR "ostrel-pack ${ARGN}: status ${status}, expected ${expected}\n${out}\n${err}")
   endif()
   set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
 endfunction()
 
 pack(0 --version)
@@ -42,3 +44,23 @@ if(NOT EXISTS "${WORK}/flat/long.txt")
 endif()
 pack(2 create -o x.arc src)
 pack(1 test missing.arc)
+
+# Every name Windows reserves or cuts short is refused and named, by create
+# and build alike, and nothing is written; no file is dropped without a word.
+set(bad CON nul.txt Com1.tar.gz lpt9 "aux .txt" "trail." "blank ")
+file(MAKE_DIRECTORY "${WORK}/names")
+foreach(name IN LISTS bad ITEMS good.txt)
+  file(WRITE "${WORK}/names/${name}" "${name}")
+endforeach()
+foreach(command "create" "build;--stub;stub.exe")
+  pack(1 ${command} -t Names -o names.out names)
+  foreach(name IN LISTS bad)
+    string(FIND "${err}" "${name}: a name" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${command} did not name \"${name}\":\n${err}")
+    endif()
+  endforeach()
+  if(NOT err MATCHES "7 inputs cannot be stored; nothing was written" OR EXISTS "${WORK}/names.out")
+    message(FATAL_ERROR "${command}: ${err}")
+  endif()
+endforeach()

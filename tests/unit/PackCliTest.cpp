@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "ArchiveBuilder.h"
@@ -17,6 +18,19 @@
 #include "Inputs.h"
 #include "TempDir.h"
 #include "Writer.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+#endif
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -29,9 +43,9 @@ struct Result {
     std::string out, err;
 };
 
-Result Pack(const std::vector<std::string>& args) {
+Result Pack(const std::vector<std::string>& args, std::function<void(size_t, int64_t)> onChunkRead = {}) {
     std::ostringstream out, err;
-    pack::TPackIo io{out, err, false, ""};
+    pack::TPackIo io{out, err, false, "", nullptr, std::move(onChunkRead)};
     int status = pack::PackMain(args, io);
     return {status, out.str(), err.str()};
 }
@@ -356,3 +370,347 @@ TEST(PackInputs, TitlesAndNamesAsWindowsTakesThem) {
     EXPECT_TRUE(pack::SameNameIgnoringCase("\xC3\x89t\xC3\xA9.txt", "\xC3\xA9T\xC3\x89.TXT"));  // Été
     EXPECT_FALSE(pack::SameNameIgnoringCase("a.txt", "b.txt"));
 }
+
+namespace {
+
+// The path a message shows for a file under a folder argument.
+std::string Under(const std::string& folder, const std::string& relative) {
+    return PathToUtf8(Utf8ToPath(folder) / Utf8ToPath(relative).make_preferred());
+}
+
+// Files of one name in a folder, with their folders made first.
+void MakeFiles(const std::string& root, const std::vector<std::string>& names) {
+    for (const auto& name : names) {
+        const fs::path path = Utf8ToPath(root) / Utf8ToPath(name);
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << name;
+    }
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Utf8ToPath(folder))) names.push_back(PathToUtf8(e.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(PackInputs, NamesWindowsCannotTake) {
+    struct Case {
+        const char* name;
+        const char* problem;  // a part of the reason; "" when the name is good
+    };
+    const Case cases[] = {
+        {"readme.txt", ""},
+        {"CONFIG.SYS", ""},
+        {"console", ""},
+        {"COM10", ""},
+        {"LPT0", ""},
+        {"nul_x", ""},
+        {".profile", ""},
+        {"a b.txt", ""},
+        {"CON", "reserves"},
+        {"con", "reserves"},
+        {"Prn", "reserves"},
+        {"AUX", "reserves"},
+        {"nul.txt", "reserves"},
+        {"NUL.tar.gz", "reserves"},
+        {"aux .txt", "reserves"},
+        {"com1", "reserves"},
+        {"COM9.log", "reserves"},
+        {"lpt1", "reserves"},
+        {"LPT9", "reserves"},
+        {"COM\xC2\xB9", "reserves"},
+        {"a.", "dot or a blank"},
+        {"a ", "dot or a blank"},
+        {"a.b.", "dot or a blank"},
+        {"a:b", "refuses"},
+        {"a?", "refuses"},
+        {"tab\there", "refuses"},
+    };
+    for (const auto& k : cases) {
+        const std::string problem = pack::NameProblem(k.name);
+        if (*k.problem)
+            EXPECT_NE(problem.find(k.problem), std::string::npos) << k.name << ": " << problem;
+        else
+            EXPECT_EQ(problem, "") << k.name;
+    }
+    EXPECT_NE(pack::TitleProblem("Con"), "");
+    EXPECT_NE(pack::TitleProblem("lpt3.app"), "");
+}
+
+#ifndef _WIN32
+// Names made on Linux that Windows cannot take: create and build refuse
+// them alike, list every one (a folder once, not what it holds), write
+// nothing and leave an earlier output alone. The Windows program is run on
+// such files by pack_cli.cmake.
+TEST(PackNames, RefusedAlikeByCreateAndBuildAllListed) {
+    Payload p;
+    const std::vector<std::string> bad = {"CON",    "nul.txt", "Com1.tar.gz", "lpt9",  "aux .txt",
+                                          "trail.", "blank ",  "dir./x",      "PRN/y", "sub/deep/NUL"};
+    MakeFiles(p.src, bad);
+    for (bool setup : {false, true}) {
+        SCOPED_TRACE(setup ? "build" : "create");
+        const std::string out = p.Path(setup ? "o.exe" : "o.arc");
+        WriteFileBytes(out, TextBytes("earlier"));
+        auto r = setup ? Pack({"build", "-t", "T", "-o", out, "--stub", p.Stub(), "-q", p.src})
+                       : Pack({"create", "-t", "T", "-o", out, "-q", p.src});
+        EXPECT_EQ(r.status, 1);
+        for (const char* shown :
+             {"CON", "nul.txt", "Com1.tar.gz", "lpt9", "aux .txt", "trail.", "blank ", "dir.", "PRN", "sub/deep/NUL"})
+            EXPECT_NE(r.err.find("ostrel-pack: " + Under(p.src, shown) + ": a name "), std::string::npos) << shown;
+        EXPECT_EQ(r.err.find("dir./x"), std::string::npos) << "a refused folder is named once";
+        EXPECT_NE(r.err.find("10 inputs cannot be stored; nothing was written"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFileBytes(out), TextBytes("earlier"));
+        EXPECT_FALSE(FileExists(out + ".partial"));
+    }
+}
+#endif
+
+// Names equal ignoring case: create refuses them in one folder of the
+// archive (files, folders, or a file and a folder), build anywhere, since a
+// setup restores every file into one folder. All such names are listed.
+TEST(PackNames, EqualIgnoringCase) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> a, b;  // files under two folder arguments
+        int create, build;
+        std::vector<std::string> named;  // in the message of a refusal
+    };
+    const Case cases[] = {
+        {"one folder, two arguments", {"x.txt"}, {"X.TXT"}, 1, 1, {"b/X.TXT", "a/x.txt"}},
+        {"one name twice", {"x.txt"}, {"x.txt"}, 1, 1, {"b/x.txt", "a/x.txt"}},
+        {"folders differing in case", {"Sub/x.txt"}, {"sub/y.txt"}, 1, 0, {"b/sub", "a/Sub"}},
+        {"a file and a folder", {"x"}, {"X/y"}, 1, 0, {"b/X", "a/x"}},
+        {"several at once", {"p.txt", "q.txt"}, {"P.TXT", "Q.txt"}, 1, 1, {"b/P.TXT", "b/Q.txt"}},
+        {"different folders", {"x.txt", "sub/y.txt"}, {"sub/X.TXT"}, 0, 1, {"b/sub/X.TXT", "a/x.txt"}},
+        {"one folder from two arguments", {"sub/x.txt"}, {"sub/y.txt"}, 0, 0, {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Payload p;
+        MakeFiles(p.Path("a"), k.a);
+        MakeFiles(p.Path("b"), k.b);
+        for (bool setup : {false, true}) {
+            SCOPED_TRACE(setup ? "build" : "create");
+            const std::string out = p.Path("o.out");
+            auto r = setup ? Pack({"build", "-t", "T", "-o", out, "--stub", p.Stub(), "-q", p.Path("a"), p.Path("b")})
+                           : Pack({"create", "-t", "T", "-o", out, "-q", p.Path("a"), p.Path("b")});
+            const int expected = setup ? k.build : k.create;
+            EXPECT_EQ(r.status, expected) << r.err;
+            EXPECT_EQ(FileExists(out), expected == 0);
+            if (expected)
+                for (const auto& n : k.named) {
+                    const std::string folder = p.Path(n.substr(0, 1));
+                    EXPECT_NE(r.err.find(Under(folder, n.substr(2))), std::string::npos) << n << "\n" << r.err;
+                }
+            RemoveFile(out);
+        }
+    }
+#ifndef _WIN32
+    // Two files of one folder on disk, as only a system that tells case can
+    // hold them.
+    Payload p;
+    MakeFiles(p.src, {"Read.me", "READ.ME"});
+    auto r = Pack({"create", "-t", "T", "-o", p.Path("o.arc"), p.src});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(Under(p.src, "Read.me") + ": the same name, ignoring case, as " + Under(p.src, "READ.ME")),
+              std::string::npos)
+        << r.err;
+#endif
+}
+
+// What a folder holds and is not packed is said on standard error, -q or
+// not, and the run goes on; a link to a file is packed as the file.
+TEST(PackSkips, SaidEvenWhenQuiet) {
+    Payload p;
+    ForceDirectories(p.dir / "src\\hollow");
+    std::vector<std::pair<std::string, std::string>> expected = {{"hollow", "an empty folder"}};
+#ifndef _WIN32
+    ForceDirectories(p.dir / "elsewhere");
+    fs::create_directory_symlink(Utf8ToPath(p.Path("elsewhere")), Utf8ToPath(p.src) / "to-folder");
+    fs::create_symlink("nowhere", Utf8ToPath(p.src) / "dangling");
+    fs::create_symlink("loop-b", Utf8ToPath(p.src) / "loop-a");
+    fs::create_symlink("loop-a", Utf8ToPath(p.src) / "loop-b");
+    fs::create_symlink("a.txt", Utf8ToPath(p.src) / "to-file");
+    ASSERT_EQ(mkfifo((Utf8ToPath(p.src) / "pipe").c_str(), 0600), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string sockPath = Under(p.src, "sock");
+    ASSERT_LT(sockPath.size(), sizeof address.sun_path);
+    std::copy(sockPath.begin(), sockPath.end(), address.sun_path);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(sock);
+    expected.insert(expected.end(), {{"to-folder", "a link to a folder"},
+                                     {"dangling", "a link to nothing"},
+                                     {"loop-a", "a loop of links"},
+                                     {"loop-b", "a loop of links"},
+                                     {"pipe", "a FIFO"},
+                                     {"sock", "a socket"}});
+#endif
+    auto r = Pack({"create", "-t", "T", "-o", p.Path("o.arc"), "-q", p.src});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& [name, why] : expected)
+        EXPECT_NE(r.err.find("ostrel-pack: " + Under(p.src, name) + ": skipped: " + why), std::string::npos)
+            << name << "\n"
+            << r.err;
+    r = Pack({"list", "--json", p.Path("o.arc")});
+    EXPECT_NE(r.out.find("\"file_count\": " + std::string(expected.size() > 1 ? "4" : "3")), std::string::npos)
+        << r.out;
+#ifndef _WIN32
+    ASSERT_EQ(Pack({"extract", p.Path("o.arc"), "-d", p.Path("x"), "-q"}).status, 0);
+    EXPECT_EQ(ReadFileBytes(p.dir / "x\\to-file"), TextBytes("alpha"));
+#endif
+}
+
+// A file rewritten in place with its size kept while it is read: the run
+// fails naming it, writes nothing and leaves the earlier output.
+TEST(PackChanged, AFileRewrittenWhileReadFails) {
+    struct Case {
+        const char* what;
+        bool setup;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"create", false, {}}, {"create in volumes", false, {"--volume-size", "65536"}}, {"build", true, {}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Payload p;
+        const std::string big = Under(p.src, "sub/b.bin");
+        fs::last_write_time(Utf8ToPath(big), std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point{
+                                                 std::chrono::sys_days{std::chrono::year{2001} / 9 / 9}}));
+        const std::string out = p.Path(k.setup ? "o.exe" : "o.arc");
+        WriteFileBytes(out, TextBytes("earlier"));
+        std::vector<std::string> args = {k.setup ? "build" : "create", "-t", "T", "-o", out, "-q"};
+        if (k.setup) args.insert(args.end(), {"--stub", p.Stub()});
+        args.insert(args.end(), k.options.begin(), k.options.end());
+        args.push_back(p.src);
+        auto r = Pack(args, [&](size_t item, int64_t done) {
+            if (item == 2 && done == format::kBlockSize) {  // c:\sub\b.bin, after its first chunk
+                std::fstream f(Utf8ToPath(big), std::ios::binary | std::ios::in | std::ios::out);
+                f << "changed";
+            }
+        });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "ostrel-pack: file changed while packing: " + big + "\n");
+        EXPECT_EQ(ReadFileBytes(out), TextBytes("earlier"));
+        EXPECT_EQ(FilesIn(p.dir.Path()), k.setup ? (std::vector<std::string>{"o.exe", "src", "stub.exe"})
+                                                 : (std::vector<std::string>{"o.arc", "src"}));
+        EXPECT_FALSE(FileExists(out + ".partial"));
+        EXPECT_FALSE(FileExists(p.Path("o.002")));
+        EXPECT_FALSE(FileExists(p.Path("o.002.partial")));
+    }
+}
+
+// Failures of the writing side name the file and the system's reason.
+TEST(PackMessages, NameTheFileAndTheSystemsReason) {
+    Payload p;
+    // An input gone between the listing and its reading.
+    auto r = Pack({"create", "-t", "T", "-o", p.Path("o.arc"), p.src}, [&](size_t item, int64_t) {
+        if (item == 0) RemoveFile(p.dir / "src\\sub\\b.bin");
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ostrel-pack: " + Under(p.src, "sub/b.bin") + ": cannot read (No such file or directory)\n");
+    EXPECT_FALSE(FileExists(p.Path("o.arc")));
+    WriteFileBytes(p.dir / "src\\sub\\b.bin", {1});
+
+    // An output in a folder that is not there, and one that is a folder.
+    const std::string missing = PathToUtf8(Utf8ToPath(p.Path("nowhere")) / "o.arc");
+    r = Pack({"create", "-t", "T", "-o", missing, p.src});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ostrel-pack: " + missing + ": cannot create (No such file or directory)\n");
+    ForceDirectories(p.dir / "taken");
+    r = Pack({"create", "-t", "T", "-o", p.Path("taken"), p.src});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("ostrel-pack: " + p.Path("taken") + ": cannot write ("), 0u) << r.err;
+    EXPECT_TRUE(DirectoryExists(p.Path("taken")));
+    EXPECT_FALSE(FileExists(p.Path("taken.partial")));
+}
+
+#ifdef OSTREL_PACK_PROGRAM
+// SIGINT or SIGTERM sent to the program while it writes: it removes its
+// temporary files (the output's and every volume's), leaves the earlier
+// output, and exits 130 or 143. The run is made long by a sparse file of
+// 1.5 GB of zeros (nothing on disk), so it is still writing when the signal
+// comes; every wait is bounded.
+TEST(PackSignals, StopRemovesTheTemporaryFiles) {
+    struct Case {
+        const char* what;
+        int signal;
+        std::vector<std::string> options;
+        const char* partial;  // the temporary file whose appearance shows the run writing
+    };
+    const Case cases[] = {
+        {"create, SIGINT", SIGINT, {"create", "-j", "1"}, "o.arc.partial"},
+        {"create in volumes on two threads, SIGTERM",
+         SIGTERM,
+         {"create", "--volume-size", "65536", "-j", "2"},
+         "o.002.partial"},
+        {"build, SIGINT", SIGINT, {"build", "--stub", "stub.exe", "-j", "1"}, "o.arc.partial"},
+    };
+    using Clock = std::chrono::steady_clock;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        const fs::path root = Utf8ToPath(NativePath(dir.Path()));
+        fs::create_directories(root / "src");
+        std::ofstream(root / "src" / "a.txt") << "alpha";
+        { std::ofstream(root / "src" / "zeros").flush(); }
+        fs::resize_file(root / "src" / "zeros", 1536u << 20);
+        std::ofstream(root / "stub.exe", std::ios::binary) << "MZ stub";
+        std::ofstream(root / "o.arc", std::ios::binary) << "earlier";
+
+        std::vector<std::string> args = {"ostrel-pack"};
+        args.insert(args.end(), k.options.begin(), k.options.end());
+        args.insert(args.end(), {"-t", "T", "-o", "o.arc", "-q", "src"});
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        // The child runs in the scratch folder, its standard error in a file.
+        const fs::path here = fs::current_path();
+        fs::current_path(root);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, OSTREL_PACK_PROGRAM, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        fs::current_path(here);
+        ASSERT_EQ(spawned, 0);
+
+        int status = 0;
+        bool exited = false;
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (!fs::exists(root / k.partial) && Clock::now() < deadline) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_FALSE(exited) << "the run ended before it was signalled";
+        ASSERT_TRUE(fs::exists(root / k.partial)) << "no temporary file within a minute";
+        kill(pid, k.signal);
+        while (!exited && Clock::now() < deadline) {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                exited = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "still running a minute after the signal";
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + k.signal);
+        std::ifstream err(root / "stderr.txt");
+        const std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(message, "ostrel-pack: stopped; o.arc was not written\n");
+        EXPECT_EQ(ReadFileBytes(NativePath(dir.Path() + "/o.arc")), TextBytes("earlier"));
+        EXPECT_EQ(FilesIn(PathToUtf8(root)), (std::vector<std::string>{"o.arc", "src", "stderr.txt", "stub.exe"}));
+    }
+}
+#endif

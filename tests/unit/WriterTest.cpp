@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -58,7 +62,7 @@ struct Fixture {
         std::string path = dir / ("in-" + std::to_string(writer.Items.size()));
         WriteFileBytes(path, data);
         writer.Items.push_back(
-            {Utf8ToPath(NativePath(path)), "c:\\" + name, dateTime, static_cast<int64_t>(data.size())});
+            {Utf8ToPath(NativePath(path)), "c:\\" + name, dateTime, static_cast<int64_t>(data.size()), {}});
     }
     Bytes Write(const std::string& name = "out.arc") {
         writer.WriteArchive(Utf8ToPath(NativePath(dir / name)));
@@ -155,7 +159,8 @@ TEST(WriterLayout, ChunksOf16384StoredWhenCompressionDoesNotFit) {
 TEST(WriterJobs, OutputIsTheSameForAnyNumberOfJobs) {
     Fixture f;
     f.writer.Title = "Jobs";
-    for (uint32_t i = 0; i < 6; ++i) f.Add(std::string(1, 'f').append(std::to_string(i)), Filler(40000 + i * 17000, i, i % 2 == 0));
+    for (uint32_t i = 0; i < 6; ++i)
+        f.Add(std::string(1, 'f').append(std::to_string(i)), Filler(40000 + i * 17000, i, i % 2 == 0));
     f.writer.Jobs = 1;
     const Bytes one = f.Write("one.arc");
     for (int jobs : {2, 3, 8}) {
@@ -251,7 +256,8 @@ TEST(WriterRefuses, LimitsAndChangedInputsLeaveTheOutputAsItWas) {
         {"a volume size below the least", [](Fixture& f) { f.writer.MaxSize = 1000; }, "volume size"},
         {"a file that grew", [](Fixture& f) { f.writer.Items[0].Size = 3; }, "changed"},
         {"a file that shrank", [](Fixture& f) { f.writer.Items[0].Size = 9; }, "changed"},
-        {"a file that went away", [](Fixture& f) { f.writer.Items[0].Source = "no-such-file"; }, "cannot open"},
+        {"a file that went away", [](Fixture& f) { f.writer.Items[0].Source = "no-such-file"; },
+         "no-such-file: cannot read ("},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -267,5 +273,116 @@ TEST(WriterRefuses, LimitsAndChangedInputsLeaveTheOutputAsItWas) {
         }
         EXPECT_EQ(ReadFileBytes(f.dir / "out.arc"), TextBytes("precious"));
         EXPECT_FALSE(fs::exists(Utf8ToPath(NativePath(f.dir / "out.arc.partial"))));
+    }
+}
+
+namespace {
+
+// Puts a file's last-write time well in the past, so that any write to it
+// afterwards gives it another one, however coarse the system's clock.
+void AgeFile(const std::string& path) {
+    fs::last_write_time(Utf8ToPath(NativePath(path)),
+                        std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point{
+                            std::chrono::sys_days{std::chrono::year{2001} / 9 / 9}}));
+}
+
+// Writes bytes over a file's start, in place: the size stays.
+void Overwrite(const std::string& path, const Bytes& bytes) {
+    FILE* file = std::fopen(NativePath(path).c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+// Adds a byte at a file's end.
+void Append(const std::string& path) {
+    FILE* file = std::fopen(NativePath(path).c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    std::fputc('+', file);
+    std::fclose(file);
+}
+
+}  // namespace
+
+// Each input is read whole and as one version: its size and last-write time
+// when listed, when opened and when read to its end must agree, or the write
+// fails, naming it, and leaves the output as it was.
+TEST(WriterRefuses, AFileChangedWhileItIsRead) {
+    struct Case {
+        const char* what;
+        size_t item;    // the item that changes
+        int64_t after;  // ... once this much of it was read (-1: before the write)
+        std::function<void(const std::string& path)> change;
+    };
+    const Bytes same(100, 'x');
+    const Case cases[] = {
+        {"rewritten in place, same size, between two chunks", 0, format::kBlockSize,
+         [&](const std::string& p) { Overwrite(p, same); }},
+        {"rewritten in place after its last chunk", 0, 3 * format::kBlockSize,
+         [&](const std::string& p) { Overwrite(p, same); }},
+        {"grown after its last chunk", 1, 5000, [&](const std::string& p) { Append(p); }},
+        {"rewritten in place after it was listed", 1, -1, [&](const std::string& p) { Overwrite(p, same); }},
+        {"a small file rewritten after a big one was read", 1, -2, [&](const std::string& p) { Overwrite(p, same); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Fixture f;
+        f.writer.Jobs = 2;
+        f.Add("big", Filler(3 * format::kBlockSize, 1, true));
+        f.Add("small", Filler(5000, 2, true));
+        std::vector<std::string> paths;
+        for (auto& item : f.writer.Items) {
+            paths.push_back(PathToUtf8(item.Source));
+            AgeFile(paths.back());
+            ASSERT_TRUE(StampOfPath(item.Source, item.Stamp));  // as the packer lists it
+        }
+        if (k.after == -1) k.change(paths[k.item]);
+        f.writer.OnChunkRead = [&](size_t item, int64_t done) {
+            if (k.after == -2 && item == 0 && done == 3 * format::kBlockSize) k.change(paths[k.item]);
+            if (item == k.item && done == k.after) k.change(paths[k.item]);
+        };
+        WriteFileBytes(f.dir / "out.arc", TextBytes("precious"));
+        try {
+            f.writer.WriteArchive(Utf8ToPath(NativePath(f.dir / "out.arc")));
+            ADD_FAILURE() << "no error";
+        } catch (const EArchiveWriteError& e) {
+            EXPECT_EQ(std::string(e.what()), "file changed while packing: " + paths[k.item]);
+        }
+        EXPECT_EQ(ReadFileBytes(f.dir / "out.arc"), TextBytes("precious"));
+        EXPECT_FALSE(fs::exists(Utf8ToPath(NativePath(f.dir / "out.arc.partial"))));
+    }
+}
+
+// Stop set (as the packer's signal handler sets it) in the middle of a write
+// over several volumes and threads: the workers end, no temporary file is
+// left and the earlier output stays.
+TEST(WriterStop, StopsBetweenChunksAndLeavesNothing) {
+    for (int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        Fixture f;
+        f.writer.Jobs = jobs;
+        f.writer.MaxSize = TArchiveWriter::kMinVolumeSize;
+        f.Add("noise", Filler(400000, 3, false));
+        std::atomic<int> stop{0};
+        f.writer.Stop = &stop;
+        f.writer.OnChunkRead = [&](size_t, int64_t done) {
+            if (done == 22 * format::kBlockSize) {  // at least 10 chunks written, past the first volume
+                EXPECT_TRUE(fs::exists(Utf8ToPath(NativePath(f.dir / "v.002.partial"))));
+                stop = 15;
+            }
+        };
+        WriteFileBytes(f.dir / "v.arc", TextBytes("precious"));
+        try {
+            f.writer.WriteArchive(Utf8ToPath(NativePath(f.dir / "v.arc")));
+            ADD_FAILURE() << "not stopped";
+        } catch (const EArchiveWriteStopped& e) {
+            EXPECT_EQ(e.Signal(), 15);
+        }
+        EXPECT_EQ(ReadFileBytes(f.dir / "v.arc"), TextBytes("precious"));
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(Utf8ToPath(NativePath(f.dir.Path()))))
+            left.push_back(PathToUtf8(e.path().filename()));
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"in-0", "v.arc"}));
     }
 }
