@@ -19,6 +19,7 @@
 #include "Fields.h"
 #include "Format.h"
 #include "Inputs.h"
+#include "SetupFile.h"
 #include "Terminal.h"
 #include "Writer.h"
 
@@ -189,13 +190,15 @@ TSource OpenSource(const std::string& file) {
     uint8_t head[2] = {0, 0};
     if (size >= 2) stream.ReadBuffer(head, 2);
     if (head[0] == 'M' && head[1] == 'Z') {
-        // A setup file: its last four bytes say where the archive begins.
+        // A setup file: its last four bytes, or the last four before the
+        // certificate table of a signed one, say where the archive begins.
         uint8_t trailer[4];
-        if (size < 2 + format::kTrailerSize) throw Exception(file + ": not a setup file (no trailer)");
-        stream.SetPosition(size - format::kTrailerSize);
+        const int64_t end = format::TrailerEnd(stream, size);
+        if (end < 2 + format::kTrailerSize) throw Exception(file + ": not a setup file (no trailer)");
+        stream.SetPosition(end - format::kTrailerSize);
         stream.ReadBuffer(trailer, 4);
         const int32_t offset = format::GetInt32(trailer);
-        if (offset < 2 || offset > size - format::kTrailerSize - 16)
+        if (offset < 2 || offset > end - format::kTrailerSize - 16)
             throw Exception(file + ": not a setup file (its trailer points outside it)");
         src.Setup = true;
         src.Offset = offset;

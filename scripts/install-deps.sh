@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool imagemagick x11-utils
   zip unzip pigz
   python3
+  osslsigncode openssl lintian
 )
 
 missing=()

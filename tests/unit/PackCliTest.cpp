@@ -15,6 +15,7 @@
 #include "Commands.h"
 #include "Format.h"
 #include "Inputs.h"
+#include "PeImage.h"
 #include "TempDir.h"
 #include "Writer.h"
 
@@ -128,6 +129,52 @@ TEST(PackRoundTrip, BuildSetupFileRestoresFlat) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFileBytes(p.dir / "flat\\b.bin"), Filler(40000, 5, false));
     EXPECT_TRUE(FileExists(p.dir / "flat\\empty"));
+}
+
+TEST(PackRoundTrip, SignedSetupFileIsReadBeforeItsCertificateTable) {
+    Payload p;
+    WriteFileBytes(p.dir / "pe.exe", TPeImage{}.Build());
+    auto r = Pack({"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Path("pe.exe"), p.src});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes setup = ReadFileBytes(p.dir / "setup.exe");
+    ASSERT_EQ(setup.size() % 8, 0u);
+    Bytes signedFile = setup;
+    AppendCertificateTable(signedFile, 0x408);
+    WriteFileBytes(p.dir / "signed.exe", signedFile);
+
+    r = Pack({"list", p.Path("signed.exe")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("3 files, 40005 bytes"), std::string::npos) << r.out;
+    r = Pack({"test", p.Path("signed.exe")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Pack({"extract", p.Path("signed.exe"), "-d", p.Path("flat"), "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(p.dir / "flat\\b.bin"), Filler(40000, 5, false));
+
+    // Headers that name a table the file does not end with, or one that
+    // begins inside the archive: the trailer found is wrong, and said so.
+    const size_t entry = TPeImage::EntryAt(0x80, TPeImage::kPe32Plus);
+    struct Case {
+        const char* what;
+        uint32_t offset, size;
+    };
+    const Case cases[] = {
+        {"table larger than the file", static_cast<uint32_t>(setup.size()), 0x410},
+        {"table begins before the trailer", static_cast<uint32_t>(setup.size() - 4), 0x40C},
+        {"table begins at the stub", 0x200, static_cast<uint32_t>(signedFile.size() - 0x200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes hostile = signedFile;
+        TPeImage::Put32(hostile, entry, c.offset);
+        TPeImage::Put32(hostile, entry + 4, c.size);
+        WriteFileBytes(p.dir / "hostile.exe", hostile);
+        for (const char* command : {"list", "test"}) {
+            r = Pack({command, p.Path("hostile.exe")});
+            EXPECT_EQ(r.status, 1) << command;
+            EXPECT_NE(r.err.find("hostile.exe"), std::string::npos) << r.err;
+        }
+    }
 }
 
 TEST(PackRoundTrip, SameBytesForOneAndTwoJobs) {
