@@ -409,7 +409,7 @@ TEST(PackStub, TheArchChoosesTheStubAndStubFileWins) {
     WriteFileBytes(p.dir / "root\\bin\\ostrel-stub-x64.exe", x64);
     WriteFileBytes(p.dir / "root\\share\\ostrel\\ostrel-stub-x86.exe", x86);
     WriteFileBytes(p.dir / "other.exe", other);
-    const std::string program = p.Path("root/bin/ostrel-pack");
+    const std::string program = p.Path("root\\bin\\ostrel-pack");
     auto run = [&](std::vector<std::string> args) {
         std::ostringstream out, err;
         pack::TPackIo io{out, err, false, program};
@@ -450,12 +450,11 @@ TEST(PackStub, TheArchChoosesTheStubAndStubFileWins) {
 
     r = run({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("stub x86: " + PathToUtf8(Utf8ToPath(p.Path("root/bin/ostrel-stub-x86.exe")))),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("stub x64: " + PathToUtf8(Utf8ToPath(p.Path("root/bin/ostrel-stub-x64.exe")))),
-              std::string::npos)
-        << r.out;
+    for (const char* arch : {"x86", "x64"})
+        EXPECT_NE(r.out.find(std::string("stub ") + arch + ": " + pack::StubCandidates(program, arch)[0] +
+                             (arch == std::string(pack::kDefaultArch) ? " (default)\n" : "\n")),
+                  std::string::npos)
+            << r.out;
 }
 
 TEST(PackInputs, TitlesAndNamesAsWindowsTakesThem) {
