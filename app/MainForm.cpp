@@ -3,6 +3,7 @@
 #include "AboutFrm.h"
 #include "Desktop.h"
 #include "Dialogs.h"
+#include "SetupFile.h"
 #include "SysUtils.h"
 
 namespace ostrel {
@@ -146,7 +147,9 @@ void TForm1::FormCreate(TObject*) {
         FileList = std::make_unique<TStringList>();
         std::string exe = Application.ExeName();
         ArchiveStream = std::make_unique<TFileStream>(exe, fmOpenRead | fmShareDenyNone);
-        ArchiveStream->Seek(ArchiveStream->Size() - 4, TSeekOrigin::soBeginning);
+        // The trailer: the last four bytes, or the last four before the
+        // certificate table when the file is signed.
+        ArchiveStream->Seek(format::TrailerEnd(*ArchiveStream, ArchiveStream->Size()) - 4, TSeekOrigin::soBeginning);
         uint8_t trailer[4];
         ArchiveStream->ReadBuffer(trailer, 4);
         ArchiveOffset = static_cast<int32_t>(trailer[0] | trailer[1] << 8 | trailer[2] << 16 |

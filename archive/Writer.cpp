@@ -252,6 +252,7 @@ public:
         Raw(payload, static_cast<size_t>(size));
     }
     void EndEntry() { Int(0); }
+    int64_t Position() const { return FPosition; }
     void End() { Int(0); }
 
     std::vector<fs::path> Commit() {
@@ -336,6 +337,11 @@ void TArchiveWriter::WriteSetupFile(const fs::path& target, const fs::path& stub
         if (done != stubSize) throw EArchiveWriteError("file changed while packing: " + PathToUtf8(stub));
     }
     WriteTo(sink);
+    // Zero bytes up to a length that is a multiple of 8 with the trailer, so
+    // that a signing tool adds no padding of its own before its certificate
+    // table and the trailer stays right before that table.
+    static const uint8_t kZeros[8] = {};
+    sink.Raw(kZeros, static_cast<size_t>((8 - (sink.Position() + format::kTrailerSize) % 8) % 8));
     sink.Int(static_cast<int32_t>(stubSize));  // the trailer: where the archive begins
     CheckStop();
     sink.Commit();

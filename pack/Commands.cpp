@@ -19,6 +19,7 @@
 #include "Fields.h"
 #include "Format.h"
 #include "Inputs.h"
+#include "SetupFile.h"
 #include "Terminal.h"
 #include "Writer.h"
 
@@ -41,7 +42,7 @@ public:
 const char* const kUsage =
     "usage: ostrel-pack COMMAND [OPTIONS]\n"
     "\n"
-    "  build   -t TITLE -o OUT.exe [--stub FILE] [-j N] [--codepage CP] [-q] PATH...\n"
+    "  build   -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [-j N] [--codepage CP] [-q] PATH...\n"
     "          build a setup file: the setup stub, an archive of PATH..., the trailer\n"
     "  create  -t TITLE -o OUT.arc [--volume-size BYTES] [-j N] [--codepage CP] [-q] PATH...\n"
     "          create an archive, split into volumes OUT.002, OUT.003... under BYTES\n"
@@ -70,8 +71,8 @@ struct TCommand {
 
 const TCommand kCommands[] = {
     {"build",
-     "ostrel-pack build -t TITLE -o OUT.exe [--stub FILE] [-j N] [--codepage CP] [-q] PATH...",
-     {"-t", "-o", "--stub", "-j", "--codepage"},
+     "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [-j N] [--codepage CP] [-q] PATH...",
+     {"-t", "-o", "--arch", "--stub", "-j", "--codepage"},
      {"-q"}},
     {"create",
      "ostrel-pack create -t TITLE -o OUT.arc [--volume-size BYTES] [-j N] [--codepage CP] [-q] PATH...",
@@ -190,13 +191,15 @@ TSource OpenSource(const std::string& file) {
     uint8_t head[2] = {0, 0};
     if (size >= 2) stream.ReadBuffer(head, 2);
     if (head[0] == 'M' && head[1] == 'Z') {
-        // A setup file: its last four bytes say where the archive begins.
+        // A setup file: its last four bytes, or the last four before the
+        // certificate table of a signed one, say where the archive begins.
         uint8_t trailer[4];
-        if (size < 2 + format::kTrailerSize) throw Exception(file + ": not a setup file (no trailer)");
-        stream.SetPosition(size - format::kTrailerSize);
+        const int64_t end = format::TrailerEnd(stream, size);
+        if (end < 2 + format::kTrailerSize) throw Exception(file + ": not a setup file (no trailer)");
+        stream.SetPosition(end - format::kTrailerSize);
         stream.ReadBuffer(trailer, 4);
         const int32_t offset = format::GetInt32(trailer);
-        if (offset < 2 || offset > size - format::kTrailerSize - 16)
+        if (offset < 2 || offset > end - format::kTrailerSize - 16)
             throw Exception(file + ": not a setup file (its trailer points outside it)");
         src.Setup = true;
         src.Offset = offset;
@@ -368,6 +371,8 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
 
     fs::path stub;
     if (setup) {
+        const std::string arch = a.Value("--arch").value_or(kDefaultArch);
+        if (arch != "x86" && arch != "x64") throw EUsage("unknown --arch " + arch + " (x86 or x64)");
         if (auto s = a.Value("--stub")) {
             stub = Utf8ToPath(*s);
             if (!fs::is_regular_file(stub)) {
@@ -376,7 +381,7 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
             }
         } else {
             std::string tried;
-            for (const auto& candidate : StubCandidates(io.ProgramPath)) {
+            for (const auto& candidate : StubCandidates(io.ProgramPath, arch)) {
                 if (fs::is_regular_file(Utf8ToPath(candidate))) {
                     stub = Utf8ToPath(candidate);
                     break;
@@ -384,7 +389,8 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
                 tried += "\n  " + candidate;
             }
             if (stub.empty()) {
-                io.Err << "ostrel-pack: the setup stub ostrel-stub.exe was not found; give one with --stub FILE. "
+                io.Err << "ostrel-pack: the " << arch
+                       << " setup stub was not found; give one with --stub FILE. "
                           "Looked in:"
                        << tried << "\n";
                 return kExitFailure;
@@ -720,20 +726,27 @@ int Extract(const TArgs& a, TPackIo& io) {
 
 }  // namespace
 
-std::vector<std::string> StubCandidates(const std::string& programPath) {
+std::vector<std::string> StubCandidates(const std::string& programPath, const std::string& arch) {
     std::vector<std::string> candidates;
     const fs::path program = Utf8ToPath(programPath);
+    const std::string name = "ostrel-stub-" + arch + ".exe";
     if (!programPath.empty()) {
         const fs::path dir = program.parent_path();
-        candidates.push_back(PathToUtf8(dir / "ostrel-stub.exe"));
-        candidates.push_back(PathToUtf8((dir / ".." / "share" / "ostrel" / "ostrel-stub.exe").lexically_normal()));
+        candidates.push_back(PathToUtf8(dir / name));
+        candidates.push_back(PathToUtf8((dir / ".." / "share" / "ostrel" / name).lexically_normal()));
     }
 #ifdef OSTREL_SOURCE_DIR
     const fs::path source = Utf8ToPath(OSTREL_SOURCE_DIR);
-    candidates.push_back(PathToUtf8(source / "build" / "win32" / "app" / "ostrel-stub.exe"));
-    candidates.push_back(PathToUtf8(source / "build" / "win64" / "app" / "ostrel-stub.exe"));
+    candidates.push_back(
+        PathToUtf8(source / "build" / (arch == "x86" ? "win32" : "win64") / "app" / "ostrel-stub.exe"));
 #endif
     return candidates;
+}
+
+std::string FoundStub(const std::string& programPath, const std::string& arch) {
+    for (const auto& candidate : StubCandidates(programPath, arch))
+        if (fs::is_regular_file(Utf8ToPath(candidate))) return candidate;
+    return std::string();
 }
 
 int PackMain(const std::vector<std::string>& args, TPackIo& io) {
@@ -743,6 +756,11 @@ int PackMain(const std::vector<std::string>& args, TPackIo& io) {
     }
     if (args[0] == "--version") {
         io.Out << "ostrel-pack " << OSTREL_VERSION << "\n";
+        for (const char* arch : {"x86", "x64"}) {
+            const std::string found = FoundStub(io.ProgramPath, arch);
+            io.Out << "stub " << arch << ": " << (found.empty() ? "not found" : found)
+                   << (arch == std::string(kDefaultArch) ? " (default)" : "") << "\n";
+        }
         return kExitOk;
     }
     const TCommand* command = nullptr;

@@ -35,7 +35,14 @@ struct TPackIo {
 
 int PackMain(const std::vector<std::string>& args, TPackIo& io);
 
-// Where `build` looks for the stub when --stub names none, in order.
-std::vector<std::string> StubCandidates(const std::string& programPath);
+// The stub `build` takes when --arch names none: "x86" or "x64".
+inline const char* const kDefaultArch = "x64";
+
+// Where `build` looks for the stub of arch ("x86" or "x64") when --stub
+// names none, in order: ostrel-stub-ARCH.exe beside the program, in
+// ../share/ostrel/ next to it, then the stub of this source tree's build.
+std::vector<std::string> StubCandidates(const std::string& programPath, const std::string& arch);
+// The first of those that exists, or empty.
+std::string FoundStub(const std::string& programPath, const std::string& arch);
 
 }  // namespace ostrel::pack

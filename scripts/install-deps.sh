@@ -13,6 +13,7 @@ packages=(
   xvfb xdotool imagemagick x11-utils
   zip unzip pigz
   python3
+  osslsigncode openssl lintian dpkg-dev
 )
 
 missing=()

@@ -141,6 +141,7 @@ protected:
     std::string Group() const { return dir / ("Start Menu\\programs\\" + title + "\\"); }
     std::string DesktopLink() const { return dir / ("Desktop\\" + title + ".lnk"); }
     std::string EntryKey() const { return std::string(kUninstall) + title + " Uninstall"; }
+    void ExpectDefaultInstall();
     std::vector<std::string> AllFiles() const { return {title + ".exe", title + ".hlp", "big.bin", "readme.txt", "unist.exe"}; }
 
     const std::string title = "Install Test";
@@ -156,7 +157,34 @@ TEST_F(InstallTest, FinishRestoresLinksLaunchesRegistersAndEnds) {
     ASSERT_TRUE(w.Find(run.Driver()));
     WalkAndFinish(w);
     EXPECT_EQ(run.Exit(60000), 0);
+    ExpectDefaultInstall();
+}
 
+// The same walk through a setup file signed with osslsigncode: the setup
+// program finds its archive before the certificate table. The file and its
+// payload come from the ctest step e2e_signed_setup (tests/sign/signing.sh),
+// which packs with the ostrel-pack.exe built here and signs outside Wine.
+TEST_F(InstallTest, SignedSetupFileInstallsTheSame) {
+    const std::string signedDir = OSTREL_SIGNED_SETUP_DIR;
+    if (!FileExists(signedDir + "\\setup.exe"))
+        GTEST_SKIP() << "no signed setup file in " << signedDir << " (ctest runs e2e_signed_setup first)";
+    for (const std::string& name : AllFiles())
+        ASSERT_TRUE(CopyFileA((signedDir + "\\payload\\" + name).c_str(), (dir / ("payload\\" + name)).c_str(), FALSE))
+            << name;
+    const std::string setup = dir / "signed-setup.exe";
+    ASSERT_TRUE(CopyFileA((signedDir + "\\setup.exe").c_str(), setup.c_str(), FALSE));
+    TSetupRun run(setup, dir.Path());
+    ASSERT_TRUE(run.Started());
+    TWizard w;
+    ASSERT_TRUE(w.Find(run.Driver()));
+    WalkAndFinish(w);
+    EXPECT_EQ(run.Exit(60000), 0);
+    ExpectDefaultInstall();
+}
+
+// What the walk to "Finish" leaves in the default folder: every file with
+// its date, the shortcuts, the launch, the uninstall entry.
+void InstallTest::ExpectDefaultInstall() {
     ExpectRestored(program, AllFiles());
     // The default folder keeps the usual texts of the shortcuts.
     const std::string p = "c:\\Program files\\ostrel\\" + title + "\\";

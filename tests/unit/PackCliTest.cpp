@@ -16,6 +16,7 @@
 #include "Commands.h"
 #include "Format.h"
 #include "Inputs.h"
+#include "PeImage.h"
 #include "TempDir.h"
 #include "Writer.h"
 
@@ -142,6 +143,52 @@ TEST(PackRoundTrip, BuildSetupFileRestoresFlat) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFileBytes(p.dir / "flat\\b.bin"), Filler(40000, 5, false));
     EXPECT_TRUE(FileExists(p.dir / "flat\\empty"));
+}
+
+TEST(PackRoundTrip, SignedSetupFileIsReadBeforeItsCertificateTable) {
+    Payload p;
+    WriteFileBytes(p.dir / "pe.exe", TPeImage{}.Build());
+    auto r = Pack({"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Path("pe.exe"), p.src});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes setup = ReadFileBytes(p.dir / "setup.exe");
+    ASSERT_EQ(setup.size() % 8, 0u);
+    Bytes signedFile = setup;
+    AppendCertificateTable(signedFile, 0x408);
+    WriteFileBytes(p.dir / "signed.exe", signedFile);
+
+    r = Pack({"list", p.Path("signed.exe")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("3 files, 40005 bytes"), std::string::npos) << r.out;
+    r = Pack({"test", p.Path("signed.exe")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Pack({"extract", p.Path("signed.exe"), "-d", p.Path("flat"), "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(p.dir / "flat\\b.bin"), Filler(40000, 5, false));
+
+    // Headers that name a table the file does not end with, or one that
+    // begins inside the archive: the trailer found is wrong, and said so.
+    const size_t entry = TPeImage::EntryAt(0x80, TPeImage::kPe32Plus);
+    struct Case {
+        const char* what;
+        uint32_t offset, size;
+    };
+    const Case cases[] = {
+        {"table larger than the file", static_cast<uint32_t>(setup.size()), 0x410},
+        {"table begins before the trailer", static_cast<uint32_t>(setup.size() - 4), 0x40C},
+        {"table begins at the stub", 0x200, static_cast<uint32_t>(signedFile.size() - 0x200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes hostile = signedFile;
+        TPeImage::Put32(hostile, entry, c.offset);
+        TPeImage::Put32(hostile, entry + 4, c.size);
+        WriteFileBytes(p.dir / "hostile.exe", hostile);
+        for (const char* command : {"list", "test"}) {
+            r = Pack({command, p.Path("hostile.exe")});
+            EXPECT_EQ(r.status, 1) << command;
+            EXPECT_NE(r.err.find("hostile.exe"), std::string::npos) << r.err;
+        }
+    }
 }
 
 TEST(PackRoundTrip, SameBytesForOneAndTwoJobs) {
@@ -354,12 +401,74 @@ TEST(PackDates, TimesBefore1980AreClampedWithAWarning) {
 }
 
 TEST(PackStub, LookedForBesideTheProgramThenInstalledThenInTheBuildTree) {
-    const auto c = pack::StubCandidates(PathToUtf8(fs::path("opt") / "x" / "bin" / "ostrel-pack"));
-    ASSERT_EQ(c.size(), 4u);
-    EXPECT_EQ(fs::path(c[0]), fs::path("opt") / "x" / "bin" / "ostrel-stub.exe");
-    EXPECT_EQ(fs::path(c[1]), fs::path("opt") / "x" / "share" / "ostrel" / "ostrel-stub.exe");
-    EXPECT_EQ(fs::path(c[2]).parent_path().parent_path().filename(), "win32");
-    EXPECT_EQ(fs::path(c[3]).parent_path().parent_path().filename(), "win64");
+    for (const char* arch : {"x86", "x64"}) {
+        SCOPED_TRACE(arch);
+        const auto c = pack::StubCandidates(PathToUtf8(fs::path("opt") / "x" / "bin" / "ostrel-pack"), arch);
+        const std::string name = std::string("ostrel-stub-") + arch + ".exe";
+        ASSERT_EQ(c.size(), 3u);
+        EXPECT_EQ(fs::path(c[0]), fs::path("opt") / "x" / "bin" / name);
+        EXPECT_EQ(fs::path(c[1]), fs::path("opt") / "x" / "share" / "ostrel" / name);
+        EXPECT_EQ(fs::path(c[2]).parent_path().parent_path().filename(),
+                  std::string(arch) == "x86" ? "win32" : "win64");
+    }
+}
+
+TEST(PackStub, TheArchChoosesTheStubAndStubFileWins) {
+    // An installed layout: bin/ostrel-pack, the x64 stub beside it, the x86
+    // one in share/ostrel; each stub tells itself apart by its bytes.
+    Payload p;
+    ForceDirectories(p.dir / "root\\bin");
+    ForceDirectories(p.dir / "root\\share\\ostrel");
+    const Bytes x64 = {'M', 'Z', '6', '4'}, x86 = {'M', 'Z', '8', '6'}, other = {'M', 'Z', 'o'};
+    WriteFileBytes(p.dir / "root\\bin\\ostrel-stub-x64.exe", x64);
+    WriteFileBytes(p.dir / "root\\share\\ostrel\\ostrel-stub-x86.exe", x86);
+    WriteFileBytes(p.dir / "other.exe", other);
+    const std::string program = p.Path("root\\bin\\ostrel-pack");
+    auto run = [&](std::vector<std::string> args) {
+        std::ostringstream out, err;
+        pack::TPackIo io{out, err, false, program};
+        return Result{pack::PackMain(args, io), out.str(), err.str()};
+    };
+    auto stubOf = [&](const std::string& name) {
+        const Bytes b = ReadFileBytes(p.dir / name);
+        const int32_t stubSize = format::GetInt32(&b[b.size() - 4]);
+        return Bytes(b.begin(), b.begin() + stubSize);
+    };
+    struct Case {
+        std::vector<std::string> options;
+        Bytes stub;
+    };
+    const Case cases[] = {
+        {{}, std::string(pack::kDefaultArch) == "x86" ? x86 : x64},
+        {{"--arch", "x64"}, x64},
+        {{"--arch", "x86"}, x86},
+        {{"--arch=x86", "--stub", p.Path("other.exe")}, other},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"build", "-q", "-t", "T", "-o", p.Path("s.exe")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(p.src);
+        SCOPED_TRACE(args.size());
+        auto r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(stubOf("s.exe"), c.stub);
+    }
+    // Beside the program comes before share/ostrel.
+    WriteFileBytes(p.dir / "root\\bin\\ostrel-stub-x86.exe", other);
+    ASSERT_EQ(run({"build", "-q", "-t", "T", "-o", p.Path("s.exe"), "--arch", "x86", p.src}).status, 0);
+    EXPECT_EQ(stubOf("s.exe"), other);
+
+    auto r = run({"build", "-t", "T", "-o", p.Path("s.exe"), "--arch", "arm64", p.src});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown --arch arm64"), std::string::npos) << r.err;
+
+    r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* arch : {"x86", "x64"})
+        EXPECT_NE(r.out.find(std::string("stub ") + arch + ": " + pack::StubCandidates(program, arch)[0] +
+                             (arch == std::string(pack::kDefaultArch) ? " (default)\n" : "\n")),
+                  std::string::npos)
+            << r.out;
 }
 
 TEST(PackInputs, TitlesAndNamesAsWindowsTakesThem) {

@@ -238,6 +238,34 @@ TEST(WriterSetupFile, StubArchiveAndTrailer) {
     EXPECT_EQ(ReadFileBytes(f.dir / "out\\app.exe"), Filler(5000, 3, true));
 }
 
+TEST(WriterSetupFile, LengthIsAMultipleOf8WithZerosBeforeTheTrailer) {
+    // The archive alone, to see what lies between it and the trailer.
+    Fixture f;
+    f.writer.Title = "App";
+    f.Add("a.txt", TextBytes("alpha"));
+    f.writer.WriteArchive(Utf8ToPath(NativePath(f.dir / "alone.arc")));
+    const Bytes archive = ReadFileBytes(f.dir / "alone.arc");
+    for (size_t stubSize = 2; stubSize <= 10; ++stubSize) {
+        SCOPED_TRACE(stubSize);
+        Bytes stub(stubSize, 0x90);
+        stub[0] = 'M', stub[1] = 'Z';
+        WriteFileBytes(f.dir / "stub.exe", stub);
+        f.writer.WriteSetupFile(Utf8ToPath(NativePath(f.dir / "setup.exe")),
+                                Utf8ToPath(NativePath(f.dir / "stub.exe")));
+        const Bytes s = ReadFileBytes(f.dir / "setup.exe");
+        ASSERT_EQ(s.size() % 8, 0u);
+        ASSERT_GE(s.size(), stubSize + archive.size() + 4);
+        const size_t padding = s.size() - stubSize - archive.size() - 4;
+        EXPECT_LT(padding, 8u);
+        EXPECT_EQ(Bytes(s.begin(), s.begin() + static_cast<long>(stubSize)), stub);
+        EXPECT_EQ(
+            Bytes(s.begin() + static_cast<long>(stubSize), s.begin() + static_cast<long>(stubSize + archive.size())),
+            archive);
+        EXPECT_EQ(Bytes(s.end() - 4 - static_cast<long>(padding), s.end() - 4), Bytes(padding, 0));
+        EXPECT_EQ(format::GetInt32(&s[s.size() - 4]), static_cast<int32_t>(stubSize));
+    }
+}
+
 TEST(WriterRefuses, LimitsAndChangedInputsLeaveTheOutputAsItWas) {
     struct Case {
         const char* what;

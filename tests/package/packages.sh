@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The packages as a user installs them.
+#
+#   packages.sh deb BUILD WORK
+#     cpack makes the Debian package of the native build BUILD; it is
+#     unpacked (dpkg-deb -x) into WORK/root, where its ostrel-pack finds the
+#     stubs in ../share/ostrel and builds setup files with no --stub that
+#     pass `ostrel-pack test`; lintian reports no error on it.
+#   packages.sh zip BUILD WORK
+#     cpack makes the zip of the Windows build BUILD; unzipped into
+#     WORK/root, its ostrel-pack.exe does the same under Wine with the stubs
+#     beside it. WORK/root/ostrel-pack.exe stays for the tests that follow.
+# Exits 77 (ctest: skipped) when the build has no stubs to package.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+mode="$1" build="$2" work="$3"
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+grep -q '^OSTREL_STUBS:BOOL=ON' "$build/CMakeCache.txt" ||
+  skip "$build builds no stubs (OSTREL_STUBS is off: no MinGW compilers, or the sanitizer build)"
+
+rm -rf "$work"
+mkdir -p "$work/payload/sub"
+cd "$work"
+printf 'read me\r\n' >payload/readme.txt
+seq 1 20000 >payload/sub/numbers.txt
+cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >cpack.log 2>&1 || {
+  cat cpack.log
+  fail "cpack"
+}
+
+# Runs the unpacked ostrel-pack ($run ... ARGS) and checks that it finds
+# both stubs in STUBDIR, and that a setup file built with each arch, with no
+# --stub, begins with that stub and passes `test`.
+check_packer() { # STUBDIR
+  local stubs="$1" version arch
+  version="$($run --version)" || fail "ostrel-pack --version"
+  echo "$version"
+  for arch in x86 x64; do
+    [ -f "$stubs/ostrel-stub-$arch.exe" ] || fail "the package holds no ostrel-stub-$arch.exe"
+    grep -q "^stub $arch: .*ostrel-stub-$arch.exe" <<<"$version" || fail "--version names no $arch stub"
+    grep "^stub $arch: " <<<"$version" | grep -q -e "$stubs_shown" || fail "the $arch stub is not the package's"
+    $run build -q --arch $arch -t Packaged -o setup-$arch.exe payload || fail "ostrel-pack build --arch $arch"
+    cmp -s -n "$(stat -c %s "$stubs/ostrel-stub-$arch.exe")" "$stubs/ostrel-stub-$arch.exe" setup-$arch.exe ||
+      fail "setup-$arch.exe does not begin with the packaged $arch stub"
+    $run test setup-$arch.exe || fail "ostrel-pack test setup-$arch.exe"
+  done
+  $run build -q -t Packaged -o setup.exe payload || fail "ostrel-pack build with the default stub"
+  $run test setup.exe || fail "ostrel-pack test setup.exe"
+}
+
+case "$mode" in
+deb)
+  deb=(pkg/ostrel-pack_*_amd64.deb)
+  [ -f "${deb[0]}" ] || fail "no ostrel-pack_VERSION_amd64.deb in $work/pkg"
+  echo "package: ${deb[0]}"
+  dpkg-deb -c "${deb[0]}" >contents.txt
+  for f in ./usr/bin/ostrel-pack ./usr/share/ostrel/ostrel-stub-x86.exe ./usr/share/ostrel/ostrel-stub-x64.exe \
+    ./usr/share/man/man1/ostrel-pack.1.gz ./usr/share/doc/ostrel-pack/README.md \
+    ./usr/share/doc/ostrel-pack/copyright; do
+    grep -q " $f\$" contents.txt || fail "the package lacks $f"
+  done
+  dpkg-deb -x "${deb[0]}" root
+  run="$work/root/usr/bin/ostrel-pack"
+  stubs_shown="$work/root/usr/share/ostrel/"
+  check_packer "$work/root/usr/share/ostrel"
+  zcat root/usr/share/man/man1/ostrel-pack.1.gz | groff -man -Tutf8 -ww -z 2>man.log
+  [ ! -s man.log ] || fail "the man page has groff warnings: $(cat man.log)"
+  if command -v lintian >/dev/null; then
+    lintian --allow-root "${deb[0]}" >lintian.log 2>&1 || true
+    cat lintian.log
+    ! grep -q '^E:' lintian.log || fail "lintian reports errors"
+  else
+    fail "lintian is not installed (scripts/install-deps.sh installs it)"
+  fi
+  ;;
+zip)
+  zip=(pkg/ostrel-pack-*-win*.zip)
+  [ -f "${zip[0]}" ] || fail "no ostrel-pack-VERSION-winNN.zip in $work/pkg"
+  echo "package: ${zip[0]}"
+  unzip -q "${zip[0]}" -d unpacked
+  top=(unpacked/*)
+  mv "${top[0]}" root
+  [ -f root/README.md ] || fail "the zip holds no README.md"
+  run="$here/../../scripts/wine-run.sh $work/root/ostrel-pack.exe"
+  stubs_shown='[A-Za-z]:.*root[\\/]ostrel-stub-'
+  check_packer "$work/root"
+  ;;
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
+echo "package $mode: OK"

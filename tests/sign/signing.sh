@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Signed setup files, signed as a vendor signs them: osslsigncode and a
+# certificate made here with openssl.
+#
+#   signing.sh check PACK WORK
+#     A setup file built by PACK (the native ostrel-pack, with the x64 stub
+#     it finds beside itself) is signed; osslsigncode verifies it; list,
+#     test and extract read it; a payload byte changed after signing fails
+#     verification; a second, nested signature still reads.
+#   signing.sh e2e RECORDER.exe OUT PACK.exe [STUB]
+#     The signed setup file of the end-to-end install test: the payload the
+#     test installs (OUT/payload) packed by PACK.exe under Wine (with the x64
+#     stub beside it, or STUB), signed and verified as OUT/setup.exe.
+# Exits 77 (ctest: skipped) when a tool or the stub is missing.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+mode="$1"
+shift
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+for tool in osslsigncode openssl; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh installs it)"
+done
+
+# A self-signed code-signing certificate, valid for two days.
+make_certificate() {
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Test -keyout key.pem -out cert.pem 2>/dev/null ||
+    fail "openssl could not make a certificate"
+}
+sign() { # IN OUT [more osslsigncode options]
+  local in="$1" out="$2"
+  shift 2
+  osslsigncode sign -certs cert.pem -key key.pem -n "Ostrel test" "$@" -in "$in" -out "$out" >/dev/null ||
+    fail "osslsigncode could not sign $in"
+}
+verify() { # FILE: osslsigncode's report in $report, its status returned
+  local status=0
+  report="$(osslsigncode verify -CAfile cert.pem "$1" 2>&1)" || status=$?
+  return $status
+}
+# The 32-bit little-endian number at OFFSET in FILE.
+le32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+
+case "$mode" in
+check)
+  pack="$1" work="$2"
+  rm -rf "$work"
+  mkdir -p "$work/payload/sub"
+  cd "$work"
+  "$pack" --version | grep -q '^stub x64: /' ||
+    skip "no x64 stub beside $pack (the native build makes one when the MinGW compilers are there)"
+  printf 'read me\r\n' >payload/readme.txt
+  seq 1 60000 >payload/sub/numbers.txt
+  head -c 100000 /dev/urandom >payload/sub/noise.bin
+  "$pack" build -q --arch x64 -t Signed -o setup.exe payload || fail "ostrel-pack build"
+  size=$(stat -c %s setup.exe)
+  [ $((size % 8)) -eq 0 ] || fail "setup file of $size bytes: not a multiple of 8"
+
+  make_certificate
+  sign setup.exe signed.exe
+  verify signed.exe || fail "osslsigncode verify refused the signed file: $report"
+  # The certificate table begins where the unsigned file ended: the signing
+  # tool added no padding, so the trailer lies right before the table.
+  pe=$(le32 signed.exe 60)
+  [ "$(le32 signed.exe $((pe + 24 + 144)))" = "$size" ] || fail "the certificate table does not begin at $size"
+  cmp -n $((pe + 88)) setup.exe signed.exe >/dev/null || fail "signing changed the DOS header or the PE header's start"
+
+  "$pack" list signed.exe | grep -q '^Title: Signed$' || fail "ostrel-pack list signed.exe"
+  "$pack" test signed.exe || fail "ostrel-pack test signed.exe"
+  "$pack" extract signed.exe -d out --full-path -q || fail "ostrel-pack extract signed.exe"
+  diff -r payload out || fail "the files extracted from the signed file differ"
+
+  # A payload byte changed after signing: the signature no longer holds.
+  cp signed.exe tampered.exe
+  archive=$(le32 signed.exe $((size - 4)))
+  at=$(((archive + size) / 2))
+  byte=$(od -An -tu1 -j "$at" -N1 signed.exe | tr -d ' ')
+  printf "\\$(printf %03o $(((byte + 1) % 256)))" | dd of=tampered.exe bs=1 seek="$at" conv=notrunc status=none
+  cmp -s signed.exe tampered.exe && fail "the byte at $at was not changed"
+  if verify tampered.exe; then fail "osslsigncode verify accepted a changed payload: $report"; fi
+  grep -qi "mismatch" <<<"$report" || fail "the changed payload failed verification for another reason: $report"
+
+  # A second signature nested in the first (SHA-512 over SHA-256).
+  sign signed.exe nested.exe -nest -h sha512
+  verify nested.exe || fail "osslsigncode verify refused the file with two signatures: $report"
+  grep -q "Number of verified signatures: 2" <<<"$report" || fail "nested.exe does not hold two signatures: $report"
+  "$pack" test nested.exe || fail "ostrel-pack test nested.exe"
+  "$pack" extract nested.exe -d out2 --full-path -q || fail "ostrel-pack extract nested.exe"
+  diff -r payload out2 || fail "the files extracted from the file with two signatures differ"
+  echo "signed, verified, read back; a changed payload fails verification; two signatures read"
+  ;;
+
+e2e)
+  recorder="$1" out="$2" pack="$3" stub=(${4:+--stub "$4"})
+  rm -rf "$out"
+  mkdir -p "$out/payload"
+  cd "$out"
+  # The payload of tests/e2e/InstallTest.cpp, for the title "Install Test".
+  cp "$recorder" "payload/Install Test.exe"
+  cp "$recorder" payload/unist.exe
+  printf 'help for the demo\r\n' >"payload/Install Test.hlp"
+  printf 'read me\r\n' >payload/readme.txt
+  head -c $((3 << 20)) /dev/urandom >payload/big.bin
+  "$here/../../scripts/wine-run.sh" "$pack" build -q --arch x64 -t "Install Test" -o unsigned.exe "${stub[@]}" payload ||
+    fail "ostrel-pack.exe build"
+  make_certificate
+  sign unsigned.exe setup.exe
+  verify setup.exe || fail "osslsigncode verify refused the signed file: $report"
+  echo "signed setup file: $out/setup.exe"
+  ;;
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
