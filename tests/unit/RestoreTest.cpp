@@ -184,7 +184,7 @@ TEST_F(RestoreTest, TargetThatCannotBeCreatedEndsTheRunAfterTheFilesBefore) {
     EXPECT_EQ(events.back(), "progress  100");
 }
 
-TEST_F(RestoreTest, DamagedDataOfAWrittenFileKeepsWhatWasWritten) {
+TEST_F(RestoreTest, DamagedDataOfAWrittenFileLeavesWhatStoodThere) {
     Bytes part = Filler(16384, 4, true);
     Bytes badAdler = ArchiveBuilder().Compressed(TextBytes("tail tail tail")).Data();
     badAdler.back() ^= 1;
@@ -192,29 +192,42 @@ TEST_F(RestoreTest, DamagedDataOfAWrittenFileKeepsWhatWasWritten) {
         const char* what;
         Bytes blocks;  // after the magic
         int code;
-        Bytes content;
     } cases[] = {
-        {"stream ends inside a payload", ArchiveBuilder().Compressed(part).Int(-10).Raw({1, 2}).Data(), 1, part},
-        {"block longer than the buffer", ArchiveBuilder().Compressed(part).Int(20000).Raw(Bytes(20000)).Data(), 1, part},
-        {"wrong checksum", ArchiveBuilder().Compressed(part).Raw(badAdler).EndBlocks().Data(), 6, [&] {
-             Bytes b = part;
-             for (char ch : std::string("tail tail tail")) b.push_back(static_cast<uint8_t>(ch));
-             return b;
-         }()},
+        {"stream ends inside a payload", ArchiveBuilder().Compressed(part).Int(-10).Raw({1, 2}).Data(), 1},
+        {"block longer than the buffer", ArchiveBuilder().Compressed(part).Int(20000).Raw(Bytes(20000)).Data(), 1},
+        {"wrong checksum", ArchiveBuilder().Compressed(part).Raw(badAdler).EndBlocks().Data(), 6},
     };
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        host.Errors.clear();
-        events.clear();
-        Bytes a = ArchiveBuilder().Header("", 50000, 2).Entry("c:\\first", kOld, TextBytes("ok")).Text("c:\\second").Int(kNew)
-                      .Magic().Raw(c.blocks).Data();
-        EXPECT_FALSE(RestoreBytes(a, dir / "out"));
-        EXPECT_EQ(backup.ErrorCode(), c.code);
-        EXPECT_EQ(host.Errors, std::vector<std::string>{BackupErrorMessage(c.code)});
-        EXPECT_EQ(ReadFileBytes(Out("first")), TextBytes("ok"));
-        EXPECT_EQ(ReadFileBytes(Out("second")), c.content);
-        EXPECT_EQ(FileAge(Out("second")), kNew);
-        EXPECT_EQ(events.back(), "progress  100");
+    for (bool existed : {false, true}) {
+        for (Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (existed ? ", over an older file" : ""));
+            TempDir d;
+            const std::string second = d / "out\\second";
+            ForceDirectories(d / "out");
+            if (existed) {
+                WriteFileBytes(second, TextBytes("the old copy"));
+                TFileStream(second, fmOpenWrite).SetFileDate(kOld);
+            }
+            host.Errors.clear();
+            events.clear();
+            Bytes a = ArchiveBuilder().Header("", 50000, 2).Entry("c:\\first", kOld, TextBytes("ok")).Text("c:\\second").Int(kNew)
+                          .Magic().Raw(c.blocks).Data();
+            EXPECT_FALSE(RestoreBytes(a, d / "out"));
+            EXPECT_EQ(backup.ErrorCode(), c.code);
+            EXPECT_EQ(host.Errors, std::vector<std::string>{BackupErrorMessage(c.code)});
+            EXPECT_EQ(ReadFileBytes(d / "out\\first"), TextBytes("ok"));
+            EXPECT_EQ(backup.RestoredCount(), 1);
+            // Never a short file with the stored date: the old copy, or nothing.
+            if (existed) {
+                EXPECT_EQ(ReadFileBytes(second), TextBytes("the old copy"));
+                EXPECT_EQ(FileAge(second), kOld);
+            }
+            const std::vector<std::string> left =
+                existed ? std::vector<std::string>{"first", "second"} : std::vector<std::string>{"first"};
+            EXPECT_EQ(FolderNames(d / "out"), left);
+            EXPECT_EQ(backup.ErrorDetail().Path, second);
+            EXPECT_TRUE(backup.ErrorDetail().InArchive);
+            EXPECT_EQ(events.back(), "progress  100");
+        }
     }
 }
 
@@ -300,31 +313,37 @@ TEST_F(RestoreTest, HandlerChosenPathsAreTrusted) {
     EXPECT_EQ(ReadFileBytes(chosen), TextBytes("x"));
 }
 
-TEST_F(RestoreTest, StopDuringAFileClosesItWithItsDateAndEndsTheRun) {
+TEST_F(RestoreTest, StopDuringAFileLeavesWhatStoodThereAndEndsTheRun) {
     Bytes big = Filler(3 * 16384, 5, true);
+    ForceDirectories(dir / "out");
+    WriteFileBytes(Out("big"), TextBytes("the old copy"));
+    TFileStream(Out("big"), fmOpenWrite).SetFileDate(kOld);
     backup.OnProgress = [this](TObject* sender, std::string name, TPercentage p, bool&) {
         events.push_back("progress " + name + " " + std::to_string(p));
         if (events.size() == 1) static_cast<TBackupFile*>(sender)->Stop();
     };
     Bytes a = ArchiveBuilder().Header("", 60000, 2).Entry("c:\\big", kNew, big).Entry("c:\\next", kNew, TextBytes("n")).End().Data();
     EXPECT_FALSE(RestoreBytes(a, dir / "out"));
-    EXPECT_EQ(ReadFileBytes(Out("big")), Bytes(big.begin(), big.begin() + 16384));
-    EXPECT_EQ(FileAge(Out("big")), kNew);
-    EXPECT_FALSE(FileExists(Out("next")));
+    EXPECT_EQ(ReadFileBytes(Out("big")), TextBytes("the old copy"));
+    EXPECT_EQ(FileAge(Out("big")), kOld);
+    EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{"big"});
     EXPECT_EQ(events.size(), 2u);
     EXPECT_EQ(events.back(), "progress  100");
     EXPECT_TRUE(host.Errors.empty());
     EXPECT_EQ(backup.ErrorCode(), 0);
+    EXPECT_EQ(backup.RestoredCount(), 0);
 }
 
 #ifndef _WIN32
 TEST_F(RestoreTest, ShortWriteIsAWriteFailure) {
-    // /dev/full takes no byte: a full disk.
+    // /dev/full takes no byte, as a full disk; and a device is never
+    // replaced by a file.
     backup.OnRestoreFile = [](TObject*, std::string& name, int32_t, bool&) { name = "/dev\\full"; };
     EXPECT_FALSE(RestoreBytes(ArchiveBuilder().Header("", 5, 1).Entry("c:\\f", kOld, TextBytes("hello")).End().Data(),
                               dir / "out"));
     EXPECT_EQ(backup.ErrorCode(), 1);
     EXPECT_EQ(host.Errors, std::vector<std::string>{"Cannot read file"});
+    EXPECT_EQ(FileKindOf("/dev/full"), TFileKind::fkOther);
 }
 #endif
 
@@ -371,7 +390,8 @@ TEST_F(VolumeTest, RestoreContinuesIntoTheNextVolume) {
     EXPECT_EQ(FileAge(Out("split.bin")), kNew);
     EXPECT_EQ(ReadFileBytes(Out("tail.txt")), TextBytes("second file"));
     EXPECT_EQ(disks, std::vector<int>{2});
-    EXPECT_EQ(restored, (std::vector<std::string>{Out("split.bin"), Out("split.bin"), Out("tail.txt")}));
+    // Once for each whole file, the split one after its continuation.
+    EXPECT_EQ(restored, (std::vector<std::string>{Out("split.bin"), Out("tail.txt")}));
     EXPECT_EQ(backup.RestoredCount(), 2);
 }
 
