@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -628,6 +629,33 @@ int Test(const TArgs& a, TPackIo& io) {
     return kExitOk;
 }
 
+// Ctrl-C or SIGTERM during extract: the signal is noted, the restore stops
+// after the block in hand and removes the file it was writing.
+volatile std::sig_atomic_t gExtractSignal = 0;
+extern "C" void NoteExtractSignal(int signal) {
+    gExtractSignal = signal;
+}
+
+// Routes SIGINT and SIGTERM to NoteExtractSignal while it lives.
+class TExtractSignals {
+public:
+    TExtractSignals() {
+        gExtractSignal = 0;
+        FInt = std::signal(SIGINT, NoteExtractSignal);
+        FTerm = std::signal(SIGTERM, NoteExtractSignal);
+    }
+    ~TExtractSignals() {
+        std::signal(SIGINT, FInt);
+        std::signal(SIGTERM, FTerm);
+    }
+    TExtractSignals(const TExtractSignals&) = delete;
+    TExtractSignals& operator=(const TExtractSignals&) = delete;
+
+private:
+    void (*FInt)(int);
+    void (*FTerm)(int);
+};
+
 int Extract(const TArgs& a, TPackIo& io) {
     if (a.Positional.size() != 1) throw EUsage("extract takes one FILE");
     const auto dir = a.Value("-d");
@@ -686,7 +714,9 @@ int Extract(const TArgs& a, TPackIo& io) {
     backup.RestoreFullPath = a.Has("--full-path");
     std::string engineError, diskError;
     backup.OnError = [&](TObject*, int32_t, std::string message) { engineError = message; };
-    backup.OnProgress = [&](TObject*, std::string name, TPercentage percent, bool&) {
+    TExtractSignals signals;
+    backup.OnProgress = [&](TObject*, std::string name, TPercentage percent, bool& Continue) {
+        if (gExtractSignal) Continue = false;
         bar.Update(percent, name.size() > prefix.size() ? name.substr(prefix.size()) : name);
     };
     backup.OnNeedDisk = [&](TObject*, uint16_t disk, bool& Continue) {
@@ -771,6 +801,10 @@ int Extract(const TArgs& a, TPackIo& io) {
         thrown = ReadFailure(e);
     }
     bar.Finish();
+    if (const int signal = gExtractSignal) {
+        io.Err << "ostrel-pack: " << file << ": interrupted\n";
+        return 128 + signal;
+    }
     if (ok && met < listed.size()) {
         io.Err << "ostrel-pack: " << file << ": " << MissingFiles(listed, met) << "\n";
         return kExitFailure;
