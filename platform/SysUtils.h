@@ -82,7 +82,9 @@ TFileKind FileKindOf(const std::string& path);
 bool FileIsReadOnly(const std::string& path);
 // Gives the file `from` the name `to`, replacing a file of that name in one
 // step (rename; MoveFileEx with MOVEFILE_REPLACE_EXISTING); a link at `to`
-// is replaced, never followed. False on failure, see LastOSErrorText.
+// is replaced, never followed, a read-only file never replaced, and on
+// Windows a hidden or system file's new copy keeps those attributes. False
+// on failure, see LastOSErrorText.
 bool MoveFileOver(const std::string& from, const std::string& to);
 // The process's current folder, and changing it (EInOutError on failure).
 std::string GetCurrentDir();

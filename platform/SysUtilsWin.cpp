@@ -88,7 +88,14 @@ bool MoveFileOver(const std::string& from, const std::string& to) {
     // Windows refuses to replace a read-only file itself; Wine run as root
     // would not, so the attribute is checked here as well.
     if (FileIsReadOnly(to)) return false;
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    // A hidden or system file stays so: the new one takes those attributes.
+    const DWORD before = GetFileAttributesA(to.c_str());
+    const DWORD kept = before == INVALID_FILE_ATTRIBUTES || (before & FILE_ATTRIBUTE_REPARSE_POINT)
+                           ? 0
+                           : before & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if (kept) SetFileAttributesA(from.c_str(), kept | FILE_ATTRIBUTE_ARCHIVE);
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+    return true;
 }
 
 std::string GetCurrentDir() {
