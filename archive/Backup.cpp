@@ -260,6 +260,9 @@ bool TBackupFile::Restore(std::string ArchiveName, std::string TargetDir) {
         NoteDetail(FPending.File ? FPending.Target : std::string(), e.what(), true);
         DiscardPending();
         throw;
+    } catch (...) {
+        DiscardPending();  // whatever a handler threw
+        throw;
     }
     // A file that was stopped or failed part-way never takes its name.
     if (FPending.File) NoteDetail(FPending.Target, "the run ended before all its data was read", true);

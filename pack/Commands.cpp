@@ -700,8 +700,17 @@ int Extract(const TArgs& a, TPackIo& io) {
     // The names the file list gives, to tell an archive that ends early.
     std::vector<TEntryInfo> listed;
     try {
-        TWalk head = WalkArchive(src, nullptr, true);
-        if (head.HasList) listed = ParseList(head.ListLines);
+        bool hasList = false;
+        {
+            TFileStream s(src.Path, fmOpenRead | fmShareDenyNone);
+            s.SetPosition(src.Offset);
+            ReadText(s, ReadInt32(s));
+            ReadInt32(s);
+            ReadInt32(s);
+            const int32_t length = ReadInt32(s);
+            hasList = length > 0 && ReadText(s, length) == format::kFileListName;
+        }
+        if (hasList) listed = ParseList(WalkArchive(src, nullptr, true).ListLines);
     } catch (const std::exception&) {
         listed.clear();  // the restore says what is wrong
     }
