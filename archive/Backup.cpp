@@ -1,10 +1,10 @@
 #include "Backup.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
-
-#include <zlib.h>
 
 #include "Fields.h"
 #include "Format.h"
@@ -22,8 +22,7 @@ void ForEachComponent(const std::string& path, F f) {
     size_t start = 0;
     for (;;) {
         size_t end = path.find_first_of("\\/", start);
-        f(path.substr(start, end == std::string::npos ? std::string::npos : end - start),
-          end == std::string::npos);
+        f(path.substr(start, end == std::string::npos ? std::string::npos : end - start), end == std::string::npos);
         if (end == std::string::npos) return;
         start = end + 1;
     }
@@ -34,6 +33,31 @@ void ForEachComponent(const std::string& path, F f) {
 bool IsParentComponent(const std::string& c) {
     if (c.find("..") == std::string::npos) return false;
     return c.find_first_not_of(". ") == std::string::npos;
+}
+
+// The system's reason for a failed write to a file.
+std::string WriteFailure(const TFileStream& file) {
+    return file.WriteErrorText().empty() ? "write error" : file.WriteErrorText();
+}
+
+// A new, empty file beside `target`, under a short name of its own (a long
+// target name plus a suffix might not fit), never one that is there already.
+std::unique_ptr<TFileStream> CreateTempBeside(const std::string& target) {
+    static uint32_t counter = 0;
+    const std::string folder = ExtractFilePath(target);
+    constexpr int kTries = 4096;
+    for (int attempt = 1;; ++attempt) {
+        std::string name = "~ostrel000000.tmp";
+        uint32_t n = counter++;
+        for (size_t i = 12; i >= 7; --i, n >>= 4) name[i] = "0123456789abcdef"[n & 15];
+        const std::string path = folder + name;
+        try {
+            return std::make_unique<TFileStream>(path, fmCreateNew);
+        } catch (const EFOpenError&) {
+            if (attempt < kTries && FileKindOf(path) != TFileKind::fkNone) continue;
+            throw;
+        }
+    }
 }
 
 }  // namespace
@@ -154,6 +178,8 @@ bool TBackupFile::Restore(std::string ArchiveName, std::string TargetDir) {
     FErrorCode = 0;
     FRestoredCount = 0;
     FContinue = true;
+    FErrorDetail = TErrorDetail();
+    DiscardPending();
 
     std::unique_ptr<TFileStream> own;  // the source when this operation opened it
     TStream* source = nullptr;
@@ -174,65 +200,73 @@ bool TBackupFile::Restore(std::string ArchiveName, std::string TargetDir) {
         throw Exception(BackupErrorMessage(beCannotReadArchive));
     }
 
+    const std::string firstVolume = ArchiveName;
+    int volume = 1;  // the volume being read; a switch must name a later one
     bool decision = true;
-    bool haveEntry = false;  // a content entry was met in this run
     int32_t dateTime = 0;
-    int32_t nameLength;
-    do {
-        nameLength = ReadInt32(*source);
-        if (nameLength < 0) throw EReadError("Malformed archive: bad name length");
-        if (nameLength == 0) break;
-        std::string name = ReadText(*source, nameLength);
-        if (!format::IsNextDiskName(name)) {
-            RestoreContentEntry(*source, name, TargetDir, decision, dateTime);
-            haveEntry = true;
-            continue;
-        }
-
-        // Volume switch: the continuation of the last content entry follows
-        // at the start of the next volume.
-        own.reset();
-        const std::string digits = name.substr(format::kNextDiskPrefixLength, 3);
-        std::string diskText = digits;
-        while (!diskText.empty() && diskText[0] == '0') diskText.erase(0, 1);
-        bool found;
+    int32_t nameLength = 0;
+    try {
         do {
-            if (OnNeedDisk) {
-                // The handler needs a number: a volume-switch entry without
-                // one is a malformed archive.
-                uint16_t diskId = 0;
-                for (char c : diskText) {
-                    if (c < '0' || c > '9') throw EReadError("Malformed archive: bad volume number");
-                    diskId = static_cast<uint16_t>(diskId * 10 + (c - '0'));
-                }
-                if (diskText.empty()) throw EReadError("Malformed archive: bad volume number");
-                OnNeedDisk(this, diskId, FContinue);
-            } else {
-                FContinue = CurrentHost().ConfirmDialog("Please insert disk " + diskText + " and click OK to continue.");
+            nameLength = ReadInt32(*source);
+            if (nameLength < 0) throw EReadError("Malformed archive: bad name length");
+            if (nameLength == 0) break;
+            std::string name = ReadText(*source, nameLength);
+            if (!format::IsNextDiskName(name)) {
+                // Another entry: the file before it is whole and takes its name.
+                if (!CommitPending()) break;
+                RestoreContentEntry(*source, name, TargetDir, decision, dateTime);
+                continue;
             }
-            ArchiveName = ChangeFileExt(ArchiveName, "." + digits);
-            // A handed-over stream has no file beside it to continue with.
-            found = !streamMode && FileExists(ArchiveName);
-        } while (!found && FContinue);
-        if (!FContinue) break;
 
-        own = std::make_unique<TFileStream>(ArchiveName, fmOpenRead | fmShareDenyNone);
-        source = own.get();
-        if (decision && haveEntry) {
-            auto* file = new TFileStream(FFileName, fmOpenWrite | fmShareExclusive);
-            try {
-                file->Seek(0, TSeekOrigin::soEnd);
-                DecompressBlocks(*source, file, true);
-                file->Flush();
-            } catch (...) {
-                FinishFile(file, dateTime);
-                throw;
+            // Volume switch: the continuation of the last content entry follows
+            // at the start of the next volume. Volumes only go forward, so a
+            // damaged switch can never bring the run back where it was.
+            const int next = format::VolumeNumber(name);
+            if (next < 0) throw EReadError("Malformed archive: bad volume switch " + name);
+            if (next <= volume)
+                throw EReadError("Malformed archive: volume switch " + name + " does not name a later volume");
+            own.reset();
+            const std::string diskText = std::to_string(next);
+            bool found;
+            do {
+                if (OnNeedDisk)
+                    OnNeedDisk(this, static_cast<uint16_t>(next), FContinue);
+                else
+                    FContinue =
+                        CurrentHost().ConfirmDialog("Please insert disk " + diskText + " and click OK to continue.");
+                ArchiveName = format::VolumeFileName(firstVolume, next);
+                // A handed-over stream has no file beside it to continue with.
+                found = !streamMode && FileExists(ArchiveName);
+            } while (!found && FContinue);
+            if (!FContinue) break;
+
+            own = std::make_unique<TFileStream>(ArchiveName, fmOpenRead | fmShareDenyNone);
+            source = own.get();
+            volume = next;
+            if (FPending.File) {
+                try {
+                    DecompressBlocks(*source, FPending.File.get(), true);
+                } catch (const EWriteError&) {
+                    FailFile(FPending.Target, "cannot write (" + WriteFailure(*FPending.File) + ")");
+                }
+                if (FErrorCode == beCompression) NoteDetail(FPending.Target, BackupErrorMessage(beCompression), true);
+            } else {
+                DecompressBlocks(*source, nullptr, false);
             }
-            FinishFile(file, dateTime);
-        } else {
-            DecompressBlocks(*source, nullptr, false);
-        }
-    } while (FContinue);
+        } while (FContinue);
+        // The end marker: the last file is whole.
+        if (nameLength == 0 && FContinue) CommitPending();
+    } catch (const std::exception& e) {
+        NoteDetail(FPending.File ? FPending.Target : std::string(), e.what(), true);
+        DiscardPending();
+        throw;
+    } catch (...) {
+        DiscardPending();  // whatever a handler threw
+        throw;
+    }
+    // A file that was stopped or failed part-way never takes its name.
+    if (FPending.File) NoteDetail(FPending.Target, "the run ended before all its data was read", true);
+    DiscardPending();
 
     own.reset();
     const bool result = FErrorCode == 0 && FContinue;
@@ -256,12 +290,24 @@ void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, 
     const bool exists = FileExists(FFileName);
     const int32_t age = exists ? FileAge(FFileName) : 0;
     switch (RestoreMode) {
-        case rmAll: decision = true; break;
-        case rmNoOverwrite: decision = !exists; break;
-        case rmNewer: decision = !exists || age < dateTime; break;
-        case rmExisting: decision = exists; break;
-        case rmExistingNewer: decision = exists && age < dateTime; break;
-        default: decision = true; break;
+        case rmAll:
+            decision = true;
+            break;
+        case rmNoOverwrite:
+            decision = !exists;
+            break;
+        case rmNewer:
+            decision = !exists || age < dateTime;
+            break;
+        case rmExisting:
+            decision = exists;
+            break;
+        case rmExistingNewer:
+            decision = exists && age < dateTime;
+            break;
+        default:
+            decision = true;
+            break;
     }
 
     if (name == format::kFileListName) {
@@ -275,42 +321,150 @@ void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, 
     if (decision && leaves) {
         // Written like a file that cannot be created: nothing outside the
         // target folder is touched, and the run ends here.
-        FErrorCode = beCannotReadFile;
-        FContinue = false;
+        FailFile(FFileName, "would be written outside the target folder");
         return;
     }
-    if (decision) decision = ForceDirectories(ExtractFileDir(FFileName));
+    if (decision && !MakeFileFolder(targetDir)) return;
     if (!decision) {
         DecompressBlocks(source, nullptr, false);
         return;
     }
 
-    TFileStream* file = nullptr;
-    try {
-        file = new TFileStream(FFileName, fmCreate);
-        DecompressBlocks(source, file, true);
-        file->Flush();  // a full disk shows here at the latest
-        ++FRestoredCount;
-    } catch (...) {
-        FErrorCode = beCannotReadFile;
-        FContinue = false;
+    // What stands at the target now stays as it is until the new data is
+    // whole: a link is never written through, a device never replaced.
+    switch (FileKindOf(FFileName)) {
+        case TFileKind::fkLink:
+            FailFile(FFileName, "is a symbolic link; nothing is written through it");
+            return;
+        case TFileKind::fkFolder:
+            FailFile(FFileName, "cannot write (a folder of that name is in the way)");
+            return;
+        case TFileKind::fkOther:
+            FailFile(FFileName, "cannot write (not a regular file)");
+            return;
+        default:
+            break;
     }
-    if (file) FinishFile(file, dateTime);
+    if (FileIsReadOnly(FFileName)) {
+        FailFile(FFileName, "cannot write (" + LastOSErrorText() + ")");
+        return;
+    }
+    try {
+        FPending.File = CreateTempBeside(FFileName);
+    } catch (const EFOpenError& e) {
+        FailFile(FFileName, "cannot write (" + e.Reason() + ")");
+        return;
+    }
+    FPending.Target = FFileName;
+    FPending.DateTime = dateTime;
+    try {
+        DecompressBlocks(source, FPending.File.get(), true);
+    } catch (const EWriteError&) {
+        FailFile(FFileName, "cannot write (" + WriteFailure(*FPending.File) + ")");
+    } catch (const std::exception& e) {
+        FailFile(FFileName, e.what(), true);
+    }
+    if (FErrorCode == beCompression) NoteDetail(FFileName, BackupErrorMessage(beCompression), true);
 }
 
-void TBackupFile::FinishFile(TFileStream* file, int32_t dateTime) {
-    std::unique_ptr<TFileStream> guard(file);
-    if (OnFileRestored) {
-        TFileStream* stream = guard.release();
-        try {
-            OnFileRestored(this, FFileName, stream);
-        } catch (...) {
-            delete stream;
-            throw;
-        }
-        guard.reset(stream);
+// Makes the folder of FFileName. Below the target folder every part of the
+// path is looked at without following links: a link there, which could lead
+// the file outside, ends the run, as does a part that cannot be made.
+bool TBackupFile::MakeFileFolder(const std::string& targetDir) {
+    const std::string folder = ExtractFileDir(FFileName);
+    if (targetDir.empty() || FFileName.compare(0, targetDir.size(), targetDir) != 0) {
+        // A stored full path, or one that a handler chose, made as it stands.
+        if (ForceDirectories(folder)) return true;
+        FailFile(folder, "cannot create the folder (" + LastOSErrorText() + ")");
+        return false;
     }
-    if (guard) guard->SetFileDate(dateTime);
+    if (!ForceDirectories(targetDir)) {
+        const std::string reason = LastOSErrorText();
+        FailFile(ExtractFileDir(targetDir), "cannot create the folder (" + reason + ")");
+        return false;
+    }
+    std::string path = targetDir;
+    bool ok = true;
+    const std::string rel = folder.size() > targetDir.size() ? folder.substr(targetDir.size()) : std::string();
+    ForEachComponent(rel, [&](const std::string& part, bool) {
+        if (!ok || part.empty()) return;
+        path += part;
+        switch (FileKindOf(path)) {
+            case TFileKind::fkLink:
+                FailFile(path, "is a symbolic link; nothing is written through it");
+                ok = false;
+                break;
+            case TFileKind::fkFolder:
+                break;
+            case TFileKind::fkNone:
+                if (!CreateDir(path)) {
+                    const std::string reason = LastOSErrorText();
+                    if (FileKindOf(path) != TFileKind::fkFolder) {
+                        FailFile(path, "cannot create the folder (" + reason + ")");
+                        ok = false;
+                    }
+                }
+                break;
+            default:
+                FailFile(path, "cannot create the folder (a file of that name is in the way)");
+                ok = false;
+                break;
+        }
+        path += '\\';
+    });
+    return ok;
+}
+
+bool TBackupFile::CommitPending() {
+    if (!FPending.File) return true;
+    TPendingFile pending = std::move(FPending);
+    FPending = TPendingFile();
+    const std::string tempName = pending.File->FileName();
+    TFileStream* stream = pending.File.release();
+    std::string failure;
+    try {
+        if (OnFileRestored) OnFileRestored(this, FFileName, stream);
+        if (stream) {
+            stream->Flush();  // a full disk shows here at the latest
+            stream->SetFileDate(pending.DateTime);
+        }
+    } catch (const EWriteError&) {
+        failure = WriteFailure(*stream);
+    } catch (...) {
+        delete stream;
+        RemoveFile(tempName);
+        throw;
+    }
+    delete stream;
+    if (failure.empty() && (FileIsReadOnly(pending.Target) || !MoveFileOver(tempName, pending.Target)))
+        failure = LastOSErrorText();
+    if (!failure.empty()) {
+        RemoveFile(tempName);
+        FailFile(pending.Target, "cannot write (" + failure + ")");
+        return false;
+    }
+    ++FRestoredCount;
+    return true;
+}
+
+void TBackupFile::DiscardPending() {
+    if (!FPending.File) return;
+    const std::string tempName = FPending.File->FileName();
+    FPending = TPendingFile();  // closes it
+    RemoveFile(tempName);
+}
+
+void TBackupFile::FailFile(const std::string& path, const std::string& text, bool inArchive) {
+    FErrorCode = beCannotReadFile;
+    FContinue = false;
+    NoteDetail(path, text, inArchive);
+}
+
+void TBackupFile::NoteDetail(const std::string& path, const std::string& text, bool inArchive) {
+    if (!FErrorDetail.Text.empty()) return;
+    FErrorDetail.Path = path;
+    FErrorDetail.Text = text;
+    FErrorDetail.InArchive = inArchive;
 }
 
 // --- blocks ------------------------------------------------------------------
@@ -358,8 +512,13 @@ void TBackupFile::DecompressBlocks(TStream& Source, TStream* Target, bool DoWrit
                         z.avail_in = static_cast<uInt>(n);
                         z.next_out = const_cast<uint8_t*>(data);
                         z.avail_out = format::kBlockSize;
+                        // A block is one whole zlib stream, its checksum
+                        // checked, that ends within the output buffer and
+                        // leaves no byte over: a stream cut short, one that
+                        // would inflate past 16384 bytes and trailing bytes
+                        // are rejected as inflate's own errors are.
                         const int status = inflate(&z, Z_NO_FLUSH);
-                        if (status < 0 || (StrictBlocks && (status != Z_STREAM_END || z.avail_in != 0))) {
+                        if (status != Z_STREAM_END || z.avail_in != 0) {
                             FErrorCode = beCompression;
                             FContinue = false;
                         }

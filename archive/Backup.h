@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Classes.h"
@@ -20,11 +21,9 @@ enum TBackupMode : uint8_t { bmAll = 0, bmIncremental = 1 };
 enum TRestoreMode : uint8_t { rmAll = 0, rmNoOverwrite = 1, rmNewer = 2, rmExisting = 3, rmExistingNewer = 4 };
 enum TCompressionLevel : uint8_t { clFastest = 0, clNone = 1, clDefault = 2, clMax = 3 };
 
-using TProgressEvent =
-    std::function<void(TObject* Sender, std::string Filename, TPercentage Percent, bool& Continue)>;
+using TProgressEvent = std::function<void(TObject* Sender, std::string Filename, TPercentage Percent, bool& Continue)>;
 using TNeedDiskEvent = std::function<void(TObject* Sender, uint16_t DiskID, bool& Continue)>;
-using TRestoreFileEvent =
-    std::function<void(TObject* Sender, std::string& Filename, int32_t FA, bool& DoRestore)>;
+using TRestoreFileEvent = std::function<void(TObject* Sender, std::string& Filename, int32_t FA, bool& DoRestore)>;
 // The handler may replace Stream; the component then sets the date of, and
 // closes, the stream it leaves (none when it leaves nullptr). A handler that
 // replaces the stream owns the one it took out.
@@ -43,6 +42,18 @@ enum : int32_t {
 };
 // The message of an error code; the empty text for 0 or an unknown code.
 std::string BackupErrorMessage(int32_t code);
+
+// What the last failure of a restore was about, beside its error code, for
+// a host that shows more than the code's message: the file or folder it
+// concerns (a target path, as the engine writes it) and what happened there.
+struct TErrorDetail {
+    std::string Path;  // empty when the failure concerns no one file
+    // "cannot write (Permission denied)", "cannot create the folder (...)",
+    // "is a symbolic link"; or, with InArchive, what was wrong in the archive
+    // ("Compression error", a read failure's message).
+    std::string Text;
+    bool InArchive = false;  // the archive is damaged; Path was not restored
+};
 
 class TBackupFile : public TComponent {
 public:
@@ -67,11 +78,6 @@ public:
     TBackupErrorEvent OnError;
     // Where messages are pumped and dialogs shown; DefaultHost() when none.
     THost* Host = nullptr;
-    // When set, a compressed block must be one whole zlib stream that ends
-    // within the block's 16384 bytes of output, its checksum checked; a block
-    // that stops short is a compression error too. Off for restores, which
-    // take what inflate gives; the packer's test turns it on.
-    bool StrictBlocks = false;
 
     // --- operations ---
     bool RestoreFromStream(TStream* Stream, const std::string& TargetDir);
@@ -93,13 +99,28 @@ public:
     int64_t Processed() const { return FProcessed; }
     int32_t RestoredCount() const { return FRestoredCount; }
     const std::string& FileName() const { return FFileName; }
+    // The first failure of the last restore; empty after a sound run.
+    const TErrorDetail& ErrorDetail() const { return FErrorDetail; }
 
 private:
+    // A file being written: its data goes to a temporary file beside the
+    // target, which takes the target's name only once its data is whole.
+    struct TPendingFile {
+        std::unique_ptr<TFileStream> File;
+        std::string Target;
+        int32_t DateTime = 0;
+    };
+
     THost& CurrentHost() const { return Host ? *Host : DefaultHost(); }
     TPercentage Percentage() const;
-    void RestoreContentEntry(TStream& source, const std::string& name, const std::string& targetDir,
-                             bool& decision, int32_t& dateTime);
-    void FinishFile(TFileStream* file, int32_t dateTime);
+    void RestoreContentEntry(TStream& source, const std::string& name, const std::string& targetDir, bool& decision,
+                             int32_t& dateTime);
+    bool MakeFileFolder(const std::string& targetDir);
+    bool CommitPending();
+    void DiscardPending();
+    // Sets error code 1, ends the run and keeps the detail (first one wins).
+    void FailFile(const std::string& path, const std::string& text, bool inArchive = false);
+    void NoteDetail(const std::string& path, const std::string& text, bool inArchive);
 
     TBackupMode FBackupMode = bmAll;
     bool FContinue = false;
@@ -110,6 +131,8 @@ private:
     int32_t FRestoredCount = 0;
     std::string FFileName;
     TStream* FSourceStream = nullptr;
+    TPendingFile FPending;
+    TErrorDetail FErrorDetail;
 };
 
 // True when a path, taken relative to a target folder, would leave it: a ".."

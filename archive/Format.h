@@ -64,8 +64,22 @@ inline std::string NextDiskName(int volume) {
     return std::string(kNextDiskPrefix) + digits;
 }
 
-// The volume file that follows `path`: its extension replaced by "." and the
-// three digits of the volume number, as the reader looks for it.
+// The volume number a volume-switch entry names: "NEXT:DISK" and exactly
+// three digits; -1 for any other name.
+inline int VolumeNumber(const std::string& name) {
+    if (name.size() != kNextDiskPrefixLength + 3 || !IsNextDiskName(name)) return -1;
+    int volume = 0;
+    for (size_t i = kNextDiskPrefixLength; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return -1;
+        volume = volume * 10 + (name[i] - '0');
+    }
+    return volume;
+}
+
+// The file of volume `volume` of the archive whose first volume is `path`:
+// its extension replaced by "." and the volume number's three digits. The
+// one place that names volumes, for the writer, the engine and the packer's
+// disk prompt alike.
 inline std::string VolumeFileName(const std::string& path, int volume) {
     std::string ext = NextDiskName(volume);
     ext[kNextDiskPrefixLength - 1] = '.';  // "NEXT:DISK002" -> ".002"

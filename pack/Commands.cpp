@@ -1,7 +1,9 @@
 #include "Commands.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -182,27 +184,59 @@ struct TSource {
     int64_t Offset = 0;
 };
 
+// What to say of a later volume given where the first is wanted: which
+// volume it is and the first volume beside it, when one is there.
+std::string LaterVolumeMessage(const std::string& file) {
+    const fs::path path = Utf8ToPath(file);
+    const std::string ext = PathToUtf8(path.extension());
+    std::string message = "this is a later volume of a split archive";
+    if (ext.size() == 4 && ext.find_first_not_of("0123456789", 1) == std::string::npos)
+        message += " (volume " + ext.substr(1) + ")";
+    std::vector<std::string> firsts;
+    std::error_code ec;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& other = it->path();
+        const std::string otherExt = PathToUtf8(other.extension());
+        if (other.stem() != path.stem() || !it->is_regular_file(ec)) continue;
+        if (otherExt.size() == 4 && otherExt.find_first_not_of("0123456789", 1) == std::string::npos) continue;
+        firsts.push_back(PathToUtf8(path.has_parent_path() ? path.parent_path() / other.filename() : other.filename()));
+    }
+    std::sort(firsts.begin(), firsts.end());
+    if (firsts.empty())
+        return message + "; read it from its first volume (" + PathToUtf8(path.stem()) +
+               " with the extension it was created with)";
+    return message + "; read it from its first volume: " + firsts[0];
+}
+
+// Messages say what is wrong with the file; callers put its name in front.
 TSource OpenSource(const std::string& file) {
     TSource src;
     src.Path = EnginePath(file);
-    if (!FileExists(src.Path)) throw Exception("no such file: " + file);
+    if (!FileExists(src.Path)) throw Exception("no such file");
     TFileStream stream(src.Path, fmOpenRead | fmShareDenyNone);
     const int64_t size = stream.Size();
-    uint8_t head[2] = {0, 0};
-    if (size >= 2) stream.ReadBuffer(head, 2);
+    uint8_t head[4] = {0, 0, 0, 0};
+    if (size >= 4)
+        stream.ReadBuffer(head, 4);
+    else if (size >= 2)
+        stream.ReadBuffer(head, 2);
     if (head[0] == 'M' && head[1] == 'Z') {
         // A setup file: its last four bytes, or the last four before the
         // certificate table of a signed one, say where the archive begins.
         uint8_t trailer[4];
         const int64_t end = format::TrailerEnd(stream, size);
-        if (end < 2 + format::kTrailerSize) throw Exception(file + ": not a setup file (no trailer)");
+        if (end < 2 + format::kTrailerSize) throw Exception("not a setup file (no trailer)");
         stream.SetPosition(end - format::kTrailerSize);
         stream.ReadBuffer(trailer, 4);
         const int32_t offset = format::GetInt32(trailer);
         if (offset < 2 || offset > end - format::kTrailerSize - 16)
-            throw Exception(file + ": not a setup file (its trailer points outside it)");
+            throw Exception("not a setup file (its trailer points outside it)");
         src.Setup = true;
         src.Offset = offset;
+    } else if (size >= 4 && std::memcmp(head, format::kMagic, 4) == 0) {
+        // A later volume begins inside a file's data, with a block stream.
+        throw Exception(LaterVolumeMessage(file));
     }
     return src;
 }
@@ -246,14 +280,14 @@ struct TWalk {
 // Reads the header and every entry of every volume, decoding each block
 // stream through the engine's DecompressBlocks to learn the sizes. With
 // listOnly it stops at the first entry after the file list.
-TWalk WalkArchive(const TSource& src, bool strict,
-                  const std::function<void(int64_t, int64_t, const std::string&)>& progress, bool listOnly = false) {
+TWalk WalkArchive(const TSource& src, const std::function<void(int64_t, int64_t, const std::string&)>& progress,
+                  bool listOnly = false) {
     TWalk walk;
     THost silent;
     TBackupFile backup;
     backup.Host = &silent;
-    backup.StrictBlocks = strict;
     std::string current = src.Path;
+    int volume = 1;
     auto stream = std::make_unique<TFileStream>(current, fmOpenRead | fmShareDenyNone);
     stream->SetPosition(src.Offset);
     walk.Title = ReadText(*stream, ReadInt32(*stream));
@@ -283,12 +317,16 @@ TWalk WalkArchive(const TSource& src, bool strict,
         if (length < 0) throw EReadError("damaged archive: bad name length");
         std::string name = ReadText(*stream, length);
         if (format::IsNextDiskName(name)) {
-            const std::string digits = name.substr(format::kNextDiskPrefixLength, 3);
-            if (digits.size() != 3 || digits.find_first_not_of("0123456789") != std::string::npos)
-                throw EReadError("damaged archive: bad volume switch " + name);
+            const int next = format::VolumeNumber(name);
+            if (next < 0) throw EReadError("damaged archive: bad volume switch " + name);
+            // Volumes only go forward: a switch back or to itself never loops.
+            if (next <= volume)
+                throw EReadError("damaged archive: volume switch " + name + " does not name a later volume");
+            const std::string digits = Digits3(next);
             if (src.Setup) throw Exception("missing volume " + digits + " (a setup file holds one volume)");
-            current = ChangeFileExt(current, "." + digits);
+            current = format::VolumeFileName(src.Path, next);
             if (!FileExists(current)) throw Exception("missing volume " + digits);
+            volume = next;
             stream = std::make_unique<TFileStream>(current, fmOpenRead | fmShareDenyNone);
             decode(last ? last->Name : lastIsList ? format::kFileListName : "", last, lastIsList);
             continue;
@@ -335,10 +373,22 @@ std::vector<TEntryInfo> ParseList(const std::vector<std::string>& lines) {
 }
 
 // The message of a failure while reading an archive.
-std::string ReadFailure(const std::exception& e) {
-    std::string m = e.what();
+std::string ReadFailure(const std::string& m) {
     if (m == "Stream read error") return "damaged archive: it ends too early";
     return m;
+}
+std::string ReadFailure(const std::exception& e) {
+    return ReadFailure(std::string(e.what()));
+}
+
+// Files that the file list names and the archive does not hold: it ended
+// early (a name length of 0 where an entry should be). One per line.
+std::string MissingFiles(const std::vector<TEntryInfo>& listed, size_t held) {
+    TCodePage codePage("1252");
+    std::string message = "the archive ends before " + std::to_string(listed.size() - held) + " of the " +
+                          std::to_string(listed.size()) + " files that its file list names:";
+    for (size_t i = held; i < listed.size(); ++i) message += "\n  " + codePage.ToUtf8(listed[i].Name);
+    return message;
 }
 
 // --- commands -----------------------------------------------------------------
@@ -529,11 +579,11 @@ int List(const TArgs& a, TPackIo& io) {
             // A list that goes on in the next volume: read it whole there.
             const int32_t next = ReadInt32(s);
             if (next > 0 && format::IsNextDiskName(ReadText(s, next)))
-                entries = ParseList(WalkArchive(src, false, nullptr, true).ListLines);
+                entries = ParseList(WalkArchive(src, nullptr, true).ListLines);
             else
                 entries = ParseList(lines.Items());
         } else {
-            TWalk walk = WalkArchive(src, false, nullptr);
+            TWalk walk = WalkArchive(src, nullptr);
             title = walk.Title;
             entries = std::move(walk.Entries);
         }
@@ -574,12 +624,16 @@ int Test(const TArgs& a, TPackIo& io) {
     TWalk walk;
     try {
         const TSource src = OpenSource(file);
-        walk = WalkArchive(src, true, [&](int64_t done, int64_t total, const std::string& name) {
+        walk = WalkArchive(src, [&](int64_t done, int64_t total, const std::string& name) {
             bar.Update(total > 0 ? static_cast<int>(done * 100 / total) : 100, name);
         });
         bar.Finish();
         if (walk.HasList) {
             const auto listed = ParseList(walk.ListLines);
+            bool prefixAgrees = listed.size() > walk.Entries.size();
+            for (size_t i = 0; prefixAgrees && i < walk.Entries.size(); ++i)
+                prefixAgrees = listed[i].Name == walk.Entries[i].Name;
+            if (prefixAgrees) throw Exception(MissingFiles(listed, walk.Entries.size()));
             if (listed.size() != walk.Entries.size())
                 throw Exception("the file list names " + std::to_string(listed.size()) + " files, the archive holds " +
                                 std::to_string(walk.Entries.size()));
@@ -604,6 +658,33 @@ int Test(const TArgs& a, TPackIo& io) {
     return kExitOk;
 }
 
+// Ctrl-C or SIGTERM during extract: the signal is noted, the restore stops
+// after the block in hand and removes the file it was writing.
+volatile std::sig_atomic_t gExtractSignal = 0;
+extern "C" void NoteExtractSignal(int signal) {
+    gExtractSignal = signal;
+}
+
+// Routes SIGINT and SIGTERM to NoteExtractSignal while it lives.
+class TExtractSignals {
+public:
+    TExtractSignals() {
+        gExtractSignal = 0;
+        FInt = std::signal(SIGINT, NoteExtractSignal);
+        FTerm = std::signal(SIGTERM, NoteExtractSignal);
+    }
+    ~TExtractSignals() {
+        std::signal(SIGINT, FInt);
+        std::signal(SIGTERM, FTerm);
+    }
+    TExtractSignals(const TExtractSignals&) = delete;
+    TExtractSignals& operator=(const TExtractSignals&) = delete;
+
+private:
+    void (*FInt)(int);
+    void (*FTerm)(int);
+};
+
 int Extract(const TArgs& a, TPackIo& io) {
     if (a.Positional.size() != 1) throw EUsage("extract takes one FILE");
     const auto dir = a.Value("-d");
@@ -627,29 +708,63 @@ int Extract(const TArgs& a, TPackIo& io) {
     try {
         src = OpenSource(file);
     } catch (const std::exception& e) {
-        io.Err << "ostrel-pack: " << ReadFailure(e) << "\n";
+        io.Err << "ostrel-pack: " << file << ": " << ReadFailure(e) << "\n";
         return kExitFailure;
+    }
+    // The target folder first: one that cannot be made is a failure even
+    // when no file would be written into it.
+    {
+        std::error_code ec;
+        const fs::path folder = Utf8ToPath(*dir);
+        fs::create_directories(folder, ec);
+        if (!ec && !fs::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+        if (ec) {
+            io.Err << "ostrel-pack: " << *dir << ": cannot create the folder (" << ec.message() << ")\n";
+            return kExitFailure;
+        }
     }
     const std::string target = EnginePath(*dir);
     const std::string prefix = target.back() == '\\' ? target : target + "\\";
+
+    // The names the file list gives, to tell an archive that ends early.
+    std::vector<TEntryInfo> listed;
+    try {
+        bool hasList = false;
+        {
+            TFileStream s(src.Path, fmOpenRead | fmShareDenyNone);
+            s.SetPosition(src.Offset);
+            ReadText(s, ReadInt32(s));
+            ReadInt32(s);
+            ReadInt32(s);
+            const int32_t length = ReadInt32(s);
+            hasList = length > 0 && ReadText(s, length) == format::kFileListName;
+        }
+        if (hasList) listed = ParseList(WalkArchive(src, nullptr, true).ListLines);
+    } catch (const std::exception&) {
+        listed.clear();  // the restore says what is wrong
+    }
+    size_t met = 0;  // file entries the restore came to
 
     THost quietHost;  // every dialog goes through the handlers below
     TBackupFile backup;
     backup.Host = &quietHost;
     backup.RestoreMode = mode;
     backup.RestoreFullPath = a.Has("--full-path");
-    std::string error;
-    backup.OnError = [&](TObject*, int32_t, std::string message) { error = message; };
-    backup.OnProgress = [&](TObject*, std::string name, TPercentage percent, bool&) {
+    std::string engineError, diskError;
+    backup.OnError = [&](TObject*, int32_t, std::string message) { engineError = message; };
+    TExtractSignals signals;
+    backup.OnProgress = [&](TObject*, std::string name, TPercentage percent, bool& Continue) {
+        if (gExtractSignal) Continue = false;
         bar.Update(percent, name.size() > prefix.size() ? name.substr(prefix.size()) : name);
     };
     backup.OnNeedDisk = [&](TObject*, uint16_t disk, bool& Continue) {
         const std::string digits = Digits3(disk);
         if (src.Setup) {
-            error = "missing volume " + digits + " (a setup file holds one volume)";
+            diskError = "missing volume " + digits + " (a setup file holds one volume)";
             Continue = false;
             return;
         }
+        // The same name the engine looks for next.
         const std::string next = format::VolumeFileName(src.Path, disk);
         while (!FileExists(next)) {
             std::string answer;
@@ -657,7 +772,7 @@ int Extract(const TArgs& a, TPackIo& io) {
             if (!io.Terminal ||
                 !AskLine("volume " + digits + " not found (" + next + "): [r]etry or [c]ancel? ", answer) ||
                 (!answer.empty() && (answer[0] == 'c' || answer[0] == 'C'))) {
-                error = "missing volume " + digits;
+                diskError = "missing volume " + digits;
                 Continue = false;
                 return;
             }
@@ -667,7 +782,10 @@ int Extract(const TArgs& a, TPackIo& io) {
     // Stored names are in the archive's code page; this system names files in
     // UTF-8. Names that leave the folder are left to the engine to refuse.
     TCodePage codePage("1252");
+#endif
     backup.OnRestoreFile = [&](TObject*, std::string& name, int32_t stored, bool& doRestore) {
+        ++met;
+#ifndef _WIN32
         if (name.compare(0, prefix.size(), prefix) != 0) return;
         const std::string rel = name.substr(prefix.size());
         if (LeavesTargetDir(rel)) return;
@@ -694,10 +812,15 @@ int Extract(const TArgs& a, TPackIo& io) {
                 doRestore = true;
                 break;
         }
-    };
+#else
+        (void)name;
+        (void)stored;
+        (void)doRestore;
 #endif
+    };
 
     bool ok = false;
+    std::string thrown;
     try {
         if (src.Setup) {
             TFileStream stream(src.Path, fmOpenRead | fmShareDenyNone);
@@ -705,7 +828,7 @@ int Extract(const TArgs& a, TPackIo& io) {
             std::string title;
             // Hands the stream to the component; then restore from its start.
             backup.ReadContentsFromStream(&stream, nullptr, title);
-            if (error.empty()) {
+            if (engineError.empty()) {
                 stream.SetPosition(src.Offset);
                 ok = backup.Restore(format::kStreamName, target);
             }
@@ -713,11 +836,37 @@ int Extract(const TArgs& a, TPackIo& io) {
             ok = backup.Restore(src.Path, target);
         }
     } catch (const std::exception& e) {
-        if (error.empty()) error = ReadFailure(e);
+        thrown = ReadFailure(e);
     }
     bar.Finish();
+    if (const int signal = gExtractSignal) {
+        io.Err << "ostrel-pack: " << file << ": interrupted\n";
+        return 128 + signal;
+    }
+    if (ok && met < listed.size()) {
+        io.Err << "ostrel-pack: " << file << ": " << MissingFiles(listed, met) << "\n";
+        return kExitFailure;
+    }
     if (!ok) {
-        io.Err << "ostrel-pack: " << file << ": " << (error.empty() ? "extraction stopped" : error) << "\n";
+        // The file or folder at fault and the system's reason where there is
+        // one; else what is wrong with the archive, and the file it cost.
+        const TErrorDetail& d = backup.ErrorDetail();
+        const std::string where = NativePath(d.Path);
+        const std::string lost = where.empty() ? "" : " (" + where + " not restored)";
+        std::string message;
+        if (!diskError.empty())
+            message = file + ": " + diskError + lost;
+        else if (!d.Text.empty() && !d.InArchive)
+            message = where + ": " + d.Text;
+        else if (!d.Text.empty())
+            message = file + ": " + ReadFailure(d.Text) + lost;
+        else if (!thrown.empty())
+            message = file + ": " + thrown;
+        else if (!engineError.empty())
+            message = file + ": " + engineError;
+        else
+            message = file + ": extraction stopped";
+        io.Err << "ostrel-pack: " << message << "\n";
         return kExitFailure;
     }
     if (!quiet) io.Out << file << ": " << backup.RestoredCount() << " files restored into " << *dir << "\n";

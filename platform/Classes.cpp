@@ -7,7 +7,13 @@ namespace ostrel {
 
 EFOpenError::EFOpenError(const std::string& fileName, int errorCode)
     : Exception("Cannot open file \"" + fileName + "\". " + InOutErrorText(errorCode)),
-      FErrorCode(errorCode) {}
+      FErrorCode(errorCode),
+      FReason(InOutErrorText(errorCode)) {}
+
+EFOpenError::EFOpenError(const std::string& fileName, int errorCode, std::string reason)
+    : Exception("Cannot open file \"" + fileName + "\". " + InOutErrorText(errorCode)),
+      FErrorCode(errorCode),
+      FReason(std::move(reason)) {}
 
 void TStream::ReadBuffer(void* buffer, int32_t count) {
     if (count < 0) throw EReadError();

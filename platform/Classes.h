@@ -47,10 +47,15 @@ public:
 class EFOpenError : public Exception {
 public:
     EFOpenError(const std::string& fileName, int errorCode);
+    // With the system's own text for the failure (LastOSErrorText).
+    EFOpenError(const std::string& fileName, int errorCode, std::string reason);
     int ErrorCode() const noexcept { return FErrorCode; }
+    // The system's text, or the text for ErrorCode when none was given.
+    const std::string& Reason() const noexcept { return FReason; }
 
 private:
     int FErrorCode;
+    std::string FReason;
 };
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -96,6 +101,9 @@ enum : uint16_t {
     fmShareDenyRead = 0x0030,
     fmShareDenyNone = 0x0040,
     fmCreate = 0xFF00,  // create or replace, read and write, exclusive
+    // Create a file that does not exist yet (never one that does, nor through
+    // a link), read and write, exclusive.
+    fmCreateNew = 0xFE00,
 };
 
 // Reads and writes go through one buffer of kBufferSize bytes, so a block
@@ -120,6 +128,9 @@ public:
     void Flush();
 
     const std::string& FileName() const { return FFileName; }
+    // The system's text for the last write that failed ("No space left on
+    // device"); empty when none did.
+    const std::string& WriteErrorText() const { return FWriteErrorText; }
     // Sets the file's last-write time from an MS-DOS date-time in local time
     // (after pending writes, which would change it again).
     void SetFileDate(int32_t dosDateTime);
@@ -133,10 +144,11 @@ private:
     void RawSetFileDate(int32_t dosDateTime);
     void RawClose();
 
-    bool WritePending();    // false when the system took less than given
-    void DropReadAhead();   // moves the system's position back to ours
+    bool WritePending();   // false when the system took less than given
+    void DropReadAhead();  // moves the system's position back to ours
 
     std::string FFileName;
+    std::string FWriteErrorText;
     intptr_t FHandle;
     std::unique_ptr<uint8_t[]> FBuffer;
     int32_t FBufferPos = 0;  // reading: next byte to hand out

@@ -37,6 +37,9 @@ std::string InOutErrorText(int errorCode);
 
 // The last error code of the operating system (GetLastError or errno).
 int LastOSError();
+// The system's own text for its last error, read at once after the failing
+// call ("Permission denied", "Access denied"), without a final full stop.
+std::string LastOSErrorText();
 
 // --- paths -------------------------------------------------------------
 
@@ -64,9 +67,25 @@ bool DirectoryExists(const std::string& path);
 // Creates one folder; false when it could not be made.
 bool CreateDir(const std::string& path);
 // Creates the folder and every missing parent; true when it exists after.
-// An empty path is refused with an EInOutError.
+// An empty path is refused with an EInOutError. On failure the system's
+// last error is the one of the folder that could not be made.
 bool ForceDirectories(const std::string& path);
 bool RemoveFile(const std::string& path);
+// What stands at a path, looked at without following a link there: nothing,
+// a file, a folder, a symbolic link (on Windows any reparse point: a link or
+// a junction), or something else (a device, a FIFO, a socket).
+enum class TFileKind { fkNone, fkFile, fkFolder, fkLink, fkOther };
+TFileKind FileKindOf(const std::string& path);
+// True when a file stands at the path that may not be replaced: no write
+// permission (POSIX, also for root) or the read-only attribute (Windows).
+// The system's last error is then "access denied", for LastOSErrorText.
+bool FileIsReadOnly(const std::string& path);
+// Gives the file `from` the name `to`, replacing a file of that name in one
+// step (rename; MoveFileEx with MOVEFILE_REPLACE_EXISTING); a link at `to`
+// is replaced, never followed, a read-only file never replaced, and on
+// Windows a hidden or system file's new copy keeps those attributes. False
+// on failure, see LastOSErrorText.
+bool MoveFileOver(const std::string& from, const std::string& to);
 // The process's current folder, and changing it (EInOutError on failure).
 std::string GetCurrentDir();
 void ChDir(const std::string& path);

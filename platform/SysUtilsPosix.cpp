@@ -1,13 +1,13 @@
 // POSIX half of the platform's files, folders and date-times. A stored "\"
 // is a "/" on disk; sharing modes have no POSIX counterpart and are ignored.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "Classes.h"
 #include "DosTime.h"
@@ -19,25 +19,37 @@ namespace ostrel {
 // so the messages read the same everywhere.
 static int MapErrno(int e) {
     switch (e) {
-        case ENOENT: return 2;
+        case ENOENT:
+            return 2;
         case ENOTDIR:
         case ENAMETOOLONG:
-        case EINVAL: return 3;
+        case EINVAL:
+            return 3;
         case EMFILE:
-        case ENFILE: return 4;
+        case ENFILE:
+            return 4;
         case EACCES:
         case EPERM:
         case EISDIR:
         case EROFS:
         case EBUSY:
-        case ETXTBSY: return 5;
+        case ETXTBSY:
+            return 5;
         case ENOSPC:
-        case EDQUOT: return 101;
-        default: return e;
+        case EDQUOT:
+            return 101;
+        default:
+            return e;
     }
 }
 
-int LastOSError() { return MapErrno(errno); }
+int LastOSError() {
+    return MapErrno(errno);
+}
+
+std::string LastOSErrorText() {
+    return std::strerror(errno);
+}
 
 std::string NativePath(const std::string& path) {
     std::string p = path;
@@ -56,7 +68,9 @@ bool DirectoryExists(const std::string& path) {
     return !path.empty() && stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CreateDir(const std::string& path) { return mkdir(NativePath(path).c_str(), 0777) == 0; }
+bool CreateDir(const std::string& path) {
+    return mkdir(NativePath(path).c_str(), 0777) == 0;
+}
 
 bool ForceDirectories(const std::string& path) {
     if (path.empty()) throw EInOutError(3);
@@ -67,10 +81,39 @@ bool ForceDirectories(const std::string& path) {
     if (cut != std::string::npos && cut > 0) {
         if (!ForceDirectories(dir.substr(0, cut))) return false;
     }
-    return CreateDir(dir) || DirectoryExists(dir);
+    if (CreateDir(dir)) return true;
+    const int e = errno;  // made by someone else meanwhile, or the reason
+    if (DirectoryExists(dir)) return true;
+    errno = e;
+    return false;
 }
 
-bool RemoveFile(const std::string& path) { return unlink(NativePath(path).c_str()) == 0; }
+bool RemoveFile(const std::string& path) {
+    return unlink(NativePath(path).c_str()) == 0;
+}
+
+TFileKind FileKindOf(const std::string& path) {
+    struct stat st;
+    if (path.empty() || lstat(NativePath(path).c_str(), &st) != 0) return TFileKind::fkNone;
+    if (S_ISLNK(st.st_mode)) return TFileKind::fkLink;
+    if (S_ISDIR(st.st_mode)) return TFileKind::fkFolder;
+    if (S_ISREG(st.st_mode)) return TFileKind::fkFile;
+    return TFileKind::fkOther;
+}
+
+bool FileIsReadOnly(const std::string& path) {
+    struct stat st;
+    const std::string native = NativePath(path);
+    if (path.empty() || lstat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // Root may write anything: the missing write bits say read-only all the same.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && access(native.c_str(), W_OK) == 0) return false;
+    errno = EACCES;
+    return true;
+}
+
+bool MoveFileOver(const std::string& from, const std::string& to) {
+    return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
 
 std::string GetCurrentDir() {
     char buf[PATH_MAX];
@@ -108,19 +151,30 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
     int flags;
     if (mode == fmCreate) {
         flags = O_RDWR | O_CREAT | O_TRUNC;
+    } else if (mode == fmCreateNew) {
+        flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
     } else {
         switch (mode & 3) {
-            case fmOpenWrite: flags = O_WRONLY; break;
-            case fmOpenReadWrite: flags = O_RDWR; break;
-            default: flags = O_RDONLY; break;
+            case fmOpenWrite:
+                flags = O_WRONLY;
+                break;
+            case fmOpenReadWrite:
+                flags = O_RDWR;
+                break;
+            default:
+                flags = O_RDONLY;
+                break;
         }
     }
     int fd = open(NativePath(fileName).c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0) throw EFOpenError(fileName, LastOSError());
+    if (fd < 0) {
+        const int e = errno;
+        throw EFOpenError(fileName, MapErrno(e), std::strerror(e));
+    }
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
-        throw EFOpenError(fileName, 5);
+        throw EFOpenError(fileName, 5, std::strerror(EISDIR));
     }
     FHandle = fd;
 }
@@ -141,6 +195,7 @@ int32_t TFileStream::RawWrite(const void* buffer, int32_t count) {
     ssize_t n;
     do n = write(static_cast<int>(FHandle), buffer, static_cast<size_t>(count));
     while (n < 0 && errno == EINTR);
+    if (n < 0) FWriteErrorText = LastOSErrorText();
     return n < 0 ? 0 : static_cast<int32_t>(n);
 }
 

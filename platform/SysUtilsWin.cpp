@@ -6,12 +6,29 @@
 #include "DosTime.h"
 #include "SysUtils.h"
 
-
 namespace ostrel {
 
-int LastOSError() { return static_cast<int>(GetLastError()); }
+int LastOSError() {
+    return static_cast<int>(GetLastError());
+}
 
-std::string NativePath(const std::string& path) { return path; }
+static std::string SystemText(DWORD code) {
+    char buffer[256];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                             sizeof buffer, nullptr);
+    std::string text(buffer, n);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text.empty() ? "system error " + std::to_string(code) : text;
+}
+
+std::string LastOSErrorText() {
+    return SystemText(GetLastError());
+}
+
+std::string NativePath(const std::string& path) {
+    return path;
+}
 
 bool FileExists(const std::string& path) {
     DWORD a = GetFileAttributesA(path.c_str());
@@ -23,7 +40,9 @@ bool DirectoryExists(const std::string& path) {
     return !path.empty() && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool CreateDir(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
+bool CreateDir(const std::string& path) {
+    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
 
 bool ForceDirectories(const std::string& path) {
     if (path.empty()) throw EInOutError(3);
@@ -37,10 +56,47 @@ bool ForceDirectories(const std::string& path) {
         if (parent.size() == 2 && parent[1] == ':') parent += '\\';
         if (parent != dir && !ForceDirectories(parent)) return false;
     }
-    return CreateDir(dir) || DirectoryExists(dir);
+    if (CreateDir(dir)) return true;
+    const DWORD e = GetLastError();  // made by someone else meanwhile, or the reason
+    if (DirectoryExists(dir)) return true;
+    SetLastError(e);
+    return false;
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) {
+    return DeleteFileA(path.c_str()) != 0;
+}
+
+TFileKind FileKindOf(const std::string& path) {
+    DWORD a = GetFileAttributesA(path.c_str());
+    if (path.empty() || a == INVALID_FILE_ATTRIBUTES) return TFileKind::fkNone;
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) return TFileKind::fkLink;
+    if (a & FILE_ATTRIBUTE_DIRECTORY) return TFileKind::fkFolder;
+    return TFileKind::fkFile;
+}
+
+bool FileIsReadOnly(const std::string& path) {
+    DWORD a = GetFileAttributesA(path.c_str());
+    if (path.empty() || a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) ||
+        !(a & FILE_ATTRIBUTE_READONLY))
+        return false;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return true;
+}
+
+bool MoveFileOver(const std::string& from, const std::string& to) {
+    // Windows refuses to replace a read-only file itself; Wine run as root
+    // would not, so the attribute is checked here as well.
+    if (FileIsReadOnly(to)) return false;
+    // A hidden or system file stays so: the new one takes those attributes.
+    const DWORD before = GetFileAttributesA(to.c_str());
+    const DWORD kept = before == INVALID_FILE_ATTRIBUTES || (before & FILE_ATTRIBUTE_REPARSE_POINT)
+                           ? 0
+                           : before & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if (kept) SetFileAttributesA(from.c_str(), kept | FILE_ATTRIBUTE_ARCHIVE);
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+    return true;
+}
 
 std::string GetCurrentDir() {
     char buf[MAX_PATH + 1];
@@ -115,9 +171,12 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
         // run as root would not, so the attribute is checked here as well.
         DWORD attributes = GetFileAttributesA(fileName.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            throw EFOpenError(fileName, ERROR_ACCESS_DENIED);
+            throw EFOpenError(fileName, ERROR_ACCESS_DENIED, SystemText(ERROR_ACCESS_DENIED));
         h = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    } else if (mode == fmCreateNew) {
+        h = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
     } else {
         static const DWORD access[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE, 0};
         static const DWORD share[] = {0, 0, FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE};
@@ -125,7 +184,10 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
         h = CreateFileA(fileName.c_str(), access[mode & 3], s < 5 ? share[s] : 0, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     }
-    if (h == INVALID_HANDLE_VALUE) throw EFOpenError(fileName, LastOSError());
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        throw EFOpenError(fileName, static_cast<int>(e), SystemText(e));
+    }
     FHandle = reinterpret_cast<intptr_t>(h);
 }
 
@@ -143,7 +205,10 @@ int32_t TFileStream::RawRead(void* buffer, int32_t count) {
 
 int32_t TFileStream::RawWrite(const void* buffer, int32_t count) {
     DWORD n = 0;
-    if (!WriteFile(reinterpret_cast<HANDLE>(FHandle), buffer, static_cast<DWORD>(count), &n, nullptr)) return 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(FHandle), buffer, static_cast<DWORD>(count), &n, nullptr)) {
+        FWriteErrorText = LastOSErrorText();
+        return 0;
+    }
     return static_cast<int32_t>(n);
 }
 

@@ -12,7 +12,8 @@ file(WRITE "${WORK}/src/sub/long.txt" "${text}")
 file(WRITE "${WORK}/stub.exe" "MZ stub")
 
 function(pack expected)
-  execute_process(COMMAND ${EMULATOR} "${PACK}" ${ARGN} WORKING_DIRECTORY "${WORK}"
+  # A run that does not end within the timeout is a hang, and a failure.
+  execute_process(COMMAND ${EMULATOR} "${PACK}" ${ARGN} WORKING_DIRECTORY "${WORK}" TIMEOUT 120
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL expected)
     message(FATAL_ERROR "ostrel-pack ${ARGN}: status ${status}, expected ${expected}\n${out}\n${err}")
@@ -64,3 +65,18 @@ foreach(command "create" "build;--stub;stub.exe")
     message(FATAL_ERROR "${command}: ${err}")
   endif()
 endforeach()
+
+# Failures are reported, with the file and the reason, and never hang.
+file(WRITE "${WORK}/afile" "x")
+pack(1 extract smoke.arc -d afile)
+if(NOT err MATCHES "afile: cannot create the folder \\(")
+  message(FATAL_ERROR "extract -d a file printed: ${err}")
+endif()
+string(RANDOM LENGTH 200000 RANDOM_SEED 7 noise)
+file(WRITE "${WORK}/split/noise.txt" "${noise}")
+pack(0 create -t Split -o split.arc --volume-size 65536 split)
+pack(1 list split.002)
+if(NOT err MATCHES "split.002: this is a later volume of a split archive \\(volume 002\\); read it from its first volume: split.arc")
+  message(FATAL_ERROR "list of a later volume printed: ${err}")
+endif()
+pack(0 test split.arc)

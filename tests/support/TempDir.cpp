@@ -1,5 +1,6 @@
 #include "TempDir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <random>
@@ -33,11 +34,22 @@ TempDir::~TempDir() {
     std::error_code ec;
     // Files a test left read-only are made writable so they can go.
     for (auto& e : std::filesystem::recursive_directory_iterator(FPath, ec))
-        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                     ec);
     std::filesystem::remove_all(FPath, ec);
 }
 
-std::string TempDir::operator/(const std::string& name) const { return FPath + "\\" + name; }
+std::vector<std::string> FolderNames(const std::string& path) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(NativePath(path), ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string TempDir::operator/(const std::string& name) const {
+    return FPath + "\\" + name;
+}
 
 }  // namespace ostrel::test

@@ -25,6 +25,10 @@ private:
     std::string FPath;
 };
 
+// The names in a folder (engine form of its path), sorted; empty when there
+// is no such folder. Shows what a run left behind.
+std::vector<std::string> FolderNames(const std::string& path);
+
 class RecordingHost : public THost {
 public:
     void ProcessMessages() override { ++Pumps; }

@@ -132,8 +132,9 @@ TEST_F(BlocksTest, MalformedStreams) {
          "Malformed archive: block too long", 0, 0},
         {"wrong Adler-32", ArchiveBuilder().Magic().Raw(badAdler).EndBlocks().Data(), nullptr, 6, good.size()},
         {"not zlib at all", ArchiveBuilder().Magic().Int(4).Raw({1, 2, 3, 4}).EndBlocks().Data(), nullptr, 6, 0},
+        // Blocks are read strictly: a stream that stops short is damaged.
         {"zlib stream cut short", ArchiveBuilder().Magic().Int(cutLength).Raw(Bytes(cut.begin() + 4, cut.end())).EndBlocks().Data(),
-         nullptr, 0, 1},
+         nullptr, 6, 1},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,10 +200,16 @@ TEST_F(BlocksTest, StopFromProgressEndsAfterTheBlockInHand) {
 }
 
 TEST_F(BlocksTest, InflatesAtMostOneBufferPerBlock) {
-    // A block that inflates past 16384 bytes yields its first 16384 bytes.
+    // A block that would inflate past 16384 bytes lies outside the format:
+    // its first 16384 bytes are all that is ever inflated, and it is a
+    // compression error.
     Bytes big = Filler(20000, 11, true);
     DecodeToFile(ArchiveBuilder().Magic().Compressed(big).EndBlocks().Data());
     EXPECT_EQ(Written(), Bytes(big.begin(), big.begin() + 16384));
+    EXPECT_EQ(backup.ErrorCode(), 6);
+    // Exactly 16384 is whole.
+    SetTotal(1000);
+    DecodeToFile(ArchiveBuilder().Magic().Compressed(Bytes(big.begin(), big.begin() + 16384)).EndBlocks().Data());
     EXPECT_EQ(backup.ErrorCode(), 0);
 }
 

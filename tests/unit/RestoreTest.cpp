@@ -2,6 +2,8 @@
 // events, volumes, and every way a run can fail.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ArchiveBuilder.h"
 #include "Backup.h"
 #include "TempDir.h"
@@ -90,11 +92,13 @@ TEST_F(RestoreTest, OverwriteRulesDecideByExistenceAndAge) {
         Existing existing;
         bool restored;
     } cases[] = {
-        {rmAll, missing, true},          {rmAll, same, true},          {rmAll, newer, true},
-        {rmNoOverwrite, missing, true},  {rmNoOverwrite, older, false},
-        {rmNewer, missing, true},        {rmNewer, older, true},       {rmNewer, same, false},
-        {rmNewer, newer, false},         {rmExisting, missing, false}, {rmExisting, newer, true},
-        {rmExistingNewer, missing, false}, {rmExistingNewer, older, true}, {rmExistingNewer, same, false},
+        {rmAll, missing, true},         {rmAll, same, true},
+        {rmAll, newer, true},           {rmNoOverwrite, missing, true},
+        {rmNoOverwrite, older, false},  {rmNewer, missing, true},
+        {rmNewer, older, true},         {rmNewer, same, false},
+        {rmNewer, newer, false},        {rmExisting, missing, false},
+        {rmExisting, newer, true},      {rmExistingNewer, missing, false},
+        {rmExistingNewer, older, true}, {rmExistingNewer, same, false},
     };
     const int32_t stored = kNew;
     for (const Case& c : cases) {
@@ -107,8 +111,8 @@ TEST_F(RestoreTest, OverwriteRulesDecideByExistenceAndAge) {
             f.SetFileDate(c.existing == older ? kOld : c.existing == same ? stored : stored + (1 << 25));
         }
         backup.RestoreMode = c.mode;
-        EXPECT_TRUE(RestoreBytes(ArchiveBuilder().Header("", 5, 1).Entry("c:\\f.txt", stored, TextBytes("after")).End().Data(),
-                                 d.Path()));
+        EXPECT_TRUE(RestoreBytes(
+            ArchiveBuilder().Header("", 5, 1).Entry("c:\\f.txt", stored, TextBytes("after")).End().Data(), d.Path()));
         if (c.restored)
             EXPECT_EQ(ReadFileBytes(file), TextBytes("after"));
         else if (c.existing != missing)
@@ -167,7 +171,7 @@ TEST_F(RestoreTest, ArchiveOfEmptyFilesHasATotalOfZero) {
     EXPECT_TRUE(RestoreBytes(a, dir / "out"));
     EXPECT_EQ(ReadFileBytes(Out("e2")).size(), 0u);
     EXPECT_EQ(events, (std::vector<std::string>{"progress " + Out("e1") + " 0", "progress " + Out("e2") + " 0",
-                                                 "progress  100"}));
+                                                "progress  100"}));
     EXPECT_TRUE(host.Errors.empty());
 }
 
@@ -184,7 +188,7 @@ TEST_F(RestoreTest, TargetThatCannotBeCreatedEndsTheRunAfterTheFilesBefore) {
     EXPECT_EQ(events.back(), "progress  100");
 }
 
-TEST_F(RestoreTest, DamagedDataOfAWrittenFileKeepsWhatWasWritten) {
+TEST_F(RestoreTest, DamagedDataOfAWrittenFileLeavesWhatStoodThere) {
     Bytes part = Filler(16384, 4, true);
     Bytes badAdler = ArchiveBuilder().Compressed(TextBytes("tail tail tail")).Data();
     badAdler.back() ^= 1;
@@ -192,29 +196,48 @@ TEST_F(RestoreTest, DamagedDataOfAWrittenFileKeepsWhatWasWritten) {
         const char* what;
         Bytes blocks;  // after the magic
         int code;
-        Bytes content;
     } cases[] = {
-        {"stream ends inside a payload", ArchiveBuilder().Compressed(part).Int(-10).Raw({1, 2}).Data(), 1, part},
-        {"block longer than the buffer", ArchiveBuilder().Compressed(part).Int(20000).Raw(Bytes(20000)).Data(), 1, part},
-        {"wrong checksum", ArchiveBuilder().Compressed(part).Raw(badAdler).EndBlocks().Data(), 6, [&] {
-             Bytes b = part;
-             for (char ch : std::string("tail tail tail")) b.push_back(static_cast<uint8_t>(ch));
-             return b;
-         }()},
+        {"stream ends inside a payload", ArchiveBuilder().Compressed(part).Int(-10).Raw({1, 2}).Data(), 1},
+        {"block longer than the buffer", ArchiveBuilder().Compressed(part).Int(20000).Raw(Bytes(20000)).Data(), 1},
+        {"wrong checksum", ArchiveBuilder().Compressed(part).Raw(badAdler).EndBlocks().Data(), 6},
     };
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        host.Errors.clear();
-        events.clear();
-        Bytes a = ArchiveBuilder().Header("", 50000, 2).Entry("c:\\first", kOld, TextBytes("ok")).Text("c:\\second").Int(kNew)
-                      .Magic().Raw(c.blocks).Data();
-        EXPECT_FALSE(RestoreBytes(a, dir / "out"));
-        EXPECT_EQ(backup.ErrorCode(), c.code);
-        EXPECT_EQ(host.Errors, std::vector<std::string>{BackupErrorMessage(c.code)});
-        EXPECT_EQ(ReadFileBytes(Out("first")), TextBytes("ok"));
-        EXPECT_EQ(ReadFileBytes(Out("second")), c.content);
-        EXPECT_EQ(FileAge(Out("second")), kNew);
-        EXPECT_EQ(events.back(), "progress  100");
+    for (bool existed : {false, true}) {
+        for (Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (existed ? ", over an older file" : ""));
+            TempDir d;
+            const std::string second = d / "out\\second";
+            ForceDirectories(d / "out");
+            if (existed) {
+                WriteFileBytes(second, TextBytes("the old copy"));
+                TFileStream(second, fmOpenWrite).SetFileDate(kOld);
+            }
+            host.Errors.clear();
+            events.clear();
+            Bytes a = ArchiveBuilder()
+                          .Header("", 50000, 2)
+                          .Entry("c:\\first", kOld, TextBytes("ok"))
+                          .Text("c:\\second")
+                          .Int(kNew)
+                          .Magic()
+                          .Raw(c.blocks)
+                          .Data();
+            EXPECT_FALSE(RestoreBytes(a, d / "out"));
+            EXPECT_EQ(backup.ErrorCode(), c.code);
+            EXPECT_EQ(host.Errors, std::vector<std::string>{BackupErrorMessage(c.code)});
+            EXPECT_EQ(ReadFileBytes(d / "out\\first"), TextBytes("ok"));
+            EXPECT_EQ(backup.RestoredCount(), 1);
+            // Never a short file with the stored date: the old copy, or nothing.
+            if (existed) {
+                EXPECT_EQ(ReadFileBytes(second), TextBytes("the old copy"));
+                EXPECT_EQ(FileAge(second), kOld);
+            }
+            const std::vector<std::string> left =
+                existed ? std::vector<std::string>{"first", "second"} : std::vector<std::string>{"first"};
+            EXPECT_EQ(FolderNames(d / "out"), left);
+            EXPECT_EQ(backup.ErrorDetail().Path, second);
+            EXPECT_TRUE(backup.ErrorDetail().InArchive);
+            EXPECT_EQ(events.back(), "progress  100");
+        }
     }
 }
 
@@ -231,7 +254,8 @@ TEST_F(RestoreTest, UnreadableHeadersAndEntriesLeaveAsExceptions) {
         {"title past the end", ArchiveBuilder().Int(1000).Raw(Bytes(20)).Data(), "Cannot read archive"},
         {"ends inside a name", ArchiveBuilder().Header("", 2, 1).Raw(file).Int(20).Raw({'c', ':'}).Data(), nullptr},
         {"negative name length", ArchiveBuilder().Header("", 2, 1).Raw(file).Int(-3).End().Data(), nullptr},
-        {"name past the end", ArchiveBuilder().Header("", 2, 1).Raw(file).Int(0x40000000).Raw(Bytes(8)).Data(), nullptr},
+        {"name past the end", ArchiveBuilder().Header("", 2, 1).Raw(file).Int(0x40000000).Raw(Bytes(8)).Data(),
+         nullptr},
         {"no end marker", ArchiveBuilder().Header("", 2, 1).Raw(file).Data(), nullptr},
     };
     for (Case& c : cases) {
@@ -262,10 +286,18 @@ TEST_F(RestoreTest, PathsThatWouldLeaveTheTargetAreNotWritten) {
         const char* name;
         bool fullPath;
     } cases[] = {
-        {"c:\\..\\evil.txt", true},     {"c:\\a\\..\\..\\evil.txt", true}, {"c:\\a\\...\\evil.txt", true},
-        {"c:\\a\\.. \\evil.txt", true}, {"c:\\\\evil.txt", true},          {"c:\\d:\\evil.txt", true},
-        {"c:\\a/../../evil.txt", true}, {"c:\\dir\\", true},               {"c:\\dir\\", false},
-        {"c:\\dir\\..", false},         {"c:\\dir\\.", false},             {"ab", true},
+        {"c:\\..\\evil.txt", true},
+        {"c:\\a\\..\\..\\evil.txt", true},
+        {"c:\\a\\...\\evil.txt", true},
+        {"c:\\a\\.. \\evil.txt", true},
+        {"c:\\\\evil.txt", true},
+        {"c:\\d:\\evil.txt", true},
+        {"c:\\a/../../evil.txt", true},
+        {"c:\\dir\\", true},
+        {"c:\\dir\\", false},
+        {"c:\\dir\\..", false},
+        {"c:\\dir\\.", false},
+        {"ab", true},
         {"c:\\x\\a/../../evil.txt", false},
     };
     for (const Case& c : cases) {
@@ -273,8 +305,13 @@ TEST_F(RestoreTest, PathsThatWouldLeaveTheTargetAreNotWritten) {
         TempDir d;
         host.Errors.clear();
         backup.RestoreFullPath = c.fullPath;
-        Bytes a = ArchiveBuilder().Header("", 10, 2).Entry("c:\\before.txt", kOld, TextBytes("fine")).Entry(c.name, kOld, TextBytes("evil"))
-                      .Entry("c:\\after.txt", kOld, TextBytes("never")).End().Data();
+        Bytes a = ArchiveBuilder()
+                      .Header("", 10, 2)
+                      .Entry("c:\\before.txt", kOld, TextBytes("fine"))
+                      .Entry(c.name, kOld, TextBytes("evil"))
+                      .Entry("c:\\after.txt", kOld, TextBytes("never"))
+                      .End()
+                      .Data();
         EXPECT_FALSE(RestoreBytes(a, d / "in\\out"));
         EXPECT_EQ(backup.ErrorCode(), 1);
         EXPECT_EQ(host.Errors, std::vector<std::string>{"Cannot read file"});
@@ -287,7 +324,8 @@ TEST_F(RestoreTest, PathsThatWouldLeaveTheTargetAreNotWritten) {
     for (const char* name : {"c:\\a\\..b\\x..txt", "c:\\a\\.\\x.txt"}) {
         SCOPED_TRACE(name);
         backup.RestoreFullPath = true;
-        EXPECT_TRUE(RestoreBytes(ArchiveBuilder().Header("", 1, 1).Entry(name, kOld, TextBytes("x")).End().Data(), dir / "ok"));
+        EXPECT_TRUE(
+            RestoreBytes(ArchiveBuilder().Header("", 1, 1).Entry(name, kOld, TextBytes("x")).End().Data(), dir / "ok"));
     }
 }
 
@@ -300,31 +338,42 @@ TEST_F(RestoreTest, HandlerChosenPathsAreTrusted) {
     EXPECT_EQ(ReadFileBytes(chosen), TextBytes("x"));
 }
 
-TEST_F(RestoreTest, StopDuringAFileClosesItWithItsDateAndEndsTheRun) {
+TEST_F(RestoreTest, StopDuringAFileLeavesWhatStoodThereAndEndsTheRun) {
     Bytes big = Filler(3 * 16384, 5, true);
+    ForceDirectories(dir / "out");
+    WriteFileBytes(Out("big"), TextBytes("the old copy"));
+    TFileStream(Out("big"), fmOpenWrite).SetFileDate(kOld);
     backup.OnProgress = [this](TObject* sender, std::string name, TPercentage p, bool&) {
         events.push_back("progress " + name + " " + std::to_string(p));
         if (events.size() == 1) static_cast<TBackupFile*>(sender)->Stop();
     };
-    Bytes a = ArchiveBuilder().Header("", 60000, 2).Entry("c:\\big", kNew, big).Entry("c:\\next", kNew, TextBytes("n")).End().Data();
+    Bytes a = ArchiveBuilder()
+                  .Header("", 60000, 2)
+                  .Entry("c:\\big", kNew, big)
+                  .Entry("c:\\next", kNew, TextBytes("n"))
+                  .End()
+                  .Data();
     EXPECT_FALSE(RestoreBytes(a, dir / "out"));
-    EXPECT_EQ(ReadFileBytes(Out("big")), Bytes(big.begin(), big.begin() + 16384));
-    EXPECT_EQ(FileAge(Out("big")), kNew);
-    EXPECT_FALSE(FileExists(Out("next")));
+    EXPECT_EQ(ReadFileBytes(Out("big")), TextBytes("the old copy"));
+    EXPECT_EQ(FileAge(Out("big")), kOld);
+    EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{"big"});
     EXPECT_EQ(events.size(), 2u);
     EXPECT_EQ(events.back(), "progress  100");
     EXPECT_TRUE(host.Errors.empty());
     EXPECT_EQ(backup.ErrorCode(), 0);
+    EXPECT_EQ(backup.RestoredCount(), 0);
 }
 
 #ifndef _WIN32
 TEST_F(RestoreTest, ShortWriteIsAWriteFailure) {
-    // /dev/full takes no byte: a full disk.
+    // /dev/full takes no byte, as a full disk; and a device is never
+    // replaced by a file.
     backup.OnRestoreFile = [](TObject*, std::string& name, int32_t, bool&) { name = "/dev\\full"; };
     EXPECT_FALSE(RestoreBytes(ArchiveBuilder().Header("", 5, 1).Entry("c:\\f", kOld, TextBytes("hello")).End().Data(),
                               dir / "out"));
     EXPECT_EQ(backup.ErrorCode(), 1);
     EXPECT_EQ(host.Errors, std::vector<std::string>{"Cannot read file"});
+    EXPECT_EQ(FileKindOf("/dev/full"), TFileKind::fkOther);
 }
 #endif
 
@@ -338,21 +387,17 @@ protected:
         second = Filler(5000, 7, false);
         Bytes tail = TextBytes("second file");
         WriteFileBytes(dir / "set.arc", ArchiveBuilder()
-                                             .Header("Split", 16384 + 5000 + 11, 2)
-                                             .Text("c:\\split.bin")
-                                             .Int(kNew)
-                                             .Magic()
-                                             .Compressed(first)
-                                             .EndBlocks()
-                                             .Text(nextName)
-                                             .Data());
-        WriteFileBytes(dir / ("set" + ext), ArchiveBuilder()
-                                                .Magic()
-                                                .Stored(second)
-                                                .EndBlocks()
-                                                .Entry("c:\\tail.txt", kOld, tail)
-                                                .End()
-                                                .Data());
+                                            .Header("Split", 16384 + 5000 + 11, 2)
+                                            .Text("c:\\split.bin")
+                                            .Int(kNew)
+                                            .Magic()
+                                            .Compressed(first)
+                                            .EndBlocks()
+                                            .Text(nextName)
+                                            .Data());
+        WriteFileBytes(
+            dir / ("set" + ext),
+            ArchiveBuilder().Magic().Stored(second).EndBlocks().Entry("c:\\tail.txt", kOld, tail).End().Data());
     }
     Bytes first, second;
 };
@@ -371,7 +416,8 @@ TEST_F(VolumeTest, RestoreContinuesIntoTheNextVolume) {
     EXPECT_EQ(FileAge(Out("split.bin")), kNew);
     EXPECT_EQ(ReadFileBytes(Out("tail.txt")), TextBytes("second file"));
     EXPECT_EQ(disks, std::vector<int>{2});
-    EXPECT_EQ(restored, (std::vector<std::string>{Out("split.bin"), Out("split.bin"), Out("tail.txt")}));
+    // Once for each whole file, the split one after its continuation.
+    EXPECT_EQ(restored, (std::vector<std::string>{Out("split.bin"), Out("tail.txt")}));
     EXPECT_EQ(backup.RestoredCount(), 2);
 }
 
@@ -428,12 +474,175 @@ TEST_F(VolumeTest, StreamModeNeverFindsAVolume) {
 
 TEST_F(VolumeTest, SwitchBeforeAnyEntrySkipsTheContinuation) {
     WriteFileBytes(dir / "v.arc", ArchiveBuilder().Header("", 1, 1).Text("NEXT:DISK002").Data());
-    WriteFileBytes(dir / "v.002", ArchiveBuilder().Magic().Stored(TextBytes("orphan")).EndBlocks()
-                                      .Entry("c:\\x.txt", kOld, TextBytes("x")).End().Data());
+    WriteFileBytes(dir / "v.002", ArchiveBuilder()
+                                      .Magic()
+                                      .Stored(TextBytes("orphan"))
+                                      .EndBlocks()
+                                      .Entry("c:\\x.txt", kOld, TextBytes("x"))
+                                      .End()
+                                      .Data());
     backup.OnNeedDisk = [](TObject*, uint16_t, bool&) {};
     EXPECT_TRUE(backup.Restore(dir / "v.arc", dir / "out"));
     EXPECT_EQ(ReadFileBytes(Out("x.txt")), TextBytes("x"));
 }
+
+TEST_F(VolumeTest, SwitchesMustNameALaterVolume) {
+    // Each line: the switch at the end of set.arc, the file it would open and
+    // what that file ends with. A switch to itself or back is a read failure
+    // (never a loop that appends to the file until the disk is full).
+    struct Case {
+        const char* what;
+        const char* firstSwitch;
+        const char* ext;
+        Bytes secondEnd;
+        bool restored;
+    } cases[] = {
+        // clang-format off
+        {"sound",                        "NEXT:DISK002", ".002", ArchiveBuilder().End().Data(), true},
+        {"a later volume may be skipped", "NEXT:DISK005", ".005", ArchiveBuilder().End().Data(), true},
+        {"volume 2 names itself",        "NEXT:DISK002", ".002", ArchiveBuilder().Text("NEXT:DISK002").Data(), false},
+        {"volume 2 names volume 1",      "NEXT:DISK002", ".002", ArchiveBuilder().Text("NEXT:DISK001").Data(), false},
+        {"volume 1 names itself",        "NEXT:DISK001", ".001", ArchiveBuilder().End().Data(), false},
+        {"volume 0",                     "NEXT:DISK000", ".000", ArchiveBuilder().End().Data(), false},
+        {"one digit, set.002 beside",    "NEXT:DISK2",   ".002", ArchiveBuilder().End().Data(), false},
+        {"four digits, set.002 beside",  "NEXT:DISK0002", ".002", ArchiveBuilder().End().Data(), false},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        Bytes data = Filler(16384, 6, true), more = Filler(100, 7, false);
+        WriteFileBytes(d / "set.arc", ArchiveBuilder()
+                                          .Header("", 16484, 1)
+                                          .Text("c:\\split.bin")
+                                          .Int(kNew)
+                                          .Magic()
+                                          .Compressed(data)
+                                          .EndBlocks()
+                                          .Text(c.firstSwitch)
+                                          .Data());
+        WriteFileBytes(d / ("set" + std::string(c.ext)),
+                       ArchiveBuilder().Magic().Stored(more).EndBlocks().Raw(c.secondEnd).Data());
+        ForceDirectories(d / "out");
+        WriteFileBytes(d / "out\\split.bin", TextBytes("old"));
+        int asked = 0;
+        // A handler that always goes on, as one that finds the file does.
+        backup.OnNeedDisk = [&](TObject*, uint16_t, bool&) { ++asked; };
+        bool result = false, thrown = false;
+        try {
+            result = backup.Restore(d / "set.arc", d / "out");
+        } catch (const EReadError&) {
+            thrown = true;
+        }
+        EXPECT_EQ(result, c.restored);
+        EXPECT_EQ(thrown, !c.restored);
+        EXPECT_LE(asked, 1);
+        Bytes whole = data;
+        whole.insert(whole.end(), more.begin(), more.end());
+        EXPECT_EQ(ReadFileBytes(d / "out\\split.bin"), c.restored ? whole : TextBytes("old"));
+        EXPECT_EQ(FolderNames(d / "out"), std::vector<std::string>{"split.bin"});
+    }
+}
+
+TEST_F(VolumeTest, AMissingVolumeLeavesNoFileAndASecondRunRestoresAll) {
+    WriteVolumes();
+    Bytes saved = ReadFileBytes(dir / "set.002");
+    RemoveFile(dir / "set.002");
+    host.Answers = {true, false};  // OK once, then Cancel
+    EXPECT_FALSE(backup.Restore(dir / "set.arc", dir / "out"));
+    EXPECT_FALSE(FileExists(Out("split.bin")));
+    EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{});
+    EXPECT_EQ(backup.ErrorDetail().Path, Out("split.bin"));
+
+    // The volume is back: a run that restores only newer files finds nothing
+    // of the first run standing in its way.
+    WriteFileBytes(dir / "set.002", saved);
+    backup.RestoreMode = rmNewer;
+    host.Answers = {true};
+    EXPECT_TRUE(backup.Restore(dir / "set.arc", dir / "out"));
+    EXPECT_EQ(backup.RestoredCount(), 2);
+    EXPECT_EQ(ReadFileBytes(Out("split.bin")).size(), 16384u + 5000u);
+    EXPECT_EQ(FileAge(Out("split.bin")), kNew);
+}
+
+// --- what stands at the target -------------------------------------------------
+
+TEST_F(RestoreTest, ReadOnlyTargetIsKeptAndNamed) {
+    ForceDirectories(dir / "out");
+    WriteFileBytes(Out("two.bin"), TextBytes("kept"));
+    TFileStream(Out("two.bin"), fmOpenWrite).SetFileDate(kNew);
+    std::filesystem::permissions(NativePath(Out("two.bin")), std::filesystem::perms::owner_read |
+                                                                 std::filesystem::perms::group_read |
+                                                                 std::filesystem::perms::others_read);
+    ASSERT_TRUE(FileIsReadOnly(Out("two.bin")));
+    EXPECT_FALSE(RestoreBytes(ThreeFiles(), dir / "out"));
+    EXPECT_EQ(backup.ErrorCode(), 1);
+    EXPECT_EQ(host.Errors, std::vector<std::string>{"Cannot read file"});
+    EXPECT_EQ(ReadFileBytes(Out("two.bin")), TextBytes("kept"));
+    EXPECT_EQ(FileAge(Out("two.bin")), kNew);
+    EXPECT_EQ(FolderNames(dir / "out"), (std::vector<std::string>{"one.txt", "two.bin"}));
+    EXPECT_EQ(backup.ErrorDetail().Path, Out("two.bin"));
+    EXPECT_EQ(backup.ErrorDetail().Text.rfind("cannot write (", 0), 0u) << backup.ErrorDetail().Text;
+    EXPECT_FALSE(backup.ErrorDetail().InArchive);
+}
+
+TEST_F(RestoreTest, AFolderThatCannotBeMadeIsAnErrorNamingIt) {
+    backup.RestoreFullPath = true;
+    ForceDirectories(dir / "out");
+    WriteFileBytes(Out("a"), TextBytes("a file where a folder should be"));
+    EXPECT_FALSE(RestoreBytes(ThreeFiles(), dir / "out"));
+    EXPECT_EQ(backup.ErrorCode(), 1);
+    EXPECT_EQ(host.Errors, std::vector<std::string>{"Cannot read file"});
+    EXPECT_EQ(backup.ErrorDetail().Path, Out("a"));
+    EXPECT_EQ(backup.ErrorDetail().Text, "cannot create the folder (a file of that name is in the way)");
+    EXPECT_FALSE(FileExists(Out("three")));
+
+    // The target folder itself under a file.
+    EXPECT_FALSE(RestoreBytes(ThreeFiles(), Out("a\\deeper")));
+    EXPECT_EQ(backup.ErrorDetail().Path, Out("a\\deeper"));
+    EXPECT_EQ(backup.ErrorDetail().Text.rfind("cannot create the folder (", 0), 0u) << backup.ErrorDetail().Text;
+}
+
+#ifndef _WIN32
+TEST_F(RestoreTest, LinksBelowTheTargetAreNeverWrittenThrough) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        const char* link;  // made in the target folder
+        const char* pointsTo;
+        bool fullPath;
+        const char* named;  // the path the error names, below the target
+    } cases[] = {
+        {"a link where the file goes", "one.txt", "outside.txt", false, "one.txt"},
+        {"a link where a folder goes", "a", "outside", true, "a"},
+        {"a link deeper down", "a\\b", "outside\\b", true, "a\\b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        ForceDirectories(d / "out");
+        ForceDirectories(d / "outside\\b");
+        WriteFileBytes(d / "outside.txt", TextBytes("not yours"));
+        WriteFileBytes(d / "outside\\one.txt", TextBytes("not yours"));
+        TFileStream(d / "outside.txt", fmOpenWrite).SetFileDate(kOld);
+        TFileStream(d / "outside\\one.txt", fmOpenWrite).SetFileDate(kOld);
+        if (std::string(c.link).find('\\') != std::string::npos) ForceDirectories(d / "out\\a");
+        fs::create_symlink(NativePath(d / c.pointsTo), NativePath(d / ("out\\" + std::string(c.link))));
+        backup.RestoreFullPath = c.fullPath;
+        host.Errors.clear();
+        EXPECT_FALSE(RestoreBytes(ThreeFiles(kNew), d / "out"));
+        EXPECT_EQ(backup.ErrorCode(), 1);
+        EXPECT_EQ(backup.ErrorDetail().Path, d / ("out\\" + std::string(c.named)));
+        EXPECT_NE(backup.ErrorDetail().Text.find("symbolic link"), std::string::npos);
+        EXPECT_EQ(ReadFileBytes(d / "outside.txt"), TextBytes("not yours"));
+        EXPECT_EQ(FileAge(d / "outside.txt"), kOld);
+        EXPECT_EQ(ReadFileBytes(d / "outside\\one.txt"), TextBytes("not yours"));
+        EXPECT_EQ(FolderNames(d / "outside"), (std::vector<std::string>{"b", "one.txt"}));
+        EXPECT_EQ(FolderNames(d / "outside\\b"), std::vector<std::string>{});
+        EXPECT_EQ(FileKindOf(d / ("out\\" + std::string(c.link))), TFileKind::fkLink);
+    }
+}
+#endif
 
 TEST_F(RestoreTest, MissingNamedArchiveReturnsFalseSilently) {
     EXPECT_FALSE(backup.Restore(dir / "none.arc", dir / "out"));

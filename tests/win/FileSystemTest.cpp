@@ -1,8 +1,7 @@
 // Win32 behaviour of the platform layer: sharing modes, read-only targets,
 // file times in local time, folders with drive letters.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "ArchiveBuilder.h"
 #include "Backup.h"
@@ -62,6 +61,52 @@ TEST(Sharing, TargetsInUseOrReadOnlyEndTheRestore) {
         EXPECT_EQ(ReadFileBytes(dir / "out\\a.txt"), TextBytes("a"));
         EXPECT_EQ(ReadFileBytes(dir / "out\\b.txt"), TextBytes("old"));
         EXPECT_FALSE(FileExists(dir / "out\\c.txt"));
+    }
+}
+
+TEST(Sharing, ReplacingKeepsAFileUntilItsNewDataIsWhole) {
+    // In use, read-only, hidden: each line says whether the new data
+    // replaces the file. No temporary file is ever left beside it.
+    struct Case {
+        const char* what;
+        DWORD attributes;
+        bool held;
+        bool replaced;
+    } cases[] = {
+        {"plain", FILE_ATTRIBUTE_NORMAL, false, true},
+        {"hidden", FILE_ATTRIBUTE_HIDDEN, false, true},
+        {"read-only", FILE_ATTRIBUTE_READONLY, false, false},
+        {"in use", FILE_ATTRIBUTE_NORMAL, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string b = dir / "out\\b.txt";
+        ForceDirectories(dir / "out");
+        WriteFileBytes(b, TextBytes("old"));
+        TFileStream(b, fmOpenWrite).SetFileDate(kDate);
+        SetFileAttributesA(b.c_str(), c.attributes);
+        const bool hiddenBefore = GetFileAttributesA(b.c_str()) & FILE_ATTRIBUTE_HIDDEN;
+        HANDLE held =
+            c.held ? CreateFileA(b.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr) : INVALID_HANDLE_VALUE;
+        RecordingHost host;
+        TBackupFile backup;
+        backup.Host = &host;
+        TMemoryStream s;
+        s.SetData(ArchiveBuilder().Header("", 3, 1).Entry("c:\\b.txt", kDate + 1, TextBytes("new")).End().Data());
+        EXPECT_EQ(backup.RestoreFromStream(&s, dir / "out"), c.replaced);
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        const DWORD after = GetFileAttributesA(b.c_str());
+        SetFileAttributesA(b.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(ReadFileBytes(b), TextBytes(c.replaced ? "new" : "old"));
+        EXPECT_EQ(FileAge(b), c.replaced ? kDate + 1 : kDate);
+        EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{"b.txt"});
+        if (c.replaced) EXPECT_EQ(bool(after & FILE_ATTRIBUTE_HIDDEN), hiddenBefore);
+        if (!c.replaced) {
+            EXPECT_EQ(host.Errors, std::vector<std::string>{"Cannot read file"});
+            EXPECT_EQ(backup.ErrorDetail().Path, b);
+            EXPECT_EQ(backup.ErrorDetail().Text.rfind("cannot write (", 0), 0u) << backup.ErrorDetail().Text;
+        }
     }
 }
 
