@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
 # Pictures of the wizard's pages and of the About box at 96 and 144 dpi, for
 # a person to look at: tests/e2e/screenshots.sh WIZARD_SHOTS.exe OUT-FOLDER
-# [DPI...] saves OUT-FOLDER/96/page0.png ... OUT-FOLDER/144/about-hello.png
-# (or those of the dpi values given). Each dpi
+# saves OUT-FOLDER/96/page0.png ... OUT-FOLDER/144/about-hello.png. Each dpi
 # is Wine's LogPixels setting in a prefix of the screenshots' own, under a
 # private Xvfb.
 set -eu
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 shots="$1"
 out="$2"
-shift 2
-dpis="${*:-96 144}"
 export OSTREL_WINEPREFIX_NAME="${OSTREL_WINEPREFIX_NAME:-prefix-shots}"
-for dpi in $dpis; do
+for dpi in 96 144; do
   rm -rf "$out/$dpi"
   mkdir -p "$out/$dpi"
   xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" bash -c '
@@ -31,4 +28,4 @@ for dpi in $dpis; do
     rm -f "$bmp"
   done
 done
-for dpi in $dpis; do ls "$out/$dpi"/*.png; done
+ls "$out"/96/*.png "$out"/144/*.png
