@@ -6,10 +6,10 @@ set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 exe="${1:-$root/build/win64/controls/gallery.exe}"
 out="${2:-$root/build/gallery.png}"
-export OSTREL_WINEPREFIX="${OSTREL_WINEPREFIX:-$root/build/wine/prefix-display}"
+export OSTREL_WINEPREFIX_NAME="${OSTREL_WINEPREFIX_NAME:-prefix-display}"
 rm -f "$out"
 xvfb-run -a -s "-screen 0 640x400x24 -nolisten tcp" bash -c '
-  . "$0/scripts/wine-env.sh"
+  . "$0/scripts/wine-env.sh" "$1" || exit 1
   ostrel_wine_prefix
   wine "$1" &
   pid=$!

@@ -42,6 +42,15 @@ std::string RegString(HKEY root, const std::string& key, const char* name) {
     return buf;
 }
 
+// The same from one view of the registry (KEY_WOW64_32KEY or KEY_WOW64_64KEY).
+std::string RegStringIn(REGSAM view, const std::string& key, const char* name) {
+    HKEY h;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | view, &h) != ERROR_SUCCESS) return "<missing>";
+    std::string value = RegString(h, "", name);
+    RegCloseKey(h);
+    return value;
+}
+
 // Points the user's Start menu and desktop at folders of the test, and puts
 // the old values back afterwards. The shell rebuilds "Shell Folders" from
 // "User Shell Folders" whenever it looks a folder up, so both are set.
@@ -101,11 +110,16 @@ protected:
         op.pFrom = from.c_str();
         op.fFlags = FOF_NO_UI;
         SHFileOperationA(&op);
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(kUninstall) + title + " Uninstall").c_str());
+        for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+            HKEY h;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstall, 0, KEY_ALL_ACCESS | view, &h) != ERROR_SUCCESS) continue;
+            RegDeleteTreeA(h, (title + " Uninstall").c_str());
+            RegCloseKey(h);
+        }
     }
-    std::string Pack() {
+    std::string Pack(const std::string& stub = StubPath()) {
         std::string setup = dir / "setup.exe";
-        EXPECT_TRUE(PackSetupFile(title, setup, dir / "payload"));
+        EXPECT_TRUE(PackSetupFile(title, setup, dir / "payload", stub));
         return setup;
     }
     // Walks from page "0" to "3".
@@ -196,6 +210,34 @@ void InstallTest::ExpectDefaultInstall() {
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), title + " Uninstall");
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "UninstallString"),
               "\"c:\\program files\\ostrel\\" + title + "\\unist.exe\"");
+}
+
+// Each stub's uninstall entry is where Windows puts a program of its word
+// size: the 64-bit stub's in the 64-bit view of the registry, the 32-bit
+// stub's in the 32-bit view (Wow6432Node) only. A 32-bit build's test runs
+// both stubs under WoW64 and reads both views.
+TEST_F(InstallTest, EachStubsUninstallEntryIsInTheRegistryViewOfItsWordSize) {
+    if (sizeof(void*) != 4) GTEST_SKIP() << "the 32-bit build runs both stubs";
+    struct {
+        const char* stub;
+        std::string path;
+        REGSAM in, notIn;
+    } cases[] = {{"64-bit", Stub64Path(), KEY_WOW64_64KEY, KEY_WOW64_32KEY},
+                 {"32-bit", StubPath(), KEY_WOW64_32KEY, KEY_WOW64_64KEY}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stub);
+        ASSERT_TRUE(FileExists(c.path)) << c.path << " is missing: build the win64 preset first";
+        Clean();
+        TSetupRun run(Pack(c.path), dir.Path());
+        ASSERT_TRUE(run.Started());
+        TWizard w;
+        ASSERT_TRUE(w.Find(run.Driver()));
+        WalkAndFinish(w);
+        EXPECT_EQ(run.Exit(60000), 0);
+        ExpectRestored(program, AllFiles());
+        EXPECT_EQ(RegStringIn(c.in, EntryKey(), "DisplayName"), title + " Uninstall");
+        EXPECT_EQ(RegStringIn(c.notIn, EntryKey(), "DisplayName"), "<missing>");
+    }
 }
 
 TEST_F(InstallTest, ClearedShortcutOptionsStillLaunch) {

@@ -8,6 +8,14 @@ std::string StubPath() {
     return OSTREL_STUB_PATH;
 }
 
+std::string Stub64Path() {
+#ifdef OSTREL_STUB64_PATH
+    return OSTREL_STUB64_PATH;
+#else
+    return std::string();
+#endif
+}
+
 test::Bytes SmallArchive(const std::string& title) {
     test::Bytes data = test::TextBytes("hello from the archive\r\n");
     const int32_t dateTime = 0x5A2B6000;  // 2025-01-11 12:00:00
@@ -19,9 +27,10 @@ test::Bytes SmallArchive(const std::string& title) {
         .Data();
 }
 
-bool PackSetupFile(const std::string& title, const std::string& out, const std::string& payload) {
-    std::string cmd = "\"" OSTREL_PACK_PATH "\" build -q -t \"" + title + "\" -o \"" + out + "\" --stub \"" +
-                      StubPath() + "\" \"" + payload + "\"";
+bool PackSetupFile(const std::string& title, const std::string& out, const std::string& payload,
+                   const std::string& stub) {
+    std::string cmd = "\"" OSTREL_PACK_PATH "\" build -q -t \"" + title + "\" -o \"" + out + "\" --stub \"" + stub +
+                      "\" \"" + payload + "\"";
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};

@@ -8,12 +8,12 @@ set -eu
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 shots="$1"
 out="$2"
-export OSTREL_WINEPREFIX="${OSTREL_WINEPREFIX:-$root/build/wine/prefix-shots}"
+export OSTREL_WINEPREFIX_NAME="${OSTREL_WINEPREFIX_NAME:-prefix-shots}"
 for dpi in 96 144; do
   rm -rf "$out/$dpi"
   mkdir -p "$out/$dpi"
   xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" bash -c '
-    . "$0/scripts/wine-env.sh"
+    . "$0/scripts/wine-env.sh" "$1" || exit 1
     ostrel_wine_prefix
     for key in "HKCU\\Control Panel\\Desktop" "HKCC\\Software\\Fonts"; do
       wine reg add "$key" /v LogPixels /t REG_DWORD /d "$3" /f >/dev/null 2>&1
