@@ -36,7 +36,7 @@ struct TPackIo {
 int PackMain(const std::vector<std::string>& args, TPackIo& io);
 
 // The stub `build` takes when --arch names none: "x86" or "x64".
-inline const char* const kDefaultArch = "x64";
+inline const char* const kDefaultArch = "x86";
 
 // Where `build` looks for the stub of arch ("x86" or "x64") when --stub
 // names none, in order: ostrel-stub-ARCH.exe beside the program, in
