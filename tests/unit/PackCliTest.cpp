@@ -820,6 +820,8 @@ TEST(PackSignals, StopRemovesTheTemporaryFiles) {
         EXPECT_EQ(ReadFileBytes(NativePath(dir.Path() + "/o.arc")), TextBytes("earlier"));
         EXPECT_EQ(FilesIn(PathToUtf8(root)), (std::vector<std::string>{"o.arc", "src", "stderr.txt", "stub.exe"}));
     }
+}
+#endif
 
 // --- failures: loud, bounded and harmless --------------------------------------
 
