@@ -7,10 +7,12 @@
 #     it finds beside itself) is signed; osslsigncode verifies it; list,
 #     test and extract read it; a payload byte changed after signing fails
 #     verification; a second, nested signature still reads.
-#   signing.sh e2e RECORDER.exe OUT PACK.exe [STUB]
+#   signing.sh e2e RECORDER.exe OUT PACK.exe ARCH [STUB]
 #     The signed setup file of the end-to-end install test: the payload the
-#     test installs (OUT/payload) packed by PACK.exe under Wine (with the x64
-#     stub beside it, or STUB), signed and verified as OUT/setup.exe.
+#     test installs (OUT/payload) packed by PACK.exe under Wine (with the
+#     stub of ARCH, x86 or x64, beside it, or STUB), signed and verified as
+#     OUT/setup.exe. ARCH is the test's own word size, whose registry view
+#     it reads the uninstall entry from.
 # Exits 77 (ctest: skipped) when a tool or the stub is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -98,7 +100,7 @@ check)
   ;;
 
 e2e)
-  recorder="$1" out="$2" pack="$3" stub=(${4:+--stub "$4"})
+  recorder="$1" out="$2" pack="$3" arch="$4" stub=(${5:+--stub "$5"})
   rm -rf "$out"
   mkdir -p "$out/payload"
   cd "$out"
@@ -108,7 +110,7 @@ e2e)
   printf 'help for the demo\r\n' >"payload/Install Test.hlp"
   printf 'read me\r\n' >payload/readme.txt
   head -c $((3 << 20)) /dev/urandom >payload/big.bin
-  "$here/../../scripts/wine-run.sh" "$pack" build -q --arch x64 -t "Install Test" -o unsigned.exe "${stub[@]}" payload ||
+  "$here/../../scripts/wine-run.sh" "$pack" build -q --arch "$arch" -t "Install Test" -o unsigned.exe "${stub[@]}" payload ||
     fail "ostrel-pack.exe build"
   make_certificate
   sign unsigned.exe setup.exe
