@@ -73,6 +73,21 @@ bool LeavesTargetDir(const std::string& rel) {
     return leaves;
 }
 
+bool RestoreModeAllows(TRestoreMode mode, bool exists, int32_t age, int32_t stored) {
+    switch (mode) {
+        case rmNoOverwrite:
+            return !exists;
+        case rmNewer:
+            return !exists || age < stored;
+        case rmExisting:
+            return exists;
+        case rmExistingNewer:
+            return exists && age < stored;
+        default:
+            return true;
+    }
+}
+
 std::string BackupErrorMessage(int32_t code) {
     static const char* const kMessages[] = {
         "",
@@ -289,26 +304,7 @@ void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, 
 
     const bool exists = FileExists(FFileName);
     const int32_t age = exists ? FileAge(FFileName) : 0;
-    switch (RestoreMode) {
-        case rmAll:
-            decision = true;
-            break;
-        case rmNoOverwrite:
-            decision = !exists;
-            break;
-        case rmNewer:
-            decision = !exists || age < dateTime;
-            break;
-        case rmExisting:
-            decision = exists;
-            break;
-        case rmExistingNewer:
-            decision = exists && age < dateTime;
-            break;
-        default:
-            decision = true;
-            break;
-    }
+    decision = RestoreModeAllows(RestoreMode, exists, age, dateTime);
 
     if (name == format::kFileListName) {
         decision = false;

@@ -139,4 +139,8 @@ private:
 // component, an empty, "." or ".." last component, a rooted or drive path.
 bool LeavesTargetDir(const std::string& relativePath);
 
+// Whether a file is written under an overwrite rule: whether it exists, its
+// age and the stored date-time (MS-DOS date-times compare as signed integers).
+bool RestoreModeAllows(TRestoreMode mode, bool exists, int32_t age, int32_t stored);
+
 }  // namespace ostrel

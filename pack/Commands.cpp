@@ -795,23 +795,7 @@ int Extract(const TArgs& a, TPackIo& io) {
         // the file that will really be written, by the same rules.
         const bool exists = FileExists(name);
         const int32_t age = exists ? FileAge(name) : 0;
-        switch (mode) {
-            case rmNoOverwrite:
-                doRestore = !exists;
-                break;
-            case rmNewer:
-                doRestore = !exists || age < stored;
-                break;
-            case rmExisting:
-                doRestore = exists;
-                break;
-            case rmExistingNewer:
-                doRestore = exists && age < stored;
-                break;
-            default:
-                doRestore = true;
-                break;
-        }
+        doRestore = RestoreModeAllows(mode, exists, age, stored);
 #else
         (void)name;
         (void)stored;

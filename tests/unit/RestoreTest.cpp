@@ -4,6 +4,14 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include "ArchiveBuilder.h"
 #include "Backup.h"
 #include "TempDir.h"
@@ -374,6 +382,35 @@ TEST_F(RestoreTest, ShortWriteIsAWriteFailure) {
     EXPECT_EQ(backup.ErrorCode(), 1);
     EXPECT_EQ(host.Errors, std::vector<std::string>{"Cannot read file"});
     EXPECT_EQ(FileKindOf("/dev/full"), TFileKind::fkOther);
+}
+
+TEST_F(RestoreTest, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
+    // A file-size limit stands in for a full disk: past 64 KiB every write
+    // fails (EFBIG). The restore runs in a child process, which alone has
+    // the limit; the parent checks what is left on disk.
+    ForceDirectories(dir / "out");
+    WriteFileBytes(Out("big"), TextBytes("the old copy"));
+    TFileStream(Out("big"), fmOpenWrite).SetFileDate(kOld);
+    const Bytes archive =
+        ArchiveBuilder().Header("", 200000, 1).Entry("c:\big", kNew, Filler(200000, 9, false)).End().Data();
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool restored = RestoreBytes(archive, dir / "out");
+        _exit(restored                                                                                 ? 100
+              : backup.ErrorCode() == 1 && host.Errors == std::vector<std::string>{"Cannot read file"} ? 0
+                                                                                                       : 101);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "100: reported as restored; 101: not error 1 \"Cannot read file\"";
+    EXPECT_EQ(ReadFileBytes(Out("big")), TextBytes("the old copy"));
+    EXPECT_EQ(FileAge(Out("big")), kOld);
+    EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{"big"});
 }
 #endif
 
