@@ -176,6 +176,18 @@ public:
     TDeflater(const TDeflater&) = delete;
     TDeflater& operator=(const TDeflater&) = delete;
 
+    // The compressed size of the first length bytes of data when it is at
+    // most limit, else -1; out holds the stream then.
+    int32_t CompressPrefix(const uint8_t* data, int32_t length, uint8_t* out, int32_t limit) {
+        deflateReset(&FZ);
+        FZ.next_in = const_cast<uint8_t*>(data);
+        FZ.avail_in = static_cast<uInt>(length);
+        FZ.next_out = out;
+        FZ.avail_out = static_cast<uInt>(limit);
+        if (deflate(&FZ, Z_FINISH) == Z_STREAM_END) return static_cast<int32_t>(FZ.total_out);
+        return -1;
+    }
+
     // Compressed when the whole zlib stream fits in a block, else stored.
     void Compress(TChunk& c) {
         if (c.InLength == 0) return;
@@ -252,6 +264,13 @@ public:
         Raw(payload, static_cast<size_t>(size));
     }
     void EndEntry() { Int(0); }
+    // The most payload one block can still take in this volume, with the
+    // room kept to close it; the block after it starts the next volume.
+    // Unbounded (-1) for a single file.
+    int64_t BlockRoom() const {
+        if (FMaxSize <= 0) return -1;
+        return FMaxSize - FPosition - 4 - format::kEndOfBlocksSize - format::kNextDiskEntrySize;
+    }
     int64_t Position() const { return FPosition; }
     void End() { Int(0); }
 
@@ -364,9 +383,52 @@ void TArchiveWriter::WriteTo(TSink& sink) {
         return entry == 0 ? listName : Items[entry - 1].Name;
     };
     int64_t done = 0;
+    // Volumes are filled: a block that would not fit in the room left is cut
+    // in two, the longest head that fits closing this volume and the rest
+    // opening the next. Decided here, in order, so the output is the same for
+    // any number of jobs.
+    std::unique_ptr<TDeflater> cutter;
+    std::unique_ptr<TChunk> piece;
+    auto block = [&](const TChunk& c) {
+        const int64_t room = sink.BlockRoom();
+        const int32_t length = c.OutLength < 0 ? -c.OutLength : c.OutLength;
+        if (room < 1 || length <= room || c.InLength < 2) {
+            sink.Block(c.OutLength, c.OutLength > 0 ? c.Out.get() : c.In.get());
+            return;
+        }
+        if (!cutter) {
+            cutter = std::make_unique<TDeflater>();
+            piece = std::make_unique<TChunk>();
+        }
+        const int32_t limit = static_cast<int32_t>(room);
+        // Stored, a head of room bytes fits; compressed, maybe a longer one.
+        int32_t stored = std::min(limit, c.InLength - 1);
+        int32_t low = stored, high = c.InLength - 1;
+        while (low < high) {
+            const int32_t mid = low + (high - low + 1) / 2;
+            if (cutter->CompressPrefix(c.In.get(), mid, piece->Out.get(), limit) >= 0)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        int32_t head = stored, headOut = -stored;
+        if (low > stored) {
+            const int32_t size = cutter->CompressPrefix(c.In.get(), low, piece->Out.get(), limit);
+            if (size >= 0) {
+                head = low;
+                headOut = size;
+            }
+        }
+        sink.Block(headOut, headOut > 0 ? piece->Out.get() : c.In.get());
+        // The rest, compressed when that fits in a block, opens the next volume.
+        piece->InLength = c.InLength - head;
+        std::memcpy(piece->In.get(), c.In.get() + head, static_cast<size_t>(piece->InLength));
+        cutter->Compress(*piece);
+        sink.Block(piece->OutLength, piece->OutLength > 0 ? piece->Out.get() : piece->In.get());
+    };
     auto emit = [&](const TChunk& c) {
         if (c.First) sink.BeginEntry(nameOf(c.Entry), c.Entry == 0 ? listDate : Items[c.Entry - 1].DateTime);
-        if (c.InLength > 0) sink.Block(c.OutLength, c.OutLength > 0 ? c.Out.get() : c.In.get());
+        if (c.InLength > 0) block(c);
         if (c.Last) sink.EndEntry();
         done += c.InLength;
         if (OnProgress) OnProgress(done, total, nameOf(c.Entry));

@@ -4,7 +4,10 @@
 // stored otherwise. Chunks are compressed on several threads and written in
 // their order, so the output does not depend on the number of jobs. An
 // archive can be split into volumes under a size limit, or written after a
-// setup stub with the trailer that points at it. Every file goes to a
+// setup stub with the trailer that points at it. Volumes are filled: the
+// block that would cross a volume's end is cut in two, so that every volume
+// but the last ends within a few bytes of the limit; this is the only block
+// that holds less than 16384 bytes of a file that goes on. Every file goes to a
 // temporary name first and replaces its target only when all went well.
 // An input that changes while it is read, and a stop asked for by a signal,
 // end the write with nothing of it left on disk.

@@ -44,49 +44,123 @@ public:
 const char* const kUsage =
     "usage: ostrel-pack COMMAND [OPTIONS]\n"
     "\n"
-    "  build   -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [-j N] [--codepage CP] [-q] PATH...\n"
+    "  build   -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [-j N] [--codepage CP]\n"
+    "          [--no-uninstaller] [-q] PATH...\n"
     "          build a setup file: the setup stub, an archive of PATH..., the trailer\n"
-    "  create  -t TITLE -o OUT.arc [--volume-size BYTES] [-j N] [--codepage CP] [-q] PATH...\n"
-    "          create an archive, split into volumes OUT.002, OUT.003... under BYTES\n"
+    "  create  -t TITLE -o OUT.arc [--volume-size SIZE] [-j N] [--codepage CP] [-q] PATH...\n"
+    "          create an archive, split into volumes OUT.002, OUT.003... of SIZE at most\n"
     "  list    [--json] [--codepage CP] FILE\n"
     "          print the title and the files of a setup file or an archive\n"
     "  test    [-q] FILE\n"
     "          decode every block of every volume and check the file list\n"
     "  extract FILE -d DIR [--mode all|no-overwrite|newer|existing|existing-newer]\n"
-    "          [--full-path] [-q]\n"
+    "          [--full-path] [--codepage CP] [-q]\n"
     "          restore the files of a setup file or an archive into DIR\n"
     "\n"
-    "  ostrel-pack --help | --version     COMMAND --help for one command\n"
+    "  ostrel-pack --help | --version     ostrel-pack help COMMAND, or COMMAND --help, for one command\n"
     "\n"
+    "Every option has a long name (--title, --output, --jobs, --quiet, --dir); values\n"
+    "go apart or attached (-j 4, -j4, --jobs 4, --jobs=4); -- ends the options.\n"
     "A directory PATH gives its files with their paths relative to it, a file PATH\n"
     "its bare name. Names are stored in the code page CP (1252 unless given).\n"
-    "SOURCE_DATE_EPOCH, when set, caps the stored date-times.\n"
+    "SOURCE_DATE_EPOCH, when set, caps the stored date-times and has them taken in UTC.\n"
     "Exit status: 0 done, 1 an archive or a file failed, 2 wrong usage,\n"
     "130 or 143 create or build stopped by SIGINT (Ctrl-C) or SIGTERM.\n";
+
+// One option of a command: the name the code asks for it by, its short
+// letter (0 for none) and long name, its value's placeholder (none for a
+// flag), and one line of meaning for the command's help.
+struct TOption {
+    const char* Key;
+    char Short;
+    const char* Long;
+    const char* Value;
+    const char* Help;
+};
+
+const TOption kTitle{"-t", 't', "--title", "TITLE", "the title: the name the setup shows and installs under"};
+const TOption kJobs{"-j", 'j', "--jobs", "N", "compress on N threads (all cores by default; same output for any N)"};
+const TOption kCodePageOption{"--codepage", 0, "--codepage", "CP",
+                              "the code page of names and title (1252 by default: 1250, cp1251, windows-1253...)"};
+const TOption kQuiet{"-q", 'q', "--quiet", nullptr,
+                     "print nothing on standard output when all goes well, and no progress bar"};
 
 struct TCommand {
     const char* Name;
     const char* Usage;
-    std::set<std::string> ValueOptions;
-    std::set<std::string> Flags;
+    const char* Purpose;
+    std::vector<TOption> Options;
+    const char* Example;
 };
 
 const TCommand kCommands[] = {
     {"build",
-     "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [-j N] [--codepage CP] [-q] PATH...",
-     {"-t", "-o", "--arch", "--stub", "-j", "--codepage"},
-     {"-q"}},
+     "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [-j N] [--codepage CP] [--no-uninstaller] "
+     "[-q] PATH...",
+     "Build a setup file: the setup stub, an archive of PATH..., and the trailer that locates it.\n"
+     "The payload must hold TITLE.exe, the program the setup starts when it is done;\n"
+     "TITLE.hlp, the help file its shortcut opens, is missed with a warning.",
+     {kTitle,
+      {"-o", 'o', "--output", "OUT.exe", "the setup file to write"},
+      {"--arch", 0, "--arch", "x86|x64", "the setup stub's architecture (x86 by default: runs on every Windows)"},
+      {"--stub", 0, "--stub", "FILE", "the setup stub to use in place of the one found beside ostrel-pack"},
+      kJobs,
+      kCodePageOption,
+      {"--no-uninstaller", 0, "--no-uninstaller", nullptr, "leave the uninstaller out of the setup file"},
+      kQuiet},
+     "ostrel-pack build -t myapp -o myapp-setup.exe payload"},
     {"create",
-     "ostrel-pack create -t TITLE -o OUT.arc [--volume-size BYTES] [-j N] [--codepage CP] [-q] PATH...",
-     {"-t", "-o", "--volume-size", "-j", "--codepage"},
-     {"-q"}},
-    {"list", "ostrel-pack list [--json] [--codepage CP] FILE", {"--codepage"}, {"--json"}},
-    {"test", "ostrel-pack test [-q] FILE", {}, {"-q"}},
+     "ostrel-pack create -t TITLE -o OUT.arc [--volume-size SIZE] [-j N] [--codepage CP] [-q] PATH...",
+     "Create an archive of PATH..., split into volumes OUT.002, OUT.003... when a volume size is given.",
+     {kTitle,
+      {"-o", 'o', "--output", "OUT.arc", "the archive (its first volume) to write"},
+      {"--volume-size", 0, "--volume-size", "SIZE",
+       "split into volumes of SIZE bytes at most (k, M, G: powers of 1024; at least 64k)"},
+      kJobs,
+      kCodePageOption,
+      kQuiet},
+     "ostrel-pack create -t myapp -o myapp.arc --volume-size 1440k payload"},
+    {"list",
+     "ostrel-pack list [--json] [--codepage CP] FILE",
+     "List the title and the files of a setup file or an archive: size, packed size, ratio, date-time, name.",
+     {{"--json", 0, "--json", nullptr, "print the title and the files as JSON"},
+      {"--codepage", 0, "--codepage", "CP", "the code page the names were stored in (1252 by default)"}},
+     "ostrel-pack list myapp-setup.exe"},
+    {"test",
+     "ostrel-pack test [-q] FILE",
+     "Decode every block of every volume of a setup file or an archive, and check its file list.",
+     {kQuiet},
+     "ostrel-pack test myapp.arc"},
     {"extract",
-     "ostrel-pack extract FILE -d DIR [--mode all|no-overwrite|newer|existing|existing-newer] [--full-path] [-q]",
-     {"-d", "--mode"},
-     {"--full-path", "-q"}},
+     "ostrel-pack extract FILE -d DIR [--mode all|no-overwrite|newer|existing|existing-newer] [--full-path] "
+     "[--codepage CP] [-q]",
+     "Restore the files of a setup file or an archive into DIR.",
+     {{"-d", 'd', "--dir", "DIR", "the folder to restore into (made when missing)"},
+      {"--mode", 0, "--mode", "MODE",
+       "which files to write: all (default), no-overwrite, newer, existing, existing-newer"},
+      {"--full-path", 0, "--full-path", nullptr, "keep the stored folders (else every file lands in DIR itself)"},
+      {"--codepage", 0, "--codepage", "CP", "the code page the names were stored in (1252 by default)"},
+      kQuiet},
+     "ostrel-pack extract myapp-setup.exe -d out --mode newer"},
 };
+
+// A command's whole help: usage, what it does, every option, an example.
+std::string CommandHelp(const TCommand& command) {
+    std::string text = "usage: " + std::string(command.Usage) + "\n\n" + command.Purpose + "\n\nOptions:\n";
+    auto line = [&](const std::string& names, const std::string& help) {
+        std::string shown = "  " + names;
+        shown += shown.size() < 26 ? std::string(26 - shown.size(), ' ') : "\n" + std::string(26, ' ');
+        text += shown + help + "\n";
+    };
+    for (const auto& o : command.Options) {
+        std::string names = o.Short ? std::string("-") + o.Short + ", " : "    ";
+        names += o.Long;
+        if (o.Value) names += std::string(" ") + o.Value;
+        line(names, o.Help);
+    }
+    line("-h, --help", "print this help");
+    return text + "\nExample:\n  " + command.Example + "\n";
+}
 
 struct TArgs {
     std::map<std::string, std::string> Values;
@@ -100,11 +174,41 @@ struct TArgs {
     }
 };
 
+const TOption* FindLong(const TCommand& command, const std::string& name) {
+    for (const auto& o : command.Options)
+        if (name == o.Long) return &o;
+    return nullptr;
+}
+
+const TOption* FindShort(const TCommand& command, char letter) {
+    for (const auto& o : command.Options)
+        if (o.Short && o.Short == letter) return &o;
+    return nullptr;
+}
+
+// Whether the arguments ask for the command's help: -h or --help as an
+// option, not as the value of one and not after "--".
+bool AsksForHelp(const TCommand& command, const std::vector<std::string>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") return false;
+        if (a == "--help" || a == "-h") return true;
+        const TOption* o = a.rfind("--", 0) == 0 ? FindLong(command, a)
+                           : a.size() == 2 && a[0] == '-' ? FindShort(command, a[1])
+                                                          : nullptr;
+        if (o && o->Value) ++i;  // its value follows
+    }
+    return false;
+}
+
+// Options come as "-t VALUE", "-tVALUE", "--title VALUE" or "--title=VALUE",
+// flags as "-q" or "--quiet"; "--" ends the options, and "-" alone is a
+// positional argument.
 TArgs ParseArgs(const TCommand& command, const std::vector<std::string>& args) {
     TArgs parsed;
     bool optionsEnd = false;
     for (size_t i = 1; i < args.size(); ++i) {
-        std::string a = args[i];
+        const std::string& a = args[i];
         if (optionsEnd || a.size() < 2 || a[0] != '-') {
             parsed.Positional.push_back(a);
             continue;
@@ -113,20 +217,28 @@ TArgs ParseArgs(const TCommand& command, const std::vector<std::string>& args) {
             optionsEnd = true;
             continue;
         }
-        std::optional<std::string> inlineValue;
-        if (size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = a.substr(eq + 1);
-            a.erase(eq);
-        }
-        if (command.ValueOptions.count(a)) {
-            if (!inlineValue && i + 1 >= args.size()) throw EUsage("option " + a + " needs a value");
-            if (parsed.Values.count(a)) throw EUsage("option " + a + " given twice");
-            parsed.Values[a] = inlineValue ? *inlineValue : args[++i];
-        } else if (command.Flags.count(a) && !inlineValue) {
-            parsed.Flags.insert(a);
+        const TOption* option = nullptr;
+        std::optional<std::string> attached;
+        std::string shown = a;  // the option as named, for messages
+        if (a.rfind("--", 0) == 0) {
+            const size_t eq = a.find('=');
+            shown = a.substr(0, eq);
+            option = FindLong(command, shown);
+            if (eq != std::string::npos) attached = a.substr(eq + 1);
         } else {
-            throw EUsage("unknown option " + args[i]);
+            shown = a.substr(0, 2);
+            option = FindShort(command, a[1]);
+            if (a.size() > 2) attached = a.substr(2);
         }
+        if (!option) throw EUsage("unknown option " + (a.rfind("--", 0) == 0 ? shown : a));
+        if (!option->Value) {
+            if (attached) throw EUsage("option " + shown + " takes no value: " + a);
+            parsed.Flags.insert(option->Key);
+            continue;
+        }
+        if (!attached && i + 1 >= args.size()) throw EUsage("option " + shown + " needs a value");
+        if (parsed.Values.count(option->Key)) throw EUsage("option " + std::string(option->Long) + " given twice");
+        parsed.Values[option->Key] = attached ? *attached : args[++i];
     }
     return parsed;
 }
@@ -145,6 +257,47 @@ int64_t ParseInteger(const std::string& text, const std::string& what, int64_t l
     return v;
 }
 
+// A size in bytes, with k, M or G for powers of 1024 ("64k", "1440k", "2M").
+int64_t ParseSize(const std::string& text, const std::string& what, int64_t low, int64_t high) {
+    std::string digits = text;
+    int64_t unit = 1;
+    if (!digits.empty()) {
+        switch (digits.back()) {
+            case 'k':
+            case 'K':
+                unit = 1024;
+                break;
+            case 'm':
+            case 'M':
+                unit = 1024 * 1024;
+                break;
+            case 'g':
+            case 'G':
+                unit = 1024 * 1024 * 1024;
+                break;
+            default:
+                break;
+        }
+        if (unit != 1) digits.pop_back();
+    }
+    size_t used = 0;
+    long long v = -1;
+    try {
+        if (!digits.empty() && digits[0] >= '0' && digits[0] <= '9') v = std::stoll(digits, &used, 10);
+    } catch (...) {
+        v = -1;
+    }
+    if (v < 0 || used != digits.size() || v > high / unit || v * unit < low)
+        throw EUsage(what + " must be a size from " + std::to_string(low) + " to " + std::to_string(high) +
+                     " bytes (k, M, G: powers of 1024): " + text);
+    return v * unit;
+}
+
+// "1 file", "2 files": a count and its noun in agreement.
+std::string Count(int64_t n, const std::string& noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 std::string Digits3(int volume) {
     return format::NextDiskName(volume).substr(format::kNextDiskPrefixLength);
 }
@@ -155,6 +308,13 @@ std::string FormatDosDateTime(int32_t dos) {
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                   t.tm_hour, t.tm_min, t.tm_sec);
     return buffer;
+}
+
+// The stored date-time as it stands, in ISO-8601 with no zone.
+std::string IsoDateTime(int32_t dos) {
+    std::string text = FormatDosDateTime(dos);
+    text[10] = 'T';
+    return text;
 }
 
 std::string JsonString(const std::string& utf8) {
@@ -361,6 +521,74 @@ TWalk WalkArchive(const TSource& src, const std::function<void(int64_t, int64_t,
     return walk;
 }
 
+// The file entries as the archive holds them: their stored names, and their
+// packed sizes, the bytes of their blocks' data (the four-byte lengths before
+// them not counted), over every volume. Blocks are passed over, not decoded.
+struct TPacked {
+    std::vector<std::string> Names;
+    std::vector<int64_t> Sizes;
+};
+
+TPacked PackedEntries(const TSource& src) {
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    TPacked result;
+    std::vector<int64_t>& packed = result.Sizes;
+    std::string current = src.Path;
+    int volume = 1;
+    auto stream = std::make_unique<TFileStream>(current, fmOpenRead | fmShareDenyNone);
+    int64_t size = stream->Size();
+    stream->SetPosition(src.Offset);
+    ReadText(*stream, ReadInt32(*stream));
+    ReadInt32(*stream);
+    ReadInt32(*stream);
+    auto skipBlocks = [&](size_t entry) {
+        uint8_t magic[format::kMagicSize];
+        stream->ReadBuffer(magic, format::kMagicSize);
+        if (std::memcmp(magic, format::kMagic, format::kMagicSize) != 0)
+            throw EReadError("damaged archive: a block stream does not begin with its mark");
+        for (;;) {
+            const int32_t length = ReadInt32(*stream);
+            if (length == 0) return;
+            const int64_t n = length < 0 ? -int64_t{length} : length;
+            if (n > format::kBlockSize) throw EReadError("damaged archive: block too long");
+            if (stream->Position() + n > size) throw EReadError("Stream read error");
+            stream->SetPosition(stream->Position() + n);
+            if (entry != kNone) packed[entry] += n;
+        }
+    };
+    size_t last = kNone;  // the entry a continuation belongs to
+    for (;;) {
+        const int32_t length = ReadInt32(*stream);
+        if (length == 0) break;
+        if (length < 0) throw EReadError("damaged archive: bad name length");
+        const std::string name = ReadText(*stream, length);
+        if (format::IsNextDiskName(name)) {
+            const int next = format::VolumeNumber(name);
+            if (next <= volume) throw EReadError("damaged archive: volume switch " + name + " does not name a later volume");
+            const std::string digits = Digits3(next);
+            if (src.Setup) throw Exception("missing volume " + digits + " (a setup file holds one volume)");
+            current = format::VolumeFileName(src.Path, next);
+            if (!FileExists(current)) throw Exception("missing volume " + digits);
+            volume = next;
+            stream = std::make_unique<TFileStream>(current, fmOpenRead | fmShareDenyNone);
+            size = stream->Size();
+            skipBlocks(last);
+            continue;
+        }
+        ReadInt32(*stream);
+        // A file list is never a file, first or not.
+        if (name == format::kFileListName) {
+            last = kNone;
+        } else {
+            packed.push_back(0);
+            result.Names.push_back(name);
+            last = packed.size() - 1;
+        }
+        skipBlocks(last);
+    }
+    return result;
+}
+
 std::vector<TEntryInfo> ParseList(const std::vector<std::string>& lines) {
     std::vector<TEntryInfo> entries;
     for (const auto& line : lines) {
@@ -370,6 +598,14 @@ std::vector<TEntryInfo> ParseList(const std::vector<std::string>& lines) {
         entries.push_back(std::move(e));
     }
     return entries;
+}
+
+// A stored name as the user knows it: without "c:\\", in UTF-8; nothing for
+// the file list, which is no file of theirs.
+std::string ShownName(const std::string& stored, const TCodePage& codePage) {
+    if (stored == format::kFileListName) return std::string();
+    const size_t skip = stored.compare(0, 3, "c:\\") == 0 || stored.compare(0, 3, "C:\\") == 0 ? 3 : 0;
+    return codePage.ToUtf8(stored.substr(skip));
 }
 
 // The message of a failure while reading an archive.
@@ -383,8 +619,8 @@ std::string ReadFailure(const std::exception& e) {
 
 // Files that the file list names and the archive does not hold: it ended
 // early (a name length of 0 where an entry should be). One per line.
-std::string MissingFiles(const std::vector<TEntryInfo>& listed, size_t held) {
-    TCodePage codePage("1252");
+std::string MissingFiles(const std::vector<TEntryInfo>& listed, size_t held,
+                         const TCodePage& codePage = TCodePage("1252")) {
     std::string message = "the archive ends before " + std::to_string(listed.size() - held) + " of the " +
                           std::to_string(listed.size()) + " files that its file list names:";
     for (size_t i = held; i < listed.size(); ++i) message += "\n  " + codePage.ToUtf8(listed[i].Name);
@@ -393,28 +629,65 @@ std::string MissingFiles(const std::vector<TEntryInfo>& listed, size_t held) {
 
 // --- commands -----------------------------------------------------------------
 
+// What build is asked for beyond the archive it writes.
+struct TBuildOptions {
+    // Leave the uninstaller (unist.exe) out of the setup file.
+    bool NoUninstaller = false;
+};
+
+// A text for a message, its control characters written out ("\t", "\n",
+// "\x01"), so that it stays on one line.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (u < 0x20 || u == 0x7F) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\x%02x", u);
+            out += buffer;
+        } else
+            out += c;
+    }
+    return out;
+}
+
 int Pack(const TArgs& a, TPackIo& io, bool setup) {
     const auto title = a.Value("-t");
     const auto out = a.Value("-o");
     if (!title) throw EUsage("the title is missing (-t TITLE)");
     if (!out || out->empty())
         throw EUsage("the output is missing (-o " + std::string(setup ? "OUT.exe" : "OUT.arc") + ")");
+    // A setup file or an archive is binary and may span volumes: it never
+    // goes to standard output, nor to a file named "-".
+    if (*out == "-")
+        throw EUsage("cannot write to standard output: -o names the " +
+                     std::string(setup ? "setup file" : "archive") + " to write");
     if (a.Positional.empty()) throw EUsage("no PATH to pack");
     const bool quiet = a.Has("-q");
+    TBuildOptions build;
+    build.NoUninstaller = setup && a.Has("--no-uninstaller");
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (auto j = a.Value("-j")) jobs = static_cast<int>(ParseInteger(*j, "-j", 1, 256));
     int32_t volumeSize = 0;
     if (auto v = a.Value("--volume-size"))
         volumeSize = static_cast<int32_t>(
-            ParseInteger(*v, "--volume-size", TArchiveWriter::kMinVolumeSize, format::kMaxDataSize));
+            ParseSize(*v, "--volume-size", TArchiveWriter::kMinVolumeSize, format::kMaxDataSize));
     std::unique_ptr<TCodePage> codePage;
     try {
         codePage = std::make_unique<TCodePage>(a.Value("--codepage").value_or("1252"));
     } catch (const Exception& e) {
         throw EUsage(e.Message());
     }
-    if (setup)
-        if (std::string problem = TitleProblem(*title); !problem.empty()) throw EUsage(problem + ": " + *title);
+    // A tab or a line break in a title breaks every listing of it; a setup's
+    // title also names a folder, so it must be a name Windows takes.
+    const std::string problem = setup ? TitleProblem(*title) : TitleTextProblem(*title);
+    if (!problem.empty()) throw EUsage(problem + ": " + Printable(*title));
     TArchiveWriter writer;
     if (!codePage->FromUtf8(*title, writer.Title))
         throw EUsage("the title cannot be written in code page " + std::to_string(codePage->Number()) + ": " + *title);
@@ -500,12 +773,38 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
                << " cannot be stored; nothing was written\n";
         return kExitFailure;
     }
+    if (setup) {
+        // The setup program starts TITLE.exe once it has installed, and makes
+        // a help shortcut to TITLE.hlp; Windows matches names ignoring case.
+        bool program = false, help = false;
+        const std::u32string exe = FoldedName(*title + ".exe"), hlp = FoldedName(*title + ".hlp");
+        for (const auto& name : inputs.Names) {
+            const size_t slash = name.rfind('\\');
+            const std::u32string last = FoldedName(slash == std::string::npos ? name : name.substr(slash + 1));
+            program = program || last == exe;
+            help = help || last == hlp;
+        }
+        if (!program) {
+            io.Err << "ostrel-pack: the payload holds no " << *title
+                   << ".exe, the program the setup starts when it has installed; nothing was written\n";
+            return kExitFailure;
+        }
+        if (!help)
+            inputs.Warnings.push_back("the payload holds no " + *title +
+                                      ".hlp: the setup's help shortcut would point at nothing");
+    }
     for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
     if (io.Stop && io.Stop->load()) {
         io.Err << "ostrel-pack: stopped; " << *out << " was not written\n";
         return kExitSignal + io.Stop->load();
     }
 
+    (void)build.NoUninstaller;
+    // The bar shows each file by the path the user gave, not its stored name.
+    std::map<std::string, std::string> shown;
+    for (size_t i = 0; i < inputs.Items.size(); ++i) shown.emplace(inputs.Items[i].Name, inputs.Paths[i]);
+    int64_t fileBytes = 0;
+    for (const auto& item : inputs.Items) fileBytes += item.Size;
     writer.Items = std::move(inputs.Items);
     writer.Jobs = jobs;
     writer.MaxSize = volumeSize;
@@ -513,7 +812,9 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
     writer.OnChunkRead = io.OnChunkRead;
     TProgressBar bar(io.Err, io.Terminal && !quiet);
     writer.OnProgress = [&](int64_t done, int64_t total, const std::string& name) {
-        bar.Update(total > 0 ? static_cast<int>(done * 100 / total) : 100, codePage->ToUtf8(name));
+        const auto it = shown.find(name);
+        bar.Update(total > 0 ? static_cast<int>(done * 100 / total) : 100,
+                   it == shown.end() ? std::string() : it->second);
     };
     std::vector<fs::path> written;
     try {
@@ -532,10 +833,12 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
         io.Err << "ostrel-pack: " << e.Message() << "\n";
         return kExitFailure;
     }
-    bar.Finish();
+    bar.Done();
     if (!quiet) {
-        io.Out << *out << ": " << writer.Items.size() << " files, " << writer.TotalSize() << " bytes";
-        if (written.size() > 1) io.Out << ", " << written.size() << " volumes";
+        // The files' bytes, as list's total line counts them.
+        io.Out << *out << ": " << Count(static_cast<int64_t>(writer.Items.size()), "file") << ", "
+               << Count(fileBytes, "byte");
+        if (written.size() > 1) io.Out << ", " << Count(static_cast<int64_t>(written.size()), "volume");
         io.Out << "\n";
     }
     return kExitOk;
@@ -553,6 +856,7 @@ int List(const TArgs& a, TPackIo& io) {
     std::string title;
     int32_t totalSize = 0, fileCount = 0;
     std::vector<TEntryInfo> entries;
+    std::vector<int64_t> packed;
     try {
         const TSource src = OpenSource(file);
         bool hasList = false;
@@ -587,6 +891,10 @@ int List(const TArgs& a, TPackIo& io) {
             title = walk.Title;
             entries = std::move(walk.Entries);
         }
+        packed = PackedEntries(src).Sizes;
+        if (packed.size() != entries.size())
+            throw Exception("the file list names " + Count(static_cast<int64_t>(entries.size()), "file") +
+                            ", the archive holds " + std::to_string(packed.size()));
     } catch (const std::exception& e) {
         io.Err << "ostrel-pack: " << file << ": " << ReadFailure(e) << "\n";
         return kExitFailure;
@@ -597,22 +905,38 @@ int List(const TArgs& a, TPackIo& io) {
                << ", \"file_count\": " << fileCount << ", \"files\": [";
         for (size_t i = 0; i < entries.size(); ++i)
             io.Out << (i ? ", " : "") << "{\"name\": " << JsonString(codePage->ToUtf8(entries[i].Name))
-                   << ", \"datetime\": " << entries[i].DateTime << ", \"size\": " << entries[i].Size << "}";
+                   << ", \"datetime\": " << entries[i].DateTime << ", \"modified\": \""
+                   << IsoDateTime(entries[i].DateTime) << "\", \"size\": " << entries[i].Size
+                   << ", \"packed_size\": " << packed[i] << "}";
         io.Out << "]}\n";
         return kExitOk;
     }
+    // As unzip -v and 7z l show an archive: sizes, the space saved, the
+    // date-time, the name; then the totals.
+    auto ratio = [](int64_t size, int64_t packedSize) -> std::string {
+        if (size == 0) return "0%";
+        const int64_t saved = (size - packedSize) * 100 / size;
+        return std::to_string(saved) + "%";
+    };
     io.Out << "Title: " << codePage->ToUtf8(title) << "\n";
-    char line[64];
-    std::snprintf(line, sizeof line, "%12s  %-19s  ", "Size", "Date-time");
+    char line[96];
+    std::snprintf(line, sizeof line, "%12s  %12s  %5s  %-19s  ", "Size", "Packed", "Ratio", "Date-time");
     io.Out << line << "Name\n";
-    int64_t sum = 0;
-    for (const auto& e : entries) {
-        std::snprintf(line, sizeof line, "%12lld  %-19s  ", static_cast<long long>(e.Size),
+    int64_t sum = 0, packedSum = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& e = entries[i];
+        std::snprintf(line, sizeof line, "%12lld  %12lld  %5s  %-19s  ", static_cast<long long>(e.Size),
+                      static_cast<long long>(packed[i]), ratio(e.Size, packed[i]).c_str(),
                       FormatDosDateTime(e.DateTime).c_str());
         io.Out << line << codePage->ToUtf8(e.Name) << "\n";
         sum += e.Size;
+        packedSum += packed[i];
     }
-    io.Out << entries.size() << " files, " << sum << " bytes\n";
+    std::snprintf(line, sizeof line, "%12s  %12s  %5s  %-19s  ", "------------", "------------", "-----", "");
+    io.Out << line << "-------\n";
+    std::snprintf(line, sizeof line, "%12lld  %12lld  %5s  %-19s  ", static_cast<long long>(sum),
+                  static_cast<long long>(packedSum), ratio(sum, packedSum).c_str(), "");
+    io.Out << line << Count(static_cast<int64_t>(entries.size()), "file") << ", " << Count(sum, "byte") << "\n";
     return kExitOk;
 }
 
@@ -622,12 +946,12 @@ int Test(const TArgs& a, TPackIo& io) {
     const bool quiet = a.Has("-q");
     TProgressBar bar(io.Err, io.Terminal && !quiet);
     TWalk walk;
+    const TCodePage codePage("1252");
     try {
         const TSource src = OpenSource(file);
         walk = WalkArchive(src, [&](int64_t done, int64_t total, const std::string& name) {
-            bar.Update(total > 0 ? static_cast<int>(done * 100 / total) : 100, name);
+            bar.Update(total > 0 ? static_cast<int>(done * 100 / total) : 100, ShownName(name, codePage));
         });
-        bar.Finish();
         if (walk.HasList) {
             const auto listed = ParseList(walk.ListLines);
             bool prefixAgrees = listed.size() > walk.Entries.size();
@@ -645,6 +969,7 @@ int Test(const TArgs& a, TPackIo& io) {
                                     ")");
             }
         }
+        bar.Done();
     } catch (const std::exception& e) {
         bar.Finish();
         io.Err << "ostrel-pack: " << file << ": " << ReadFailure(e) << "\n";
@@ -653,7 +978,8 @@ int Test(const TArgs& a, TPackIo& io) {
     if (!quiet) {
         int64_t sum = 0;
         for (const auto& e : walk.Entries) sum += e.Size;
-        io.Out << file << ": OK, " << walk.Entries.size() << " files, " << sum << " bytes\n";
+        io.Out << file << ": OK, " << Count(static_cast<int64_t>(walk.Entries.size()), "file") << ", "
+               << Count(sum, "byte") << "\n";
     }
     return kExitOk;
 }
@@ -700,8 +1026,15 @@ int Extract(const TArgs& a, TPackIo& io) {
         if (it == kModes.end()) throw EUsage("unknown --mode " + *m);
         mode = it->second;
     }
+    std::unique_ptr<TCodePage> codePage;
+    try {
+        codePage = std::make_unique<TCodePage>(a.Value("--codepage").value_or("1252"));
+    } catch (const Exception& e) {
+        throw EUsage(e.Message());
+    }
     const std::string& file = a.Positional[0];
     const bool quiet = a.Has("-q");
+    const bool fullPath = a.Has("--full-path");
     TProgressBar bar(io.Err, io.Terminal && !quiet);
 
     TSource src;
@@ -743,19 +1076,60 @@ int Extract(const TArgs& a, TPackIo& io) {
     } catch (const std::exception&) {
         listed.clear();  // the restore says what is wrong
     }
-    size_t met = 0;  // file entries the restore came to
+    // Without --full-path every file lands in DIR itself: two entries of the
+    // same last name would overwrite each other. Said before anything is
+    // written when the file list names them; else when the second comes.
+    auto sameKey = [&](const std::string& stored) {
+        const size_t slash = stored.rfind('\\');
+        const std::string last = codePage->ToUtf8(slash == std::string::npos ? stored : stored.substr(slash + 1));
+#ifdef _WIN32
+        return FoldedName(last);  // Windows matches names ignoring case
+#else
+        return std::u32string(last.begin(), last.end());
+#endif
+    };
+    std::map<std::u32string, std::string> lastNames;  // the key and the first entry of that name
+    std::string collision;
+    auto noteName = [&](const std::string& stored) {
+        if (fullPath || stored == format::kFileListName) return;
+        auto [it, fresh] = lastNames.emplace(sameKey(stored), stored);
+        if (!fresh && collision.empty())
+            collision = codePage->ToUtf8(it->second) + " and " + codePage->ToUtf8(stored) +
+                        " would both be restored as " + PathToUtf8(Utf8ToPath(*dir) / Utf8ToPath(ShownName(
+                                                                      stored.substr(stored.rfind('\\') + 1), *codePage))) +
+                        "; nothing was written (--full-path keeps their folders)";
+    };
+    if (!fullPath) {
+        if (!listed.empty()) {
+            for (const auto& e : listed) noteName(e.Name);
+        } else {
+            try {
+                for (const auto& name : PackedEntries(src).Names) noteName(name);
+            } catch (const std::exception&) {
+                // the restore says what is wrong
+            }
+        }
+    }
+    if (!collision.empty()) {
+        io.Err << "ostrel-pack: " << file << ": " << collision << "\n";
+        return kExitFailure;
+    }
+    size_t met = 0;      // file entries the restore came to
+    size_t skipped = 0;  // of those, the ones the mode left as they were
+    std::string shown;   // the file in hand, as the user knows it
 
     THost quietHost;  // every dialog goes through the handlers below
     TBackupFile backup;
     backup.Host = &quietHost;
     backup.RestoreMode = mode;
-    backup.RestoreFullPath = a.Has("--full-path");
+    backup.RestoreFullPath = fullPath;
     std::string engineError, diskError;
     backup.OnError = [&](TObject*, int32_t, std::string message) { engineError = message; };
     TExtractSignals signals;
     backup.OnProgress = [&](TObject*, std::string name, TPercentage percent, bool& Continue) {
         if (gExtractSignal) Continue = false;
-        bar.Update(percent, name.size() > prefix.size() ? name.substr(prefix.size()) : name);
+        (void)name;
+        bar.Update(percent, shown);
     };
     backup.OnNeedDisk = [&](TObject*, uint16_t disk, bool& Continue) {
         const std::string digits = Digits3(disk);
@@ -778,29 +1152,31 @@ int Extract(const TArgs& a, TPackIo& io) {
             }
         }
     };
-#ifndef _WIN32
     // Stored names are in the archive's code page; this system names files in
-    // UTF-8. Names that leave the folder are left to the engine to refuse.
-    TCodePage codePage("1252");
+    // UTF-8 (POSIX) or its own ANSI code page (Windows). Names that leave the
+    // folder are left to the engine to refuse.
+#ifdef _WIN32
+    const bool convert = codePage->Number() != SystemCodePage();
+#else
+    const bool convert = true;
 #endif
-    backup.OnRestoreFile = [&](TObject*, std::string& name, int32_t stored, bool& doRestore) {
-        ++met;
-#ifndef _WIN32
-        if (name.compare(0, prefix.size(), prefix) != 0) return;
+    auto localName = [&](std::string& name, int32_t stored, bool& doRestore) {
+        if (!convert || name.compare(0, prefix.size(), prefix) != 0) return;
         const std::string rel = name.substr(prefix.size());
         if (LeavesTargetDir(rel)) return;
         if (std::all_of(rel.begin(), rel.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return;
-        name = prefix + codePage.ToUtf8(rel);
+        name = prefix + EnginePath(codePage->ToUtf8(rel));
         // The engine decided on the name before conversion: decide again on
         // the file that will really be written, by the same rules.
         const bool exists = FileExists(name);
         const int32_t age = exists ? FileAge(name) : 0;
         doRestore = RestoreModeAllows(mode, exists, age, stored);
-#else
-        (void)name;
-        (void)stored;
-        (void)doRestore;
-#endif
+    };
+    backup.OnRestoreFile = [&](TObject*, std::string& name, int32_t stored, bool& doRestore) {
+        ++met;
+        shown = name.compare(0, prefix.size(), prefix) == 0 ? codePage->ToUtf8(name.substr(prefix.size())) : name;
+        localName(name, stored, doRestore);
+        if (!doRestore) ++skipped;
     };
 
     bool ok = false;
@@ -822,13 +1198,17 @@ int Extract(const TArgs& a, TPackIo& io) {
     } catch (const std::exception& e) {
         thrown = ReadFailure(e);
     }
-    bar.Finish();
+    // 100 % only for a restore that is whole.
+    if (ok && !gExtractSignal && met >= listed.size())
+        bar.Done();
+    else
+        bar.Finish();
     if (const int signal = gExtractSignal) {
         io.Err << "ostrel-pack: " << file << ": interrupted\n";
         return 128 + signal;
     }
     if (ok && met < listed.size()) {
-        io.Err << "ostrel-pack: " << file << ": " << MissingFiles(listed, met) << "\n";
+        io.Err << "ostrel-pack: " << file << ": " << MissingFiles(listed, met, *codePage) << "\n";
         return kExitFailure;
     }
     if (!ok) {
@@ -853,7 +1233,9 @@ int Extract(const TArgs& a, TPackIo& io) {
         io.Err << "ostrel-pack: " << message << "\n";
         return kExitFailure;
     }
-    if (!quiet) io.Out << file << ": " << backup.RestoredCount() << " files restored into " << *dir << "\n";
+    if (!quiet)
+        io.Out << file << ": " << Count(backup.RestoredCount(), "file") << " restored into " << *dir << ", "
+               << skipped << " skipped\n";
     return kExitOk;
 }
 
@@ -896,16 +1278,33 @@ int PackMain(const std::vector<std::string>& args, TPackIo& io) {
         }
         return kExitOk;
     }
-    const TCommand* command = nullptr;
-    for (const auto& c : kCommands)
-        if (args[0] == c.Name) command = &c;
+    auto find = [](const std::string& name) -> const TCommand* {
+        for (const auto& c : kCommands)
+            if (name == c.Name) return &c;
+        return nullptr;
+    };
+    if (args[0] == "help") {
+        // "help COMMAND" prints what "COMMAND --help" prints.
+        if (args.size() == 1) {
+            io.Out << kUsage;
+            return kExitOk;
+        }
+        const TCommand* asked = args.size() == 2 ? find(args[1]) : nullptr;
+        if (!asked) {
+            io.Err << "ostrel-pack help: " << (args.size() == 2 ? "unknown command " + args[1] : "one COMMAND at most")
+                   << "\nusage: ostrel-pack help [build|create|list|test|extract]\n";
+            return kExitUsage;
+        }
+        io.Out << CommandHelp(*asked);
+        return kExitOk;
+    }
+    const TCommand* command = find(args[0]);
     if (!command) {
         io.Err << "ostrel-pack: unknown command " << args[0] << "\n\n" << kUsage;
         return kExitUsage;
     }
-    if (std::find(args.begin() + 1, args.end(), "--help") != args.end() ||
-        std::find(args.begin() + 1, args.end(), "-h") != args.end()) {
-        io.Out << "usage: " << command->Usage << "\n";
+    if (AsksForHelp(*command, args)) {
+        io.Out << CommandHelp(*command);
         return kExitOk;
     }
     try {

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "DosTime.h"
 #include "SysUtils.h"
 
 namespace fs = std::filesystem;
@@ -129,6 +130,44 @@ std::string TitleProblem(const std::string& title) {
     if (title.back() == '.' || title.back() == ' ') return "the title ends in a dot or a blank";
     if (ReservedName(title)) return "the title is a name Windows reserves for a device";
     return {};
+}
+
+std::string TitleTextProblem(const std::string& title) {
+    for (char c : title)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "the title holds a tab, a line break or another control character";
+    return {};
+}
+
+std::u32string FoldedName(const std::string& name) {
+    return Folded(name);
+}
+
+int32_t UtcDosDateTime(int64_t unixSeconds, bool* clamped) {
+    // Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
+    int64_t days = unixSeconds / 86400;
+    int64_t rest = unixSeconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    std::tm t{};
+    t.tm_year = static_cast<int>(std::clamp<int64_t>(year, 1000, 9000) - 1900);
+    t.tm_mon = static_cast<int>(month - 1);
+    t.tm_mday = static_cast<int>(day);
+    t.tm_hour = static_cast<int>(rest / 3600);
+    t.tm_min = static_cast<int>(rest / 60 % 60);
+    t.tm_sec = static_cast<int>(rest % 60);
+    return PackDosDateTime(t, clamped);
 }
 
 std::optional<int64_t> SourceDateEpoch() {
@@ -267,9 +306,14 @@ private:
         item.Name = name;
         item.Size = item.Stamp.Size;
         int64_t seconds = UnixSeconds(time);
-        if (FEpoch && seconds > *FEpoch) seconds = *FEpoch;
         bool clamped = false;
-        item.DateTime = UnixToDosDateTime(seconds, &clamped);
+        if (FEpoch) {
+            // A reproducible build: the same date-times whatever the
+            // builder's time zone.
+            item.DateTime = UtcDosDateTime(std::min(seconds, *FEpoch), &clamped);
+        } else {
+            item.DateTime = UnixToDosDateTime(seconds, &clamped);
+        }
         if (clamped) FInputs.Warnings.push_back("the date of " + shown + " lies outside 1980-2107 and was clamped");
         FInputs.Items.push_back(std::move(item));
         FInputs.Paths.push_back(shown);

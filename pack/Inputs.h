@@ -37,7 +37,7 @@ struct TInputs {
 // relative to it; a file argument its bare name. A link to a file is read as
 // the file; what is not a regular file or a folder is skipped with a note, as
 // is an empty folder. Date-times are the files' last-write times, capped at
-// sourceDateEpoch when given (Unix seconds), and each file's stamp is taken
+// sourceDateEpoch when given (Unix seconds) and then taken in UTC, and each file's stamp is taken
 // for the writer's check that it did not change. For a file for which skip()
 // gives a reason (the output being written), the file is skipped with that
 // reason. Nothing is raised: every failure goes to Problems.
@@ -62,6 +62,17 @@ std::string NameProblem(const std::string& name);
 
 // Empty when the title can be a Windows folder name, else why not.
 std::string TitleProblem(const std::string& title);
+// Empty when the title holds no tab, line break or other control character,
+// which would break listings of it; else why not.
+std::string TitleTextProblem(const std::string& title);
+
+// A name folded as SameNameIgnoringCase compares it: equal keys, equal
+// names to Windows.
+std::u32string FoldedName(const std::string& name);
+
+// Unix seconds as an MS-DOS date-time in UTC, clamped to 1980-2107 as
+// UnixToDosDateTime clamps (and *clamped set then).
+int32_t UtcDosDateTime(int64_t unixSeconds, bool* clamped = nullptr);
 
 // Compares two UTF-8 names as Windows does, ignoring case (ASCII, Latin-1 and
 // Latin Extended-A letters).

@@ -17,25 +17,45 @@ bool StdinIsTerminal();
 // false at the end of the input.
 bool AskLine(const std::string& question, std::string& answer);
 
-// A bar of percentages with the name in hand; draws nothing when disabled,
-// and at most a few times a second.
+// The width of the terminal on standard error in columns: the window's
+// (TIOCGWINSZ, the console's on Windows), else COLUMNS, else 80.
+int TerminalColumns();
+
+// A bar of percentages with the name in hand, one line that fits the
+// terminal's width; draws nothing when disabled, and at most a few times a
+// second. It never shows 100 % before Done: a run that fails ends on the
+// last percentage it reached.
 class TProgressBar {
 public:
-    TProgressBar(std::ostream& err, bool enabled) : FErr(err), FEnabled(enabled) {}
+    TProgressBar(std::ostream& err, bool enabled, int columns = 0)
+        : FErr(err), FEnabled(enabled), FColumns(columns) {}
     ~TProgressBar() { Finish(); }
     TProgressBar(const TProgressBar&) = delete;
     TProgressBar& operator=(const TProgressBar&) = delete;
     void Update(int percent, const std::string& label);
+    // The run is done and sound: shows 100 % and ends the line.
+    void Done();
     // Ends the bar's line, so messages after it start on a line of their own.
     void Finish();
 
+    // The line drawn for a percentage and a name (UTF-8) in this many
+    // columns: it takes one column fewer, so the terminal never wraps it.
+    static std::string Line(int percent, const std::string& label, int columns);
+
 private:
+    void Draw(int percent, const std::string& label);
     std::ostream& FErr;
     bool FEnabled;
+    int FColumns;  // 0: asked of the terminal when first drawn
     bool FDrawn = false;
     int FPercent = -1;
+    std::string FLabel;
     std::chrono::steady_clock::time_point FLast{};
 };
+
+// The code page the system's ANSI file functions take names in (Windows);
+// 0 where they take UTF-8.
+int SystemCodePage();
 
 // A path in UTF-8 as the engine's file functions take it: the same bytes on
 // POSIX, the ANSI code page on Windows.

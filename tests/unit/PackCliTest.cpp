@@ -66,7 +66,9 @@ void SetEnv(const char* name, const char* value) {
 struct Payload {
     TempDir dir;
     std::string src = NativePath(dir / "src");
-    static constexpr int64_t kEpoch = 1000000000;  // 2001-09-09
+    static constexpr int64_t kEpoch = 1000000000;  // 2001-09-09 01:46:40 UTC
+    // kEpoch as stored with SOURCE_DATE_EPOCH: in UTC, whatever the zone.
+    static constexpr int32_t kEpochDos = (21 << 25) | (9 << 21) | (9 << 16) | (1 << 11) | (46 << 5) | 20;
     Payload() {
         ForceDirectories(dir / "src\\sub");
         WriteFileBytes(dir / "src\\a.txt", TextBytes("alpha"));
@@ -76,11 +78,33 @@ struct Payload {
     }
     ~Payload() { SetEnv("SOURCE_DATE_EPOCH", nullptr); }
     std::string Path(const std::string& name) const { return NativePath(dir / name); }
+    // TITLE.exe and TITLE.hlp, which build wants in its payload, in a folder
+    // beside src: an argument added after src, so the items of src keep
+    // their order.
+    std::string Program(const std::string& title) const {
+        ForceDirectories(dir / "program");
+        WriteFileBytes(dir / ("program\\" + title + ".exe"), {'M', 'Z'});
+        WriteFileBytes(dir / ("program\\" + title + ".hlp"), TextBytes("help"));
+        return Path("program");
+    }
     std::string Stub() const {
         WriteFileBytes(dir / "stub.exe", {'M', 'Z', 0x90, 0, 3, 0});
         return Path("stub.exe");
     }
 };
+
+// The bytes of the blocks the packer writes for data: 16384-byte chunks,
+// each compressed when that fits in a block, else stored.
+size_t PackedOf(const Bytes& data) {
+    size_t packed = 0;
+    for (size_t at = 0; at < data.size(); at += format::kBlockSize) {
+        const Bytes chunk(data.begin() + static_cast<long>(at),
+                          data.begin() + static_cast<long>(std::min(data.size(), at + format::kBlockSize)));
+        const size_t z = ZlibCompress(chunk).size();
+        packed += z <= static_cast<size_t>(format::kBlockSize) ? z : chunk.size();
+    }
+    return packed;
+}
 
 // Writes a file whose name is not ASCII, through the system's wide names on
 // Windows.
@@ -92,7 +116,7 @@ void WriteUtf8Named(const fs::path& path, const std::string& text) {
 
 TEST(PackRoundTrip, CreateListTestExtract) {
     Payload p;
-    const int32_t dos = UnixToDosDateTime(Payload::kEpoch);
+    const int32_t dos = Payload::kEpochDos;
     auto r = Pack({"create", "-t", "Round trip", "-o", p.Path("out.arc"), "-q", p.src});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
@@ -101,15 +125,31 @@ TEST(PackRoundTrip, CreateListTestExtract) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string list = "c:\\a.txt\t" + std::to_string(dos) + "=5\r\nc:\\empty\t" + std::to_string(dos) +
                              "=0\r\nc:\\sub\\b.bin\t" + std::to_string(dos) + "=40000\r\n";
-    const std::string d = std::to_string(dos);
+    const std::string d = std::to_string(dos) + ", \"modified\": \"2001-09-09T01:46:40\"";
+    // Packed: each block compressed when that fits in a block, else stored.
+    const std::string alpha = std::to_string(PackedOf(TextBytes("alpha")));
+    const std::string noise = std::to_string(PackedOf(Filler(40000, 5, false)));
     EXPECT_EQ(r.out, "{\"title\": \"Round trip\", \"total_size\": " + std::to_string(40005 + list.size()) +
                          ", \"file_count\": 3, \"files\": [{\"name\": \"c:\\\\a.txt\", \"datetime\": " + d +
-                         ", \"size\": 5}, {\"name\": \"c:\\\\empty\", \"datetime\": " + d +
-                         ", \"size\": 0}, {\"name\": \"c:\\\\sub\\\\b.bin\", \"datetime\": " + d +
-                         ", \"size\": 40000}]}\n");
+                         ", \"size\": 5, \"packed_size\": " + alpha +
+                         "}, {\"name\": \"c:\\\\empty\", \"datetime\": " + d +
+                         ", \"size\": 0, \"packed_size\": 0}, {\"name\": \"c:\\\\sub\\\\b.bin\", \"datetime\": " + d +
+                         ", \"size\": 40000, \"packed_size\": " + noise + "}]}\n");
+    // Per file: size, packed size, the space saved, date-time, name; then
+    // the totals, in words that agree.
     r = Pack({"list", p.Path("out.arc")});
-    EXPECT_NE(r.out.find("Title: Round trip\n"), std::string::npos);
-    EXPECT_NE(r.out.find("40000  2001-09-"), std::string::npos) << r.out;
+    auto column = [](const std::string& text, size_t width) { return std::string(width - text.size(), ' ') + text; };
+    const std::string saved = std::to_string((5 - std::stoll(alpha)) * 100 / 5) + "%";
+    const int64_t packedSum = std::stoll(alpha) + std::stoll(noise);
+    EXPECT_EQ(r.out, "Title: Round trip\n"
+                     "        Size        Packed  Ratio  Date-time            Name\n"
+                     "           5  " + column(alpha, 12) + "  " + column(saved, 5) + "  2001-09-09 01:46:40  c:\\a.txt\n"
+                     "           0             0     0%  2001-09-09 01:46:40  c:\\empty\n"
+                     "       40000  " + column(noise, 12) + "     0%  2001-09-09 01:46:40  c:\\sub\\b.bin\n"
+                     "------------  ------------  -----                       -------\n"
+                     "       40005  " + column(std::to_string(packedSum), 12) + "  " +
+                         column(std::to_string((40005 - packedSum) * 100 / 40005) + "%", 5) +
+                         "                       3 files, 40005 bytes\n");
 
     r = Pack({"test", p.Path("out.arc")});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -130,7 +170,8 @@ TEST(PackRoundTrip, CreateListTestExtract) {
 
 TEST(PackRoundTrip, BuildSetupFileRestoresFlat) {
     Payload p;
-    auto r = Pack({"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Stub(), "-j", "2", p.src});
+    auto r = Pack(
+        {"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Stub(), "-j", "2", p.src, p.Program("App")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes setup = ReadFileBytes(p.dir / "setup.exe");
     EXPECT_EQ(format::GetInt32(&setup[setup.size() - 4]), 6);
@@ -148,7 +189,7 @@ TEST(PackRoundTrip, BuildSetupFileRestoresFlat) {
 TEST(PackRoundTrip, SignedSetupFileIsReadBeforeItsCertificateTable) {
     Payload p;
     WriteFileBytes(p.dir / "pe.exe", TPeImage{}.Build());
-    auto r = Pack({"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Path("pe.exe"), p.src});
+    auto r = Pack({"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Path("pe.exe"), p.src, p.Program("App")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes setup = ReadFileBytes(p.dir / "setup.exe");
     ASSERT_EQ(setup.size() % 8, 0u);
@@ -158,7 +199,7 @@ TEST(PackRoundTrip, SignedSetupFileIsReadBeforeItsCertificateTable) {
 
     r = Pack({"list", p.Path("signed.exe")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("3 files, 40005 bytes"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("5 files, 40011 bytes"), std::string::npos) << r.out;
     r = Pack({"test", p.Path("signed.exe")});
     EXPECT_EQ(r.status, 0) << r.err;
     r = Pack({"extract", p.Path("signed.exe"), "-d", p.Path("flat"), "-q"});
@@ -228,13 +269,15 @@ TEST(PackRoundTrip, FileListThatGoesOnInTheNextVolume) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes first = ReadFileBytes(p.dir / "l.arc");
     ASSERT_TRUE(FileExists(p.dir / "l.002"));
-    const std::string firstName = "c:\\a.txt";  // the first file entry comes after the list
+    // The first file entry (its name's length, then the name) comes after the list.
+    const std::string firstName = std::string("\x08\0\0\0", 4) + "c:\\a.txt";
     EXPECT_EQ(std::search(first.begin(), first.end(), firstName.begin(), firstName.end()), first.end());
     r = Pack({"list", "--json", p.Path("l.arc")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"file_count\": 3, \"files\": [{\"name\": \"c:\\\\a.txt\""), std::string::npos);
-    EXPECT_NE(r.out.find("\"c:\\\\sub\\\\b.bin\", \"datetime\": " + std::to_string(UnixToDosDateTime(Payload::kEpoch)) +
-                         ", \"size\": 40000}]}"),
+    EXPECT_NE(r.out.find("\"c:\\\\sub\\\\b.bin\", \"datetime\": " + std::to_string(Payload::kEpochDos) +
+                         ", \"modified\": \"2001-09-09T01:46:40\", \"size\": 40000, \"packed_size\": " +
+                         std::to_string(PackedOf(Filler(40000, 5, false))) + "}]}"),
               std::string::npos)
         << r.out.substr(65450);
     EXPECT_EQ(Pack({"test", p.Path("l.arc")}).status, 0);
@@ -283,9 +326,14 @@ TEST(PackReading, ArchiveWithoutListAndBadArchives) {
     WriteFileBytes(dir / "plain.arc", plain.Data());
     auto r = Pack({"list", "--json", NativePath(dir / "plain.arc")});
     EXPECT_EQ(r.status, 0) << r.err;
+    // The blocks' data: all but the header (16 bytes), the entry's name, date
+    // and mark (20), two block lengths, the end of blocks and of entries.
+    const size_t packed = plain.Data().size() - 16 - 20 - 2 * 4 - 4 - 4;
     EXPECT_EQ(r.out,
               "{\"title\": \"Bare\", \"total_size\": 20000, \"file_count\": 1, \"files\": [{\"name\": "
-              "\"c:\\\\f.txt\", \"datetime\": 77, \"size\": 20000}]}\n");
+              "\"c:\\\\f.txt\", \"datetime\": 77, \"modified\": \"1980-00-00T00:02:26\", \"size\": 20000, "
+              "\"packed_size\": " +
+                  std::to_string(packed) + "}]}\n");
     EXPECT_EQ(Pack({"test", NativePath(dir / "plain.arc")}).status, 0);
 
     // A block whose zlib stream lacks its checksum.
@@ -447,6 +495,7 @@ TEST(PackStub, TheArchChoosesTheStubAndStubFileWins) {
         std::vector<std::string> args = {"build", "-q", "-t", "T", "-o", p.Path("s.exe")};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(p.src);
+        args.push_back(p.Program("T"));
         SCOPED_TRACE(args.size());
         auto r = run(args);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -454,7 +503,7 @@ TEST(PackStub, TheArchChoosesTheStubAndStubFileWins) {
     }
     // Beside the program comes before share/ostrel.
     WriteFileBytes(p.dir / "root\\bin\\ostrel-stub-x86.exe", other);
-    ASSERT_EQ(run({"build", "-q", "-t", "T", "-o", p.Path("s.exe"), "--arch", "x86", p.src}).status, 0);
+    ASSERT_EQ(run({"build", "-q", "-t", "T", "-o", p.Path("s.exe"), "--arch", "x86", p.src, p.Program("T")}).status, 0);
     EXPECT_EQ(stubOf("s.exe"), other);
 
     auto r = run({"build", "-t", "T", "-o", p.Path("s.exe"), "--arch", "arm64", p.src});
@@ -603,7 +652,8 @@ TEST(PackNames, EqualIgnoringCase) {
         for (bool setup : {false, true}) {
             SCOPED_TRACE(setup ? "build" : "create");
             const std::string out = p.Path("o.out");
-            auto r = setup ? Pack({"build", "-t", "T", "-o", out, "--stub", p.Stub(), "-q", p.Path("a"), p.Path("b")})
+            auto r = setup ? Pack({"build", "-t", "T", "-o", out, "--stub", p.Stub(), "-q", p.Path("a"), p.Path("b"),
+                                   p.Program("T")})
                            : Pack({"create", "-t", "T", "-o", out, "-q", p.Path("a"), p.Path("b")});
             const int expected = setup ? k.build : k.create;
             EXPECT_EQ(r.status, expected) << r.err;
@@ -695,6 +745,7 @@ TEST(PackChanged, AFileRewrittenWhileReadFails) {
         if (k.setup) args.insert(args.end(), {"--stub", p.Stub()});
         args.insert(args.end(), k.options.begin(), k.options.end());
         args.push_back(p.src);
+        if (k.setup) args.push_back(p.Program("T"));
         auto r = Pack(args, [&](size_t item, int64_t done) {
             if (item == 2 && done == format::kBlockSize) {  // c:\sub\b.bin, after its first chunk
                 std::fstream f(Utf8ToPath(big), std::ios::binary | std::ios::in | std::ios::out);
@@ -704,7 +755,7 @@ TEST(PackChanged, AFileRewrittenWhileReadFails) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "ostrel-pack: file changed while packing: " + big + "\n");
         EXPECT_EQ(ReadFileBytes(out), TextBytes("earlier"));
-        EXPECT_EQ(FilesIn(p.dir.Path()), k.setup ? (std::vector<std::string>{"o.exe", "src", "stub.exe"})
+        EXPECT_EQ(FilesIn(p.dir.Path()), k.setup ? (std::vector<std::string>{"o.exe", "program", "src", "stub.exe"})
                                                  : (std::vector<std::string>{"o.arc", "src"}));
         EXPECT_FALSE(FileExists(out + ".partial"));
         EXPECT_FALSE(FileExists(p.Path("o.002")));
@@ -756,7 +807,7 @@ TEST(PackSignals, StopRemovesTheTemporaryFiles) {
          SIGTERM,
          {"create", "--volume-size", "65536", "-j", "2"},
          "o.002.partial"},
-        {"build, SIGINT", SIGINT, {"build", "--stub", "stub.exe", "-j", "1"}, "o.arc.partial"},
+        {"build, SIGINT", SIGINT, {"build", "--stub", "stub.exe", "-j", "1", "T.exe", "T.hlp"}, "o.arc.partial"},
     };
     using Clock = std::chrono::steady_clock;
     for (const auto& k : cases) {
@@ -768,6 +819,8 @@ TEST(PackSignals, StopRemovesTheTemporaryFiles) {
         { std::ofstream(root / "src" / "zeros").flush(); }
         fs::resize_file(root / "src" / "zeros", 1536u << 20);
         std::ofstream(root / "stub.exe", std::ios::binary) << "MZ stub";
+        std::ofstream(root / "T.exe", std::ios::binary) << "MZ";
+        std::ofstream(root / "T.hlp", std::ios::binary) << "help";
         std::ofstream(root / "o.arc", std::ios::binary) << "earlier";
 
         std::vector<std::string> args = {"ostrel-pack"};
@@ -818,7 +871,8 @@ TEST(PackSignals, StopRemovesTheTemporaryFiles) {
         const std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
         EXPECT_EQ(message, "ostrel-pack: stopped; o.arc was not written\n");
         EXPECT_EQ(ReadFileBytes(NativePath(dir.Path() + "/o.arc")), TextBytes("earlier"));
-        EXPECT_EQ(FilesIn(PathToUtf8(root)), (std::vector<std::string>{"o.arc", "src", "stderr.txt", "stub.exe"}));
+        EXPECT_EQ(FilesIn(PathToUtf8(root)),
+                  (std::vector<std::string>{"T.exe", "T.hlp", "o.arc", "src", "stderr.txt", "stub.exe"}));
     }
 }
 #endif
