@@ -193,7 +193,7 @@ bool AsksForHelp(const TCommand& command, const std::vector<std::string>& args) 
         const std::string& a = args[i];
         if (a == "--") return false;
         if (a == "--help" || a == "-h") return true;
-        const TOption* o = a.rfind("--", 0) == 0 ? FindLong(command, a)
+        const TOption* o = a.rfind("--", 0) == 0          ? FindLong(command, a)
                            : a.size() == 2 && a[0] == '-' ? FindShort(command, a[1])
                                                           : nullptr;
         if (o && o->Value) ++i;  // its value follows
@@ -564,7 +564,8 @@ TPacked PackedEntries(const TSource& src) {
         const std::string name = ReadText(*stream, length);
         if (format::IsNextDiskName(name)) {
             const int next = format::VolumeNumber(name);
-            if (next <= volume) throw EReadError("damaged archive: volume switch " + name + " does not name a later volume");
+            if (next <= volume)
+                throw EReadError("damaged archive: volume switch " + name + " does not name a later volume");
             const std::string digits = Digits3(next);
             if (src.Setup) throw Exception("missing volume " + digits + " (a setup file holds one volume)");
             current = format::VolumeFileName(src.Path, next);
@@ -666,8 +667,8 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
     // A setup file or an archive is binary and may span volumes: it never
     // goes to standard output, nor to a file named "-".
     if (*out == "-")
-        throw EUsage("cannot write to standard output: -o names the " +
-                     std::string(setup ? "setup file" : "archive") + " to write");
+        throw EUsage("cannot write to standard output: -o names the " + std::string(setup ? "setup file" : "archive") +
+                     " to write");
     if (a.Positional.empty()) throw EUsage("no PATH to pack");
     const bool quiet = a.Has("-q");
     TBuildOptions build;
@@ -676,8 +677,8 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
     if (auto j = a.Value("-j")) jobs = static_cast<int>(ParseInteger(*j, "-j", 1, 256));
     int32_t volumeSize = 0;
     if (auto v = a.Value("--volume-size"))
-        volumeSize = static_cast<int32_t>(
-            ParseSize(*v, "--volume-size", TArchiveWriter::kMinVolumeSize, format::kMaxDataSize));
+        volumeSize =
+            static_cast<int32_t>(ParseSize(*v, "--volume-size", TArchiveWriter::kMinVolumeSize, format::kMaxDataSize));
     std::unique_ptr<TCodePage> codePage;
     try {
         codePage = std::make_unique<TCodePage>(a.Value("--codepage").value_or("1252"));
@@ -1094,10 +1095,10 @@ int Extract(const TArgs& a, TPackIo& io) {
         if (fullPath || stored == format::kFileListName) return;
         auto [it, fresh] = lastNames.emplace(sameKey(stored), stored);
         if (!fresh && collision.empty())
-            collision = codePage->ToUtf8(it->second) + " and " + codePage->ToUtf8(stored) +
-                        " would both be restored as " + PathToUtf8(Utf8ToPath(*dir) / Utf8ToPath(ShownName(
-                                                                      stored.substr(stored.rfind('\\') + 1), *codePage))) +
-                        "; nothing was written (--full-path keeps their folders)";
+            collision =
+                codePage->ToUtf8(it->second) + " and " + codePage->ToUtf8(stored) + " would both be restored as " +
+                PathToUtf8(Utf8ToPath(*dir) / Utf8ToPath(ShownName(stored.substr(stored.rfind('\\') + 1), *codePage))) +
+                "; nothing was written (--full-path keeps their folders)";
     };
     if (!fullPath) {
         if (!listed.empty()) {
@@ -1234,8 +1235,8 @@ int Extract(const TArgs& a, TPackIo& io) {
         return kExitFailure;
     }
     if (!quiet)
-        io.Out << file << ": " << Count(backup.RestoredCount(), "file") << " restored into " << *dir << ", "
-               << skipped << " skipped\n";
+        io.Out << file << ": " << Count(backup.RestoredCount(), "file") << " restored into " << *dir << ", " << skipped
+               << " skipped\n";
     return kExitOk;
 }
 

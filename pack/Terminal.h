@@ -27,8 +27,7 @@ int TerminalColumns();
 // last percentage it reached.
 class TProgressBar {
 public:
-    TProgressBar(std::ostream& err, bool enabled, int columns = 0)
-        : FErr(err), FEnabled(enabled), FColumns(columns) {}
+    TProgressBar(std::ostream& err, bool enabled, int columns = 0) : FErr(err), FEnabled(enabled), FColumns(columns) {}
     ~TProgressBar() { Finish(); }
     TProgressBar(const TProgressBar&) = delete;
     TProgressBar& operator=(const TProgressBar&) = delete;

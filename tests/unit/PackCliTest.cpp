@@ -18,6 +18,7 @@
 #include "Inputs.h"
 #include "PeImage.h"
 #include "TempDir.h"
+#include "Terminal.h"
 #include "Writer.h"
 
 #ifndef _WIN32
@@ -141,15 +142,21 @@ TEST(PackRoundTrip, CreateListTestExtract) {
     auto column = [](const std::string& text, size_t width) { return std::string(width - text.size(), ' ') + text; };
     const std::string saved = std::to_string((5 - std::stoll(alpha)) * 100 / 5) + "%";
     const int64_t packedSum = std::stoll(alpha) + std::stoll(noise);
-    EXPECT_EQ(r.out, "Title: Round trip\n"
-                     "        Size        Packed  Ratio  Date-time            Name\n"
-                     "           5  " + column(alpha, 12) + "  " + column(saved, 5) + "  2001-09-09 01:46:40  c:\\a.txt\n"
-                     "           0             0     0%  2001-09-09 01:46:40  c:\\empty\n"
-                     "       40000  " + column(noise, 12) + "     0%  2001-09-09 01:46:40  c:\\sub\\b.bin\n"
-                     "------------  ------------  -----                       -------\n"
-                     "       40005  " + column(std::to_string(packedSum), 12) + "  " +
-                         column(std::to_string((40005 - packedSum) * 100 / 40005) + "%", 5) +
-                         "                       3 files, 40005 bytes\n");
+    EXPECT_EQ(r.out,
+              "Title: Round trip\n"
+              "        Size        Packed  Ratio  Date-time            Name\n"
+              "           5  " +
+                  column(alpha, 12) + "  " + column(saved, 5) +
+                  "  2001-09-09 01:46:40  c:\\a.txt\n"
+                  "           0             0     0%  2001-09-09 01:46:40  c:\\empty\n"
+                  "       40000  " +
+                  column(noise, 12) +
+                  "     0%  2001-09-09 01:46:40  c:\\sub\\b.bin\n"
+                  "------------  ------------  -----                       -------\n"
+                  "       40005  " +
+                  column(std::to_string(packedSum), 12) + "  " +
+                  column(std::to_string((40005 - packedSum) * 100 / 40005) + "%", 5) +
+                  "                       3 files, 40005 bytes\n");
 
     r = Pack({"test", p.Path("out.arc")});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -170,8 +177,8 @@ TEST(PackRoundTrip, CreateListTestExtract) {
 
 TEST(PackRoundTrip, BuildSetupFileRestoresFlat) {
     Payload p;
-    auto r = Pack(
-        {"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Stub(), "-j", "2", p.src, p.Program("App")});
+    auto r =
+        Pack({"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Stub(), "-j", "2", p.src, p.Program("App")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes setup = ReadFileBytes(p.dir / "setup.exe");
     EXPECT_EQ(format::GetInt32(&setup[setup.size() - 4]), 6);
@@ -189,7 +196,8 @@ TEST(PackRoundTrip, BuildSetupFileRestoresFlat) {
 TEST(PackRoundTrip, SignedSetupFileIsReadBeforeItsCertificateTable) {
     Payload p;
     WriteFileBytes(p.dir / "pe.exe", TPeImage{}.Build());
-    auto r = Pack({"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Path("pe.exe"), p.src, p.Program("App")});
+    auto r =
+        Pack({"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Path("pe.exe"), p.src, p.Program("App")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes setup = ReadFileBytes(p.dir / "setup.exe");
     ASSERT_EQ(setup.size() % 8, 0u);
@@ -1059,3 +1067,436 @@ TEST(PackFailures, ExtractNeverWritesThroughALink) {
     EXPECT_EQ(FileAge(p.dir / "victim"), kOldDate);
 }
 #endif
+
+// --- as users of other archivers expect it ------------------------------------
+
+// Every spelling of the options makes the same archive; "--" ends them.
+TEST(PackOptions, LongNamesAttachedValuesAndTheEndOfOptions) {
+    Payload p;
+    const std::string out = p.Path("o.arc");
+    ASSERT_EQ(Pack({"create", "-t", "T", "-o", out, "-j", "2", "-q", p.src}).status, 0);
+    const Bytes expected = ReadFileBytes(out);
+    const std::vector<std::vector<std::string>> forms = {
+        {"--title", "T", "--output", out, "--jobs", "2", "--quiet", p.src},
+        {"-tT", "-o" + out, "-j2", "-q", p.src},
+        {"--title=T", "--output=" + out, "--jobs=2", "--quiet", p.src},
+        {p.src, "-q", "--jobs", "2", "-o", out, "-t", "T"},
+        {"-t", "T", "-o", out, "-j", "2", "-q", "--", p.src},
+    };
+    for (const auto& form : forms) {
+        std::vector<std::string> args = {"create"};
+        args.insert(args.end(), form.begin(), form.end());
+        SCOPED_TRACE(form[0] + " " + form[1]);
+        RemoveFile(out);
+        auto r = Pack(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadFileBytes(out), expected);
+    }
+    // After "--" a name that begins with a dash is a path.
+    const fs::path here = fs::current_path();
+    fs::current_path(Utf8ToPath(NativePath(p.dir.Path())));
+    WriteFileBytes(p.dir / "-q", TextBytes("dash"));
+    auto r = Pack({"create", "-t", "T", "-o", "dash.arc", "--", "-q"});
+    fs::current_path(here);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "dash.arc: 1 file, 4 bytes\n");
+    r = Pack({"list", "--json", p.Path("dash.arc")});
+    EXPECT_NE(r.out.find("\"name\": \"c:\\\\-q\""), std::string::npos) << r.out;
+
+    // --quiet: nothing on standard output from any command that went well.
+    const std::string setup = p.Path("s.exe");
+    const std::vector<std::vector<std::string>> quiet = {
+        {"build", "--quiet", "-t", "T", "-o", setup, "--stub", p.Stub(), p.src, p.Program("T")},
+        {"test", "--quiet", out},
+        {"extract", out, "--dir", p.Path("x"), "--quiet"},
+        {"extract", setup, "-d", p.Path("y"), "-q", "--mode=no-overwrite"},
+    };
+    for (const auto& args : quiet) {
+        SCOPED_TRACE(args[0]);
+        r = Pack(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(ReadFileBytes(p.dir / "x\\b.bin"), Filler(40000, 5, false));
+}
+
+// Each command's help: usage, every option by both names with a line of
+// meaning, an example; "help COMMAND" prints the same.
+TEST(PackHelp, EveryOptionOfEachCommandAndAnExample) {
+    struct Case {
+        const char* command;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"build",
+         {"-t, --title TITLE", "-o, --output OUT.exe", "--arch x86|x64", "--stub FILE", "-j, --jobs N", "--codepage CP",
+          "--no-uninstaller", "-q, --quiet", "-h, --help"}},
+        {"create",
+         {"-t, --title TITLE", "-o, --output OUT.arc", "--volume-size SIZE", "-j, --jobs N", "--codepage CP",
+          "-q, --quiet", "-h, --help"}},
+        {"list", {"--json", "--codepage CP", "-h, --help"}},
+        {"test", {"-q, --quiet", "-h, --help"}},
+        {"extract", {"-d, --dir DIR", "--mode MODE", "--full-path", "--codepage CP", "-q, --quiet", "-h, --help"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.command);
+        const auto help = Pack({k.command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.rfind(std::string("usage: ostrel-pack ") + k.command + " ", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find(std::string("Example:\n  ostrel-pack ") + k.command + " "), std::string::npos);
+        for (const auto& o : k.options) {
+            // The names, then at least one blank, then the meaning.
+            const size_t at = help.out.find("  " + o + " ");
+            EXPECT_NE(at, std::string::npos) << o << "\n" << help.out;
+        }
+        EXPECT_EQ(Pack({"help", k.command}).out, help.out);
+        EXPECT_EQ(Pack({k.command, "-h"}).out, help.out);
+    }
+    // The option a value belongs to is not a request for help; "--" ends them.
+    EXPECT_EQ(Pack({"list", "--codepage", "--help"}).status, 2);
+    EXPECT_EQ(Pack({"test", "--", "--help"}).status, 1);
+    EXPECT_EQ(Pack({"help"}).status, 0);
+    auto r = Pack({"help", "frobnicate"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown command frobnicate"), std::string::npos);
+}
+
+// Refusals that come before the payload is looked at: exit 2, and nothing
+// written; a missing PATH shows the payload was not looked at.
+TEST(PackUsage, OutputsTitlesAndSizesRefused) {
+    Payload p;
+    const std::string out = p.Path("o.arc"), exe = p.Path("o.exe"), stub = p.Stub(), missing = p.Path("missing");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"create", "-t", "T", "-o", "-", p.src}, "cannot write to standard output"},
+        {{"build", "-t", "T", "--output=-", "--stub", stub, p.src}, "cannot write to standard output"},
+        {{"create", "-t", "tab\there", "-o", out, missing}, "control character: tab\\there"},
+        {{"create", "-t", "two\nlines", "-o", out, missing}, "control character: two\\nlines"},
+        {{"build", "-t", "bell\x07", "-o", exe, "--stub", stub, missing}, "control character"},
+        {{"build", "-t", "CON", "-o", exe, "--stub", stub, missing}, "reserves"},
+        {{"build", "-t", "nul", "-o", exe, "--stub", stub, missing}, "reserves"},
+        {{"build", "-t", "Com1", "-o", exe, "--stub", stub, missing}, "reserves"},
+        {{"build", "-t", "lpt9.app", "-o", exe, "--stub", stub, missing}, "reserves"},
+        {{"create", "-t", "T", "-o", out, "--volume-size", "63k", p.src}, "--volume-size must be a size"},
+        {{"create", "-t", "T", "-o", out, "--volume-size", "64x", p.src}, "--volume-size must be a size"},
+        {{"create", "-t", "T", "-o", out, "--volume-size", "2G", p.src}, "--volume-size must be a size"},
+        {{"create", "-t", "T", "-o", out, "--volume-size", "k", p.src}, "--volume-size must be a size"},
+        {{"create", "-t", "T", "-o", out, "--quiet=yes", p.src}, "--quiet takes no value"},
+        {{"create", "-t", "T", "-o", out, "-qj2", p.src}, "-q takes no value"},
+        {{"create", "-t", "T", "-o", out, p.src, "--jobs"}, "--jobs needs a value"},
+        {{"create", "--title", "T", "-t", "U", "-o", out, p.src}, "--title given twice"},
+        {{"create", "-t", "T", "-o", out, "--bogus=1", p.src}, "unknown option --bogus"},
+        {{"create", "-t", "T", "-o", out, "-x", p.src}, "unknown option -x"},
+        {{"extract", out, "-d", p.Path("x"), "--codepage", "utf-8"}, "code page"},
+    };
+    for (const auto& k : cases) {
+        std::string shown;
+        for (const auto& a : k.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        auto r = Pack(k.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(FileExists(out));
+        EXPECT_FALSE(FileExists(exe));
+        EXPECT_FALSE(FileExists(p.Path("-")));
+    }
+    // Sizes in powers of 1024: 64k is 65536.
+    ASSERT_EQ(Pack({"create", "-t", "T", "-o", p.Path("k.arc"), "--volume-size", "64k", p.src}).status, 0);
+    ASSERT_EQ(Pack({"create", "-t", "T", "-o", p.Path("n.arc"), "--volume-size", "65536", p.src}).status, 0);
+    EXPECT_EQ(ReadFileBytes(p.dir / "k.arc"), ReadFileBytes(p.dir / "n.arc"));
+    EXPECT_EQ(Pack({"create", "-t", "T", "-o", p.Path("m.arc"), "--volume-size", "1M", p.src}).status, 0);
+}
+
+// Counts agree with their nouns, and create, build, test and list give the
+// same total: the files' bytes.
+TEST(PackMessages, CountsInWordsThatAgree) {
+    Payload p;
+    ForceDirectories(p.dir / "one");
+    WriteFileBytes(p.dir / "one\\x.txt", TextBytes("x"));
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::string files, bytes;
+    };
+    const Case cases[] = {
+        {"one file of one byte", p.Path("one"), "1 file", "1 byte"},
+        {"three files", p.src, "3 files", "40005 bytes"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string arc = p.Path("c.arc");
+        const std::string said = k.files + ", " + k.bytes;
+        auto r = Pack({"create", "-t", "T", "-o", arc, k.folder});
+        EXPECT_EQ(r.out, arc + ": " + said + "\n");
+        r = Pack({"test", arc});
+        EXPECT_EQ(r.out, arc + ": OK, " + said + "\n");
+        r = Pack({"list", arc});
+        EXPECT_NE(r.out.find("  " + said + "\n"), std::string::npos) << r.out;
+        r = Pack({"extract", arc, "-d", p.Path("x"), "--full-path"});
+        EXPECT_EQ(r.out, arc + ": " + k.files + " restored into " + p.Path("x") + ", 0 skipped\n");
+        r = Pack({"extract", arc, "-d", p.Path("x"), "--full-path", "--mode", "newer"});
+        EXPECT_EQ(r.out, arc + ": 0 files restored into " + p.Path("x") + ", " + std::to_string(k.files[0] - '0') +
+                             " skipped\n");
+        r = Pack({"build", "-t", "T", "-o", p.Path("s.exe"), "--stub", p.Stub(), k.folder, p.Program("T")});
+        const int64_t extra = 2 + 4;  // T.exe and T.hlp
+        const int files = (k.files[0] - '0') + 2;
+        const int64_t bytes = std::stoll(k.bytes) + extra;
+        EXPECT_EQ(r.out,
+                  p.Path("s.exe") + ": " + std::to_string(files) + " files, " + std::to_string(bytes) + " bytes\n");
+    }
+    // Volumes, counted the same way.
+    WriteFileBytes(p.dir / "src\\noise.bin", Filler(100000, 4, false));
+    auto r = Pack({"create", "-t", "V", "-o", p.Path("v.arc"), "--volume-size", "64k", p.src});
+    EXPECT_EQ(r.out, p.Path("v.arc") + ": 4 files, 140005 bytes, 3 volumes\n");
+}
+
+// list: a file's packed size is the bytes of its blocks, over volumes too;
+// --json adds it and the date-time in ISO-8601, as stored.
+TEST(PackList, PackedSizesAndIsoDateTimes) {
+    TempDir dir;
+    const Bytes z = ZlibCompress(TextBytes("compressed text, compressed text"));
+    const int32_t dos = (46 << 25) | (12 << 21) | (17 << 16) | (2 << 11) | (35 << 5) | 13;  // 2026-12-17 02:35:26
+    ArchiveBuilder a;
+    a.Header("P", 0, 2).Text("c:\\mixed").Int(dos).Magic();
+    a.Stored(Bytes(100, 'x')).Int(static_cast<int32_t>(z.size())).Raw(z).EndBlocks();
+    a.Text("c:\\none").Int(dos).Magic().EndBlocks().End();
+    WriteFileBytes(dir / "p.arc", a.Data());
+    auto r = Pack({"list", "--json", NativePath(dir / "p.arc")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("{\"name\": \"c:\\\\mixed\", \"datetime\": " + std::to_string(dos) +
+                         ", \"modified\": \"2026-12-17T02:35:26\", \"size\": " +
+                         std::to_string(100 + std::string("compressed text, compressed text").size()) +
+                         ", \"packed_size\": " + std::to_string(100 + z.size()) + "}"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"packed_size\": 0}]}"), std::string::npos) << r.out;
+
+    // Split over volumes: every volume's share of a file is counted once.
+    Payload p;
+    WriteFileBytes(p.dir / "src\\noise.bin", Filler(200000, 4, false));
+    ASSERT_EQ(Pack({"create", "-t", "V", "-o", p.Path("v.arc"), "--volume-size", "64k", p.src}).status, 0);
+    r = Pack({"list", "--json", p.Path("v.arc")});
+    const std::string noise = "\"c:\\\\noise.bin\", \"datetime\": ";
+    const size_t at = r.out.find(noise);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t packedAt = r.out.find("\"packed_size\": ", at) + 15;
+    const int64_t packed = std::stoll(r.out.substr(packedAt));
+    // Stored where compressing does not pay, with one block cut at each
+    // volume's end: within a few bytes of its size.
+    EXPECT_GE(packed, 200000);
+    EXPECT_LE(packed, 200000 + 64);
+}
+
+// build wants TITLE.exe in its payload, and warns without TITLE.hlp; both
+// matched ignoring case, anywhere in the payload (the setup restores flat).
+TEST(PackBuild, TheProgramIsRequiredAndTheHelpFileWarnedOf) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        int status;
+        const char* message;  // on standard error; empty: nothing
+    };
+    const Case cases[] = {
+        {"program and help", {"App.exe", "App.hlp"}, 0, ""},
+        {"names in another case", {"aPP.EXE", "app.HLP"}, 0, ""},
+        {"in a subfolder", {"bin/App.exe", "doc/App.hlp"}, 0, ""},
+        {"no help file", {"App.exe"}, 0, "warning: the payload holds no App.hlp"},
+        {"no program", {"App.hlp", "App.txt"}, 1, "the payload holds no App.exe"},
+        {"another program only", {"Other.exe", "App.hlp"}, 1, "the payload holds no App.exe"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Payload p;
+        MakeFiles(p.Path("payload"), k.files);
+        auto r = Pack({"build", "-t", "App", "-o", p.Path("s.exe"), "--stub", p.Stub(), p.Path("payload")});
+        EXPECT_EQ(r.status, k.status) << r.err;
+        if (*k.message)
+            EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err, "");
+        EXPECT_EQ(FileExists(p.dir / "s.exe"), k.status == 0);
+    }
+}
+
+#ifndef _WIN32
+// With SOURCE_DATE_EPOCH every date-time is taken in UTC: the same archive
+// whatever the builder's zone. Without it, local time as before.
+TEST(PackDates, SourceDateEpochTakesEveryDateTimeInUtc) {
+    Payload p;  // sets SOURCE_DATE_EPOCH to kEpoch
+    // One file older than the epoch: 2000-01-01 12:00:00 UTC.
+    const int64_t older = 946728000;
+    fs::last_write_time(
+        Utf8ToPath(p.Path("src/a.txt")),
+        std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point{std::chrono::seconds{older}}));
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved ? saved : "";
+    std::vector<Bytes> archives;
+    for (const char* zone : {"UTC0", "EST5EDT", "JST-9", "NZST-12NZDT"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        const std::string arc = p.Path(std::string("z") + std::to_string(archives.size()) + ".arc");
+        ASSERT_EQ(Pack({"create", "-t", "Z", "-o", arc, p.src}).status, 0);
+        archives.push_back(ReadFileBytes(arc));
+        auto r = Pack({"list", "--json", arc});
+        EXPECT_NE(r.out.find("\"c:\\\\a.txt\", \"datetime\": " +
+                             std::to_string((20 << 25) | (1 << 21) | (1 << 16) | (12 << 11)) +
+                             ", \"modified\": \"2000-01-01T12:00:00\""),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("\"c:\\\\empty\", \"datetime\": " + std::to_string(Payload::kEpochDos)), std::string::npos)
+            << r.out;
+    }
+    for (const auto& a : archives) EXPECT_EQ(a, archives[0]);
+
+    // Without it: the builder's local time.
+    SetEnv("SOURCE_DATE_EPOCH", nullptr);
+    setenv("TZ", "JST-9", 1);
+    tzset();
+    ASSERT_EQ(Pack({"create", "-t", "Z", "-o", p.Path("local.arc"), p.src}).status, 0);
+    auto r = Pack({"list", "--json", p.Path("local.arc")});
+    EXPECT_NE(r.out.find("\"modified\": \"2000-01-01T21:00:00\""), std::string::npos) << r.out;
+    if (saved)
+        setenv("TZ", before.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+#endif
+
+// The progress line fits the width given, names the file as the user knows
+// it, and shows 100 % only once the run is done.
+TEST(PackProgress, FitsTheWidthAndNeverShows100BeforeDone) {
+    struct Case {
+        int columns, percent;
+        std::string label, shown;  // the end of the line, blanks trimmed
+    };
+    const Case cases[] = {
+        {80, 42, "src/a.txt", "[##########..............]  42% src/a.txt"},
+        {200, 100, "src/a.txt", "[##############################] 100% src/a.txt"},
+        {40, 7, "payload/sub/dir/long-name.bin", "[...........]   7% ...dir/long-name.bin"},
+        {20, 100, "payload/file.txt", "100% ...ad/file.txt"},
+        {12, 5, "file.txt", "  5% ...txt"},
+        {5, 50, "file.txt", " 50%"},
+        // Cut between characters, never inside one.
+        {20, 50, "d\xC3\xA9j\xC3\xA0/\xC3\xA9t\xC3\xA9/\xC3\xA9t\xC3\xA9-\xC3\xA9t\xC3\xA9.txt",
+         " 50% ...\xC3\xA9t\xC3\xA9-\xC3\xA9t\xC3\xA9.txt"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.columns);
+        const std::string line = pack::TProgressBar::Line(k.percent, k.label, k.columns);
+        size_t width = 0;
+        for (char c : line) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        EXPECT_EQ(width, static_cast<size_t>(std::max(k.columns - 1, 1)));
+        EXPECT_EQ(line.substr(0, line.find_last_not_of(' ') + 1), k.shown);
+    }
+
+    std::ostringstream err;
+    {
+        pack::TProgressBar bar(err, true, 40);
+        bar.Update(100, "x");
+        EXPECT_EQ(err.str().find("100%"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find(" 99% x"), std::string::npos) << err.str();
+        bar.Done();
+        EXPECT_NE(err.str().find("100%"), std::string::npos) << err.str();
+    }
+
+    // A run that fails at its end: no 100 %, no internal names.
+    Payload p;
+    SetEnv("COLUMNS", "50");
+    std::ostringstream out, failed;
+    pack::TPackIo io{out, failed, true, "", nullptr, [&](size_t item, int64_t done) {
+                         if (item == 2 && done == 40000) WriteFileBytes(p.dir / "src\\sub\\b.bin", {1});
+                     }};
+    EXPECT_EQ(pack::PackMain({"create", "-t", "T", "-o", p.Path("o.arc"), "-j", "1", p.src}, io), 1);
+    SetEnv("COLUMNS", nullptr);
+    const std::string shown = failed.str();
+    EXPECT_EQ(shown.find("100%"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(format::kFileListName), std::string::npos) << shown;
+    EXPECT_NE(shown.find("file changed while packing"), std::string::npos) << shown;
+    for (size_t at = shown.find('\r'); at != std::string::npos; at = shown.find('\r', at + 1)) {
+        const size_t end = shown.find_first_of("\r\n", at + 1);
+        EXPECT_LE((end == std::string::npos ? shown.size() : end) - at - 1, 49u) << shown;
+    }
+}
+
+// extract: two entries that would land on one name without --full-path stop
+// the run before anything is written, naming both.
+TEST(PackExtract, TwoEntriesOfOneLastNameStopTheRun) {
+    Payload p;
+    MakeFiles(p.Path("two"), {"a/x.txt", "b/x.txt", "c/y.txt"});
+    ASSERT_EQ(Pack({"create", "-t", "T", "-o", p.Path("two.arc"), p.Path("two")}).status, 0);
+    ArchiveBuilder bare;  // no file list: found by passing over the entries
+    bare.Header("B", 2, 2).Entry("c:\\a\\x.txt", 0, {'1'}).Entry("c:\\b\\x.txt", 0, {'2'}).End();
+    WriteFileBytes(p.dir / "bare.arc", bare.Data());
+    for (const char* name : {"two.arc", "bare.arc"}) {
+        SCOPED_TRACE(name);
+        const std::string target = p.Path(std::string("out-") + name);
+        auto r = Pack({"extract", p.Path(name), "-d", target});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("c:\\a\\x.txt and c:\\b\\x.txt would both be restored as"), std::string::npos) << r.err;
+        EXPECT_FALSE(FileExists(Under(target, "x.txt")));
+        r = Pack({"extract", p.Path(name), "-d", target, "--full-path", "-q"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(FileExists(Under(target, "b/x.txt")));
+    }
+}
+
+#ifndef _WIN32
+// extract --codepage: names stored in another code page come out right.
+TEST(PackExtract, TakesTheCodePageAsListDoes) {
+    Payload p;
+    const std::string name = "\xD0\xBC\xD0\xB8\xD1\x80.txt";  // мир.txt
+    MakeFiles(p.Path("cyr"), {name});
+    ASSERT_EQ(Pack({"create", "-t", "T", "-o", p.Path("c.arc"), "--codepage", "1251", p.Path("cyr")}).status, 0);
+    auto r = Pack({"extract", p.Path("c.arc"), "-d", p.Path("x"), "--codepage", "1251"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FilesIn(p.Path("x")), std::vector<std::string>{name});
+    // The overwrite rules look at the converted name.
+    r = Pack({"extract", p.Path("c.arc"), "-d", p.Path("x"), "--codepage", "1251", "--mode", "no-overwrite"});
+    EXPECT_NE(r.out.find("0 files restored into " + p.Path("x") + ", 1 skipped"), std::string::npos) << r.out;
+}
+#endif
+
+// Volumes are filled: each but the last ends within a few bytes of the size,
+// for sizes with and without suffixes, compressible data or not, any -j.
+TEST(PackVolumes, FilledToWithinAFewBytesOfTheSize) {
+    struct Case {
+        const char* size;
+        int64_t bytes;
+        bool text;
+    };
+    const Case cases[] = {
+        {"64k", 65536, false}, {"65537", 65537, true}, {"100000", 100000, false}, {"1M", 1 << 20, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.size);
+        Payload p;
+        const Bytes big = Filler(k.bytes * 3 + 5000, 17, k.text);
+        WriteFileBytes(p.dir / "src\\big", big);
+        ASSERT_EQ(
+            Pack({"create", "-t", "F", "-o", p.Path("one.arc"), "-j", "1", "--volume-size", k.size, p.src}).status, 0);
+        ASSERT_EQ(Pack({"create", "-t", "F", "-o", p.Path("two.arc"), "-j3", "--volume-size", k.size, p.src}).status,
+                  0);
+        std::vector<std::string> volumes = {"one.arc"};
+        for (int v = 2; FileExists(p.dir / ("one.00" + std::to_string(v))); ++v)
+            volumes.push_back("one.00" + std::to_string(v));
+        ASSERT_GE(volumes.size(), 2u);
+        for (size_t v = 0; v < volumes.size(); ++v) {
+            const Bytes one = ReadFileBytes(p.dir / volumes[v]);
+            std::string other = volumes[v];
+            other.replace(0, 3, "two");
+            EXPECT_EQ(one, ReadFileBytes(p.dir / other)) << volumes[v];
+            EXPECT_LE(static_cast<int64_t>(one.size()), k.bytes) << volumes[v];
+            if (v + 1 < volumes.size()) EXPECT_GE(static_cast<int64_t>(one.size()), k.bytes - 32) << volumes[v];
+        }
+        EXPECT_EQ(Pack({"test", "-q", p.Path("one.arc")}).status, 0);
+        ASSERT_EQ(Pack({"extract", p.Path("one.arc"), "-d", p.Path("x"), "-q"}).status, 0);
+        EXPECT_EQ(ReadFileBytes(p.dir / "x\\big"), big);
+    }
+}
