@@ -195,6 +195,9 @@ TEST(WriterVolumes, EveryVolumeWithinTheLimitAndRestoredAcrossThem) {
         ASSERT_GE(written.size(), 2u);
         for (size_t v = 0; v < written.size(); ++v) {
             EXPECT_LE(fs::file_size(written[v]), size_t(TArchiveWriter::kMinVolumeSize));
+            // Filled: only the last volume ends far from the limit.
+            if (v + 1 < written.size())
+                EXPECT_GE(fs::file_size(written[v]), size_t(TArchiveWriter::kMinVolumeSize - 48)) << v;
             if (v == 0) continue;
             EXPECT_EQ(PathToUtf8(written[v].filename()), "v.00" + std::to_string(v + 1));
             Bytes vol = ReadFileBytes(PathToUtf8(written[v]));
@@ -210,6 +213,80 @@ TEST(WriterVolumes, EveryVolumeWithinTheLimitAndRestoredAcrossThem) {
         EXPECT_EQ(disks.size(), written.size() - 1);
         for (size_t i = 0; i < data.size(); ++i)
             EXPECT_EQ(ReadFileBytes(f.dir / ("out\\f" + std::to_string(i))), data[i]);
+    }
+}
+
+// A block holds 16384 bytes of its file unless it is the file's last, or it
+// ends a volume, or it begins one with the rest of the block cut there.
+TEST(WriterVolumes, ShortBlocksOnlyAtTheEndsOfFilesAndVolumes) {
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "compressible" : "incompressible");
+        Fixture f;
+        f.writer.Title = "Cut";
+        f.writer.MaxSize = 70001;
+        f.writer.Jobs = 2;
+        const Bytes data = Filler(text ? 3000000 : 300000, 5, text);
+        f.Add("big", data);
+        f.Add("small", Filler(5000, 6, text));
+        const auto written = f.writer.WriteArchive(Utf8ToPath(NativePath(f.dir / "c.arc")));
+        ASSERT_GE(written.size(), 3u);
+        struct TBlock {
+            size_t entry;
+            int32_t size;
+            bool first, last;  // of its volume's block stream
+        };
+        std::vector<TBlock> blocks;
+        size_t entry = 0;
+        for (size_t v = 0; v < written.size(); ++v) {
+            const Bytes vol = ReadFileBytes(PathToUtf8(written[v]));
+            Cursor c{vol};
+            auto stream = [&] {
+                c.Magic();
+                const size_t start = blocks.size();
+                for (int32_t n; (n = c.Int()) != 0;) {
+                    const Bytes payload = c.Take(static_cast<size_t>(n < 0 ? -n : n));
+                    blocks.push_back({entry, n < 0 ? -n : static_cast<int32_t>(Inflate(payload).size()), false, false});
+                }
+                if (blocks.size() > start) {
+                    blocks[start].first = true;
+                    blocks.back().last = true;
+                }
+            };
+            if (v == 0) {
+                c.Text();
+                c.Int();
+                c.Int();
+            } else {
+                stream();  // the entry that goes on from the volume before
+            }
+            for (;;) {
+                const std::string name = c.Text();
+                if (name.empty() || format::IsNextDiskName(name)) break;
+                c.Int();
+                ++entry;
+                stream();
+            }
+        }
+        ASSERT_EQ(entry, 3u);  // the file list and the two files
+        int cuts = 0;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const bool endOfFile = i + 1 == blocks.size() || blocks[i + 1].entry != blocks[i].entry;
+            if (blocks[i].size == format::kBlockSize || endOfFile) continue;
+            // A cut: the head ends one volume, the rest begins the next.
+            EXPECT_TRUE(blocks[i].last) << i;
+            ASSERT_LT(i + 1, blocks.size());
+            EXPECT_TRUE(blocks[i + 1].first) << i;
+            EXPECT_EQ(blocks[i].size + blocks[i + 1].size, format::kBlockSize) << i;
+            ++i;
+            ++cuts;
+        }
+        EXPECT_GE(cuts, 2);
+        TBackupFile backup;
+        RecordingHost host;
+        backup.Host = &host;
+        backup.OnNeedDisk = [](TObject*, uint16_t, bool&) {};
+        ASSERT_TRUE(backup.Restore(f.dir / "c.arc", f.dir / "out"));
+        EXPECT_EQ(ReadFileBytes(f.dir / "out\\big"), data);
     }
 }
 
