@@ -10,6 +10,9 @@ file(WRITE "${WORK}/src/readme.txt" "read me\r\n")
 string(REPEAT "block of text, " 5000 text)
 file(WRITE "${WORK}/src/sub/long.txt" "${text}")
 file(WRITE "${WORK}/stub.exe" "MZ stub")
+# The program and help file a setup starts and links to, named after the title.
+file(WRITE "${WORK}/prog/Smoke.exe" "MZ")
+file(WRITE "${WORK}/prog/Smoke.hlp" "help")
 
 function(pack expected)
   # A run that does not end within the timeout is a hang, and a failure.
@@ -38,7 +41,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/src/sub/long.
 if(differ)
   message(FATAL_ERROR "extracted file differs")
 endif()
-pack(0 build -t Smoke -o setup.exe --stub stub.exe src)
+pack(0 build -t Smoke -o setup.exe --stub stub.exe src prog)
 pack(0 extract setup.exe -d flat -q)
 if(NOT EXISTS "${WORK}/flat/long.txt")
   message(FATAL_ERROR "setup file not extracted")
@@ -80,3 +83,76 @@ if(NOT err MATCHES "split.002: this is a later volume of a split archive \\(volu
   message(FATAL_ERROR "list of a later volume printed: ${err}")
 endif()
 pack(0 test split.arc)
+
+# Volumes are filled: every one but the last ends within a few bytes of the size.
+foreach(volume split.arc split.002)
+  file(SIZE "${WORK}/${volume}" size)
+  if(size LESS 65504 OR size GREATER 65536)
+    message(FATAL_ERROR "${volume} holds ${size} bytes, not within 32 of 65536")
+  endif()
+endforeach()
+pack(0 create -t Split -o split-k.arc --volume-size 64k split)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/split.002" "${WORK}/split-k.002"
+                RESULT_VARIABLE differ)
+if(differ)
+  message(FATAL_ERROR "--volume-size 64k and 65536 differ")
+endif()
+
+# Every spelling of the options makes the same archive, quietly.
+set(forms
+    "--title Smoke --output form.arc --jobs 2 --quiet src"
+    "-tSmoke -oform.arc -j2 -q src"
+    "--title=Smoke --output=form.arc --jobs=2 --quiet -- src")
+foreach(shown IN LISTS forms)
+  string(REPLACE " " ";" args "${shown}")
+  file(REMOVE "${WORK}/form.arc")
+  pack(0 create ${args})
+  if(NOT out STREQUAL "")
+    message(FATAL_ERROR "create ${shown} printed: ${out}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/smoke.arc" "${WORK}/form.arc"
+                  RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "create ${shown} made another archive")
+  endif()
+endforeach()
+
+# Each command's help, the same from "help COMMAND", on standard output.
+foreach(command build create list test extract)
+  pack(0 ${command} --help)
+  set(help "${out}")
+  pack(0 help ${command})
+  if(NOT out STREQUAL help OR NOT help MATCHES "^usage: ostrel-pack ${command} .*Options:.*-h, --help.*Example:")
+    message(FATAL_ERROR "help ${command} printed:\n${out}\n${command} --help printed:\n${help}")
+  endif()
+endforeach()
+
+# Refusals: -o -, a title Windows reserves, a payload without TITLE.exe.
+pack(2 create -t Smoke -o - src)
+if(NOT err MATCHES "cannot write to standard output" OR EXISTS "${WORK}/-")
+  message(FATAL_ERROR "create -o - printed: ${err}")
+endif()
+pack(2 build -t CON -o con-setup.exe --stub stub.exe missing)
+pack(1 build -t Other -o other-setup.exe --stub stub.exe src)
+if(NOT err MATCHES "the payload holds no Other.exe" OR EXISTS "${WORK}/other-setup.exe")
+  message(FATAL_ERROR "build without Other.exe printed: ${err}")
+endif()
+
+# list: per file size, packed size, ratio, date-time, name; a total line.
+pack(0 list smoke.arc)
+if(NOT out MATCHES "Size +Packed +Ratio +Date-time +Name\n" OR NOT out MATCHES "\n +[0-9]+ +[0-9]+ +-?[0-9]+% +2 files, [0-9]+ bytes\n")
+  message(FATAL_ERROR "list printed: ${out}")
+endif()
+
+# extract: what the mode skipped, and two files that would land on one name.
+pack(0 extract smoke.arc -d out --full-path --mode no-overwrite)
+if(NOT out MATCHES "0 files restored into out, 2 skipped")
+  message(FATAL_ERROR "extract --mode no-overwrite printed: ${out}")
+endif()
+file(WRITE "${WORK}/same/a/x.txt" "a")
+file(WRITE "${WORK}/same/b/x.txt" "b")
+pack(0 create -t Same -o same.arc same)
+pack(1 extract same.arc -d same-out)
+if(NOT err MATCHES "c:.a.x\\.txt and c:.b.x\\.txt would both be restored" OR EXISTS "${WORK}/same-out/x.txt")
+  message(FATAL_ERROR "extract of two x.txt printed: ${err}")
+endif()
