@@ -42,6 +42,10 @@ make_corpus() {
     >"$work/blocks/text.txt"
   python3 -c 'import random,sys; r=random.Random(2); sys.stdout.buffer.write(bytes(r.randrange(256) for _ in range(16500)))' \
     >"$work/blocks/noise.bin"
+  # The program and help file a setup file's payload must and should hold.
+  mkdir -p "$work/setup-program"
+  printf 'MZ' >"$work/setup-program/Setup.exe"
+  printf 'help\r\n' >"$work/setup-program/Setup.hlp"
   find "$work" -exec touch -t "$stamp" {} +
 
   local a=$work/out
@@ -78,7 +82,7 @@ open(sys.argv[2], "wb").write(volume1 + b"\xffOSTREL-FUZZ-VOLUME\xff" + volume2)
 PY
   # A setup file around a stand-in stub: "MZ" and a few bytes.
   printf 'MZ\x90\x00stand-in setup stub\x00' >"$work/stub.exe"
-  "$pack" build -q -j 1 -t Setup --stub "$work/stub.exe" -o "$a/setup.exe" "$work/several"
+  "$pack" build -q -j 1 -t Setup --stub "$work/stub.exe" -o "$a/setup.exe" "$work/several" "$work/setup-program"
 
   rm -rf "$seeds"
   mkdir -p "$seeds/fuzz_contents" "$seeds/fuzz_restore" "$seeds/fuzz_test"

@@ -33,6 +33,10 @@ TEST_F(WizardTest, ShowsTheArchiveTitleOnTheFirstPageAndMakesTheProgramFolder) {
     const std::string title = "Start Title Test";
     ASSERT_TRUE(ForceDirectories(dir / "payload"));
     test::WriteFileBytes(dir / "payload\\readme.txt", test::TextBytes("hello\r\n"));
+    // The program and help file build wants; the wizard is closed before
+    // the program would start.
+    test::WriteFileBytes(dir / ("payload\\" + title + ".exe"), test::TextBytes("MZ"));
+    test::WriteFileBytes(dir / ("payload\\" + title + ".hlp"), test::TextBytes("help\r\n"));
     ASSERT_TRUE(PackSetupFile(title, dir / "packed.exe", dir / "payload"));
     RemoveDirectoryA((kRoot + title).c_str());
     ASSERT_EQ(GetFileAttributesA((kRoot + title).c_str()), INVALID_FILE_ATTRIBUTES);

@@ -31,6 +31,9 @@ mkdir -p "$work/payload/sub"
 cd "$work"
 printf 'read me\r\n' >payload/readme.txt
 seq 1 20000 >payload/sub/numbers.txt
+# The program a setup starts when it is done, and its help file: build wants both.
+printf 'MZ' >payload/Packaged.exe
+printf 'help\r\n' >payload/Packaged.hlp
 cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >cpack.log 2>&1 || {
   cat cpack.log
   fail "cpack"
