@@ -622,8 +622,12 @@ std::string ReadFailure(const std::exception& e) {
 // early (a name length of 0 where an entry should be). One per line.
 std::string MissingFiles(const std::vector<TEntryInfo>& listed, size_t held,
                          const TCodePage& codePage = TCodePage("1252")) {
-    std::string message = "the archive ends before " + std::to_string(listed.size() - held) + " of the " +
-                          std::to_string(listed.size()) + " files that its file list names:";
+    const size_t missing = listed.size() - held;
+    const std::string files = Count(static_cast<int64_t>(listed.size()), "file");
+    std::string message = "the archive ends before " +
+                          (missing == listed.size() ? std::string(missing == 1 ? "the " : "all ") + files
+                                                    : std::to_string(missing) + " of the " + files) +
+                          " that its file list names:";
     for (size_t i = held; i < listed.size(); ++i) message += "\n  " + codePage.ToUtf8(listed[i].Name);
     return message;
 }
@@ -960,8 +964,8 @@ int Test(const TArgs& a, TPackIo& io) {
                 prefixAgrees = listed[i].Name == walk.Entries[i].Name;
             if (prefixAgrees) throw Exception(MissingFiles(listed, walk.Entries.size()));
             if (listed.size() != walk.Entries.size())
-                throw Exception("the file list names " + std::to_string(listed.size()) + " files, the archive holds " +
-                                std::to_string(walk.Entries.size()));
+                throw Exception("the file list names " + Count(static_cast<int64_t>(listed.size()), "file") +
+                                ", the archive holds " + std::to_string(walk.Entries.size()));
             for (size_t i = 0; i < listed.size(); ++i) {
                 const auto& l = listed[i];
                 const auto& e = walk.Entries[i];

@@ -36,9 +36,10 @@ struct TInputs {
 // A directory argument gives its files (recursively, sorted) with their paths
 // relative to it; a file argument its bare name. A link to a file is read as
 // the file; what is not a regular file or a folder is skipped with a note, as
-// is an empty folder. Date-times are the files' last-write times, capped at
-// sourceDateEpoch when given (Unix seconds) and then taken in UTC, and each file's stamp is taken
-// for the writer's check that it did not change. For a file for which skip()
+// is an empty folder. Date-times are the files' last-write times in local
+// time; with sourceDateEpoch (Unix seconds) they are capped at it and taken
+// in UTC. Each file's stamp is taken for the writer's check that it did not
+// change. For a file for which skip()
 // gives a reason (the output being written), the file is skipped with that
 // reason. Nothing is raised: every failure goes to Problems.
 TInputs CollectInputs(const std::vector<std::string>& arguments, const TCodePage& codePage,
