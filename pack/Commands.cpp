@@ -804,7 +804,7 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
         return kExitSignal + io.Stop->load();
     }
 
-    (void)build.NoUninstaller;
+    (void)build.NoUninstaller;  // read when build adds the uninstaller
     // The bar shows each file by the path the user gave, not its stored name.
     std::map<std::string, std::string> shown;
     for (size_t i = 0; i < inputs.Items.size(); ++i) shown.emplace(inputs.Items[i].Name, inputs.Paths[i]);
@@ -1131,9 +1131,10 @@ int Extract(const TArgs& a, TPackIo& io) {
     std::string engineError, diskError;
     backup.OnError = [&](TObject*, int32_t, std::string message) { engineError = message; };
     TExtractSignals signals;
-    backup.OnProgress = [&](TObject*, std::string name, TPercentage percent, bool& Continue) {
+    // The engine names the file by its target path, in the archive's code
+    // page: the bar shows the name OnRestoreFile noted, in UTF-8.
+    backup.OnProgress = [&](TObject*, std::string, TPercentage percent, bool& Continue) {
         if (gExtractSignal) Continue = false;
-        (void)name;
         bar.Update(percent, shown);
     };
     backup.OnNeedDisk = [&](TObject*, uint16_t disk, bool& Continue) {
