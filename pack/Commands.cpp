@@ -923,7 +923,8 @@ int List(const TArgs& a, TPackIo& io) {
         const int64_t saved = (size - packedSize) * 100 / size;
         return std::to_string(saved) + "%";
     };
-    io.Out << "Title: " << codePage->ToUtf8(title) << "\n";
+    // A title from an older archive may hold a line break: shown escaped.
+    io.Out << "Title: " << Printable(codePage->ToUtf8(title)) << "\n";
     char line[96];
     std::snprintf(line, sizeof line, "%12s  %12s  %5s  %-19s  ", "Size", "Packed", "Ratio", "Date-time");
     io.Out << line << "Name\n";

@@ -1277,6 +1277,14 @@ TEST(PackList, PackedSizesAndIsoDateTimes) {
         << r.out;
     EXPECT_NE(r.out.find("\"packed_size\": 0}]}"), std::string::npos) << r.out;
 
+    // A title with a line break, as an older packer may have stored it, is
+    // shown escaped on the listing's one title line.
+    ArchiveBuilder broken;
+    broken.Header("two\nlines\tand a tab", 0, 0).End();
+    WriteFileBytes(dir / "t.arc", broken.Data());
+    r = Pack({"list", NativePath(dir / "t.arc")});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "Title: two\\nlines\\tand a tab\n") << r.out;
+
     // Split over volumes: every volume's share of a file is counted once.
     Payload p;
     WriteFileBytes(p.dir / "src\\noise.bin", Filler(200000, 4, false));
