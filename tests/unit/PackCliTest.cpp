@@ -1324,10 +1324,11 @@ TEST(PackBuild, TheProgramIsRequiredAndTheHelpFileWarnedOf) {
         MakeFiles(p.Path("payload"), k.files);
         auto r = Pack({"build", "-t", "App", "-o", p.Path("s.exe"), "--stub", p.Stub(), p.Path("payload")});
         EXPECT_EQ(r.status, k.status) << r.err;
-        if (*k.message)
+        if (*k.message) {
             EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
-        else
+        } else {
             EXPECT_EQ(r.err, "");
+        }
         EXPECT_EQ(FileExists(p.dir / "s.exe"), k.status == 0);
     }
 }
@@ -1501,7 +1502,9 @@ TEST(PackVolumes, FilledToWithinAFewBytesOfTheSize) {
             other.replace(0, 3, "two");
             EXPECT_EQ(one, ReadFileBytes(p.dir / other)) << volumes[v];
             EXPECT_LE(static_cast<int64_t>(one.size()), k.bytes) << volumes[v];
-            if (v + 1 < volumes.size()) EXPECT_GE(static_cast<int64_t>(one.size()), k.bytes - 32) << volumes[v];
+            if (v + 1 < volumes.size()) {
+                EXPECT_GE(static_cast<int64_t>(one.size()), k.bytes - 32) << volumes[v];
+            }
         }
         EXPECT_EQ(Pack({"test", "-q", p.Path("one.arc")}).status, 0);
         ASSERT_EQ(Pack({"extract", p.Path("one.arc"), "-d", p.Path("x"), "-q"}).status, 0);

@@ -196,8 +196,9 @@ TEST(WriterVolumes, EveryVolumeWithinTheLimitAndRestoredAcrossThem) {
         for (size_t v = 0; v < written.size(); ++v) {
             EXPECT_LE(fs::file_size(written[v]), size_t(TArchiveWriter::kMinVolumeSize));
             // Filled: only the last volume ends far from the limit.
-            if (v + 1 < written.size())
+            if (v + 1 < written.size()) {
                 EXPECT_GE(fs::file_size(written[v]), size_t(TArchiveWriter::kMinVolumeSize - 48)) << v;
+            }
             if (v == 0) continue;
             EXPECT_EQ(PathToUtf8(written[v].filename()), "v.00" + std::to_string(v + 1));
             Bytes vol = ReadFileBytes(PathToUtf8(written[v]));
