@@ -527,6 +527,7 @@ TWalk WalkArchive(const TSource& src, const std::function<void(int64_t, int64_t,
 struct TPacked {
     std::vector<std::string> Names;
     std::vector<int64_t> Sizes;
+    std::string MissingVolume;  // the digits of a later volume that is not there; Sizes then fall short
 };
 
 TPacked PackedEntries(const TSource& src) {
@@ -569,7 +570,10 @@ TPacked PackedEntries(const TSource& src) {
             const std::string digits = Digits3(next);
             if (src.Setup) throw Exception("missing volume " + digits + " (a setup file holds one volume)");
             current = format::VolumeFileName(src.Path, next);
-            if (!FileExists(current)) throw Exception("missing volume " + digits);
+            if (!FileExists(current)) {
+                result.MissingVolume = digits;
+                return result;
+            }
             volume = next;
             stream = std::make_unique<TFileStream>(current, fmOpenRead | fmShareDenyNone);
             size = stream->Size();
@@ -862,6 +866,7 @@ int List(const TArgs& a, TPackIo& io) {
     int32_t totalSize = 0, fileCount = 0;
     std::vector<TEntryInfo> entries;
     std::vector<int64_t> packed;
+    std::string missingVolume;
     try {
         const TSource src = OpenSource(file);
         bool hasList = false;
@@ -896,8 +901,15 @@ int List(const TArgs& a, TPackIo& io) {
             title = walk.Title;
             entries = std::move(walk.Entries);
         }
-        packed = PackedEntries(src).Sizes;
-        if (packed.size() != entries.size())
+        TPacked found = PackedEntries(src);
+        packed = std::move(found.Sizes);
+        missingVolume = found.MissingVolume;
+        if (!missingVolume.empty())
+            // The file list is whole in the volumes that are there; only the
+            // packed sizes need the others.
+            io.Err << "ostrel-pack: warning: " << file << ": missing volume " << missingVolume
+                   << ": packed sizes are not shown\n";
+        else if (packed.size() != entries.size())
             throw Exception("the file list names " + Count(static_cast<int64_t>(entries.size()), "file") +
                             ", the archive holds " + std::to_string(packed.size()));
     } catch (const std::exception& e) {
@@ -912,7 +924,7 @@ int List(const TArgs& a, TPackIo& io) {
             io.Out << (i ? ", " : "") << "{\"name\": " << JsonString(codePage->ToUtf8(entries[i].Name))
                    << ", \"datetime\": " << entries[i].DateTime << ", \"modified\": \""
                    << IsoDateTime(entries[i].DateTime) << "\", \"size\": " << entries[i].Size
-                   << ", \"packed_size\": " << packed[i] << "}";
+                   << ", \"packed_size\": " << (missingVolume.empty() ? std::to_string(packed[i]) : "null") << "}";
         io.Out << "]}\n";
         return kExitOk;
     }
@@ -929,19 +941,20 @@ int List(const TArgs& a, TPackIo& io) {
     std::snprintf(line, sizeof line, "%12s  %12s  %5s  %-19s  ", "Size", "Packed", "Ratio", "Date-time");
     io.Out << line << "Name\n";
     int64_t sum = 0, packedSum = 0;
+    const bool known = missingVolume.empty();
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
-        std::snprintf(line, sizeof line, "%12lld  %12lld  %5s  %-19s  ", static_cast<long long>(e.Size),
-                      static_cast<long long>(packed[i]), ratio(e.Size, packed[i]).c_str(),
+        std::snprintf(line, sizeof line, "%12lld  %12s  %5s  %-19s  ", static_cast<long long>(e.Size),
+                      known ? std::to_string(packed[i]).c_str() : "-", known ? ratio(e.Size, packed[i]).c_str() : "-",
                       FormatDosDateTime(e.DateTime).c_str());
         io.Out << line << codePage->ToUtf8(e.Name) << "\n";
         sum += e.Size;
-        packedSum += packed[i];
+        if (known) packedSum += packed[i];
     }
     std::snprintf(line, sizeof line, "%12s  %12s  %5s  %-19s  ", "------------", "------------", "-----", "");
     io.Out << line << "-------\n";
-    std::snprintf(line, sizeof line, "%12lld  %12lld  %5s  %-19s  ", static_cast<long long>(sum),
-                  static_cast<long long>(packedSum), ratio(sum, packedSum).c_str(), "");
+    std::snprintf(line, sizeof line, "%12lld  %12s  %5s  %-19s  ", static_cast<long long>(sum),
+                  known ? std::to_string(packedSum).c_str() : "-", known ? ratio(sum, packedSum).c_str() : "-", "");
     io.Out << line << Count(static_cast<int64_t>(entries.size()), "file") << ", " << Count(sum, "byte") << "\n";
     return kExitOk;
 }

@@ -267,6 +267,16 @@ TEST(PackRoundTrip, VolumesAndAMissingOne) {
         EXPECT_EQ(r.status, 1) << command;
         EXPECT_NE(r.err.find("missing volume 002"), std::string::npos) << r.err;
     }
+    // The file list is whole in the first volume: list still shows it, with
+    // no packed sizes, and says why.
+    r = Pack({"list", p.Path("v.arc")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("missing volume 002: packed sizes are not shown"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("200000             -      -  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("noise.bin"), std::string::npos) << r.out;
+    r = Pack({"list", "--json", p.Path("v.arc")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"size\": 200000, \"packed_size\": null"), std::string::npos) << r.out;
 }
 
 TEST(PackRoundTrip, FileListThatGoesOnInTheNextVolume) {
@@ -481,7 +491,7 @@ TEST(PackStub, TheArchChoosesTheStubAndStubFileWins) {
     const std::string program = p.Path("root\\bin\\ostrel-pack");
     auto run = [&](std::vector<std::string> args) {
         std::ostringstream out, err;
-        pack::TPackIo io{out, err, false, program};
+        pack::TPackIo io{out, err, false, program, nullptr, {}};
         return Result{pack::PackMain(args, io), out.str(), err.str()};
     };
     auto stubOf = [&](const std::string& name) {
