@@ -23,6 +23,7 @@
 #include "Inputs.h"
 #include "SetupFile.h"
 #include "Terminal.h"
+#include "Uninstaller.h"
 #include "Writer.h"
 
 #ifndef OSTREL_VERSION
@@ -44,8 +45,10 @@ public:
 const char* const kUsage =
     "usage: ostrel-pack COMMAND [OPTIONS]\n"
     "\n"
-    "  build   -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [-j N] [--codepage CP] [-q] PATH...\n"
-    "          build a setup file: the setup stub, an archive of PATH..., the trailer\n"
+    "  build   -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [--no-uninstaller] [-j N]\n"
+    "          [--codepage CP] [-q] PATH...\n"
+    "          build a setup file: the setup stub, an archive of PATH... (with the\n"
+    "          uninstaller as unist.exe unless PATH... has one), the trailer\n"
     "  create  -t TITLE -o OUT.arc [--volume-size BYTES] [-j N] [--codepage CP] [-q] PATH...\n"
     "          create an archive, split into volumes OUT.002, OUT.003... under BYTES\n"
     "  list    [--json] [--codepage CP] FILE\n"
@@ -73,9 +76,10 @@ struct TCommand {
 
 const TCommand kCommands[] = {
     {"build",
-     "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [-j N] [--codepage CP] [-q] PATH...",
+     "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [--no-uninstaller] [-j N] [--codepage CP] "
+     "[-q] PATH...",
      {"-t", "-o", "--arch", "--stub", "-j", "--codepage"},
-     {"-q"}},
+     {"-q", "--no-uninstaller"}},
     {"create",
      "ostrel-pack create -t TITLE -o OUT.arc [--volume-size BYTES] [-j N] [--codepage CP] [-q] PATH...",
      {"-t", "-o", "--volume-size", "-j", "--codepage"},
@@ -420,8 +424,8 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
         throw EUsage("the title cannot be written in code page " + std::to_string(codePage->Number()) + ": " + *title);
 
     fs::path stub;
+    const std::string arch = a.Value("--arch").value_or(kDefaultArch);
     if (setup) {
-        const std::string arch = a.Value("--arch").value_or(kDefaultArch);
         if (arch != "x86" && arch != "x64") throw EUsage("unknown --arch " + arch + " (x86 or x64)");
         if (auto s = a.Value("--stub")) {
             stub = Utf8ToPath(*s);
@@ -501,6 +505,13 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
         return kExitFailure;
     }
     for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
+    TUninstaller uninstaller;  // its temporary file goes when the run ends
+    const bool NoUninstaller = a.Has("--no-uninstaller");
+    if (setup && !NoUninstaller)
+        if (std::string w = uninstaller.AddTo(inputs, writer.Title,
+                                              UninstallerCandidates(io.ProgramPath, UninstallerArch(stub, arch)));
+            !w.empty())
+            io.Err << "ostrel-pack: warning: " << w << "\n";
     if (io.Stop && io.Stop->load()) {
         io.Err << "ostrel-pack: stopped; " << *out << " was not written\n";
         return kExitSignal + io.Stop->load();

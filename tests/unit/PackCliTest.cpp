@@ -148,7 +148,8 @@ TEST(PackRoundTrip, BuildSetupFileRestoresFlat) {
 TEST(PackRoundTrip, SignedSetupFileIsReadBeforeItsCertificateTable) {
     Payload p;
     WriteFileBytes(p.dir / "pe.exe", TPeImage{}.Build());
-    auto r = Pack({"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Path("pe.exe"), p.src});
+    auto r = Pack(
+        {"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Path("pe.exe"), "--no-uninstaller", p.src});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes setup = ReadFileBytes(p.dir / "setup.exe");
     ASSERT_EQ(setup.size() % 8, 0u);
@@ -692,7 +693,7 @@ TEST(PackChanged, AFileRewrittenWhileReadFails) {
         const std::string out = p.Path(k.setup ? "o.exe" : "o.arc");
         WriteFileBytes(out, TextBytes("earlier"));
         std::vector<std::string> args = {k.setup ? "build" : "create", "-t", "T", "-o", out, "-q"};
-        if (k.setup) args.insert(args.end(), {"--stub", p.Stub()});
+        if (k.setup) args.insert(args.end(), {"--stub", p.Stub(), "--no-uninstaller"});
         args.insert(args.end(), k.options.begin(), k.options.end());
         args.push_back(p.src);
         auto r = Pack(args, [&](size_t item, int64_t done) {
