@@ -10,6 +10,7 @@ namespace ostrel {
 
 const char* const kInstallRoot = "c:\\program files\\ostrel\\";
 TForm1* Form1 = nullptr;
+bool Unattended = false;
 std::unique_ptr<TStringList> FileList;
 
 namespace {
@@ -159,9 +160,9 @@ void TForm1::FormCreate(TObject*) {
         BackupFile1.ReadContentsFromStream(ArchiveStream.get(), FileList.get(), title);
         Label1->SetCaption(title);
     } catch (...) {
-        Application.MessageBox("this is not a valid Selfextracting archive", Application.Title, MB_OK);
+        if (!Unattended) Application.MessageBox("this is not a valid Selfextracting archive", Application.Title, MB_OK);
         CoUninitialize();
-        ExitProcess(0);
+        ExitProcess(Unattended ? 2 : 0);
     }
 }
 
@@ -230,6 +231,31 @@ void TForm1::RunInstallation() {
     CreateIcons();
     WriteRegistry();
     CloseDown();
+}
+
+int TForm1::RunUnattended(const std::string& folder) {
+    // The engine's error dialogs are not shown: the exit status tells.
+    struct TQuietHost : THost {
+        void ShowErrorDialog(const std::string&) override {}
+        bool ConfirmDialog(const std::string&) override { return false; }
+    };
+    static TQuietHost quiet;
+    BackupFile1.Host = &quiet;
+    const std::string target = folder.empty() ? kInstallRoot + Label1->Caption() : folder;
+    if (!ForceDirectories(target)) return 1;
+    Label6->SetCaption(target);
+    CheckBox1->SetChecked(true);
+    CheckBox2->SetChecked(true);
+    CheckBox3->SetChecked(false);
+    ArchiveStream->Seek(ArchiveOffset, TSeekOrigin::soBeginning);
+    const bool restored = BackupFile1.RestoreFromStream(ArchiveStream.get(), target);
+    try {
+        CreateIcons();
+        WriteRegistry();
+    } catch (...) {
+        return 1;
+    }
+    return restored ? 0 : 1;
 }
 
 void TForm1::Button3Click(TObject*) {
