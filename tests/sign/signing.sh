@@ -61,7 +61,7 @@ check)
   printf 'read me\r\n' >payload/readme.txt
   seq 1 60000 >payload/sub/numbers.txt
   head -c 100000 /dev/urandom >payload/sub/noise.bin
-  "$pack" build -q --arch x64 -t Signed -o setup.exe payload || fail "ostrel-pack build"
+  "$pack" build -q --arch x64 --no-uninstaller -t Signed -o setup.exe payload || fail "ostrel-pack build"
   size=$(stat -c %s setup.exe)
   [ $((size % 8)) -eq 0 ] || fail "setup file of $size bytes: not a multiple of 8"
 
