@@ -15,6 +15,14 @@ std::unique_ptr<TStringList> FileList;
 
 namespace {
 
+// The engine's dialogs in an unattended run: none; the exit status tells.
+class TQuietHost : public THost {
+public:
+    void ShowErrorDialog(const std::string&) override {}
+    bool ConfirmDialog(const std::string&) override { return false; }
+};
+TQuietHost QuietHost;
+
 const TFormDesc kWizard{"Ostrel Computers Ltd Setup system", 463, 310, biSystemMenu | biMinimize};
 
 constexpr int kTitleFont = 16;  // bold 12 points at 96 dpi
@@ -144,6 +152,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate(TObject*) {
     Notebook1->SetActivePage("0");
+    if (Unattended) BackupFile1.Host = &QuietHost;
     try {
         FileList = std::make_unique<TStringList>();
         std::string exe = Application.ExeName();
@@ -158,6 +167,9 @@ void TForm1::FormCreate(TObject*) {
         ArchiveStream->Seek(ArchiveOffset, TSeekOrigin::soBeginning);
         std::string title;
         BackupFile1.ReadContentsFromStream(ArchiveStream.get(), FileList.get(), title);
+        // Unattended, there is no one to see a damaged archive's message,
+        // and no title means no folder to install into.
+        if (Unattended && (BackupFile1.ErrorCode() != 0 || title.empty())) throw Exception("no archive");
         Label1->SetCaption(title);
     } catch (...) {
         if (!Unattended) Application.MessageBox("this is not a valid Selfextracting archive", Application.Title, MB_OK);
@@ -234,13 +246,6 @@ void TForm1::RunInstallation() {
 }
 
 int TForm1::RunUnattended(const std::string& folder) {
-    // The engine's error dialogs are not shown: the exit status tells.
-    struct TQuietHost : THost {
-        void ShowErrorDialog(const std::string&) override {}
-        bool ConfirmDialog(const std::string&) override { return false; }
-    };
-    static TQuietHost quiet;
-    BackupFile1.Host = &quiet;
     const std::string target = folder.empty() ? kInstallRoot + Label1->Caption() : folder;
     if (!ForceDirectories(target)) return 1;
     Label6->SetCaption(target);

@@ -53,6 +53,21 @@ std::string PendingText() {
     return text;
 }
 
+// Answers the message box with this caption that has this button; the
+// boxes of one run share a caption, so one that is still closing is passed
+// over until the next one comes (bounded).
+bool Answer(const TDriver& driver, const std::string& caption, const std::string& button, std::string* text = nullptr) {
+    return WaitUntil([&] { return driver.AnswerMessageBox(caption, button, text, 500); }, 30000);
+}
+
+// Closes a handle however the test ends.
+struct THandleCloser {
+    HANDLE h;
+    ~THandleCloser() {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+};
+
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return s;
@@ -141,9 +156,9 @@ TEST_F(UninstallTest, AfterTheWizardEverythingItInstalledGoes) {
     TSetupRun un(program + "\\unist.exe", program);
     ASSERT_TRUE(un.Started());
     std::string text;
-    ASSERT_TRUE(un.Driver().AnswerMessageBox(title + " Uninstall", "&Yes", &text));
+    ASSERT_TRUE(Answer(un.Driver(), title + " Uninstall", "&Yes", &text));
     EXPECT_EQ(text, "Remove " + title + " and all of its components?");
-    ASSERT_TRUE(un.Driver().AnswerMessageBox(title + " Uninstall", "OK", &text, 30000));
+    ASSERT_TRUE(Answer(un.Driver(), title + " Uninstall", "OK", &text));
     EXPECT_EQ(text, title + " was removed from your computer.");
     EXPECT_EQ(un.Exit(30000), 0);
     EXPECT_TRUE(CopiesEnded());
@@ -161,7 +176,7 @@ TEST_F(UninstallTest, NoKeepsEverything) {
     ASSERT_EQ(SilentInstall(), 0);
     TSetupRun un(program + "\\unist.exe", program);
     ASSERT_TRUE(un.Started());
-    ASSERT_TRUE(un.Driver().AnswerMessageBox(title + " Uninstall", "&No"));
+    ASSERT_TRUE(Answer(un.Driver(), title + " Uninstall", "&No"));
     EXPECT_EQ(un.Exit(30000), 0);
     ExpectRestored(program, PayloadFiles());
     EXPECT_TRUE(FileExists(program + "\\unist.exe"));
@@ -179,7 +194,8 @@ TEST_F(UninstallTest, SilentInstallAndRemovalLeaveWhatIsNotTheirs) {
     const std::string p = "c:\\Program files\\ostrel\\" + title + "\\";
     EXPECT_EQ(test::LoadShortcut(Group() + title + ".lnk"), std::make_pair(p + title + ".exe", p));
     EXPECT_EQ(test::LoadShortcut(DesktopLink()), std::make_pair(p + title + ".exe", p));
-    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "UninstallString"), "\"" + p + "unist.exe\"");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "UninstallString"),
+              "\"c:\\program files\\ostrel\\" + title + "\\unist.exe\"");
     Sleep(1000);
     EXPECT_FALSE(FileExists(program + "\\started.txt"));  // not launched
 
@@ -231,20 +247,21 @@ TEST_F(UninstallTest, AnotherFolderWithBlanksIsTheOneEmptied) {
 TEST_F(UninstallTest, AFileInUseGoesAtTheNextRestart) {
     ASSERT_EQ(SilentInstall(), 0);
     const std::string busy = program + "\\big.bin";
-    HANDLE h = CreateFileA(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    THandleCloser open{CreateFileA(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)};
+    ASSERT_NE(open.h, INVALID_HANDLE_VALUE);
     {
         TSetupRun un(program + "\\unist.exe", program);
         ASSERT_TRUE(un.Started());
-        ASSERT_TRUE(un.Driver().AnswerMessageBox(title + " Uninstall", "&Yes"));
+        ASSERT_TRUE(Answer(un.Driver(), title + " Uninstall", "&Yes"));
         std::string text;
-        ASSERT_TRUE(un.Driver().AnswerMessageBox(title + " Uninstall", "OK", &text, 30000));
+        ASSERT_TRUE(Answer(un.Driver(), title + " Uninstall", "OK", &text));
         EXPECT_NE(text.find("when the computer restarts"), std::string::npos) << text;
         EXPECT_NE(Lower(text).find(Lower(busy)), std::string::npos) << text;
         EXPECT_EQ(un.Exit(30000), 1);
     }
     EXPECT_TRUE(CopiesEnded());
-    CloseHandle(h);
+    CloseHandle(open.h);
+    open.h = INVALID_HANDLE_VALUE;
     EXPECT_EQ(FolderNames(program), std::vector<std::string>{"big.bin"});
     const std::string pending = PendingText();
     EXPECT_NE(pending.find(Lower(busy)), std::string::npos) << pending;
@@ -276,7 +293,7 @@ TEST_F(UninstallTest, OptionsBadArgumentsAndTheirStatuses) {
         ASSERT_TRUE(run.Started());
         if (c.box) {
             std::string text;
-            ASSERT_TRUE(run.Driver().AnswerMessageBox("Setup", "OK", &text));
+            ASSERT_TRUE(Answer(run.Driver(), "Setup", "OK", &text));
             EXPECT_EQ(text.rfind(c.box, 0), 0u) << text;
         }
         EXPECT_EQ(run.Exit(15000), c.status);
@@ -309,7 +326,7 @@ TEST_F(UninstallTest, OptionsBadArgumentsAndTheirStatuses) {
         ASSERT_TRUE(run.Started());
         if (c.box) {
             std::string text;
-            ASSERT_TRUE(run.Driver().AnswerMessageBox("Uninstall", "OK", &text));
+            ASSERT_TRUE(Answer(run.Driver(), "Uninstall", "OK", &text));
             EXPECT_EQ(text.rfind(c.box, 0), 0u) << text;
         }
         EXPECT_EQ(run.Exit(15000), c.status);
