@@ -269,6 +269,35 @@ TEST_F(UninstallTest, AFileInUseGoesAtTheNextRestart) {
     ExpectNoShortcutsAndNoEntry();
 }
 
+// Unattended, the exit status tells what failed: setup /S 1 when a file
+// cannot be written (what stood there stays), unist.exe /S 1 when a file is
+// in use (it stays until the next restart).
+TEST_F(UninstallTest, SilentRunsSayWhatFailedInTheirStatus) {
+    ASSERT_TRUE(ForceDirectories(program));
+    test::WriteFileBytes(program + "\\readme.txt", test::TextBytes("kept"));
+    SetFileAttributesA((program + "\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(SilentInstall(), 1);
+    SetFileAttributesA((program + "\\readme.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(test::ReadFileBytes(program + "\\readme.txt"), test::TextBytes("kept"));
+    Clean();
+
+    ASSERT_EQ(SilentInstall(), 0);
+    const std::string busy = program + "\\" + title + ".hlp";
+    THandleCloser open{CreateFileA(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)};
+    ASSERT_NE(open.h, INVALID_HANDLE_VALUE);
+    {
+        TSetupRun un(program + "\\unist.exe", program, "/S");
+        ASSERT_TRUE(un.Started());
+        EXPECT_EQ(un.Exit(30000), 1);
+    }
+    EXPECT_TRUE(CopiesEnded());
+    CloseHandle(open.h);
+    open.h = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(FolderNames(program), std::vector<std::string>{title + ".hlp"});
+    EXPECT_NE(PendingText().find(Lower(busy)), std::string::npos) << PendingText();
+    ExpectNoShortcutsAndNoEntry();
+}
+
 // /? shows the options; a wrong argument is an error box, or status 2 and
 // nothing else with /S; a damaged setup file with /S is status 2 too.
 // Nothing is installed by any of them.
