@@ -205,6 +205,9 @@ TEST_F(UninstallTest, SilentInstallAndRemovalLeaveWhatIsNotTheirs) {
     ASSERT_TRUE(DeleteFileA(DesktopLink().c_str()));
     ASSERT_TRUE(test::SaveShortcut(DesktopLink(), elsewhere));
 
+    // A listed file that is gone already is no error.
+    ASSERT_TRUE(DeleteFileA((program + "\\readme.txt").c_str()));
+
     TSetupRun un(program + "\\unist.exe", program, "/S");
     ASSERT_TRUE(un.Started());
     EXPECT_EQ(un.Exit(30000), 0);
@@ -267,6 +270,45 @@ TEST_F(UninstallTest, AFileInUseGoesAtTheNextRestart) {
     EXPECT_NE(pending.find(Lower(busy)), std::string::npos) << pending;
     EXPECT_LT(pending.find(Lower(busy)), pending.rfind(Lower(program) + "|")) << pending;
     ExpectNoShortcutsAndNoEntry();
+}
+
+// Whatever its list holds, the uninstaller removes nothing outside its
+// folder: names that climb out, rooted names, names with a drive or a
+// folder are skipped; a plain name beside them still goes.
+TEST_F(UninstallTest, ListedNamesThatLeaveTheFolderAreSkipped) {
+    ASSERT_EQ(SilentInstall(), 0);
+    const std::string above = kRoot + "victim.txt";  // beside the program folder
+    const std::string outside = dir / "victim.txt";
+    ASSERT_TRUE(ForceDirectories(program + "\\sub"));
+    for (const std::string& f : {above, outside, program + "\\sub\\victim.txt", program + "\\victim.txt"})
+        test::WriteFileBytes(f, test::TextBytes("stays"));
+    struct TRemoveAbove {
+        std::string path;
+        ~TRemoveAbove() { DeleteFileA(path.c_str()); }
+    } removeAbove{above};
+
+    // The installed uninstaller with another list after its program.
+    const std::string unist = program + "\\unist.exe";
+    test::Bytes b = test::ReadFileBytes(unist);
+    const int32_t offset = b[b.size() - 4] | b[b.size() - 3] << 8 | b[b.size() - 2] << 16 | b[b.size() - 1] << 24;
+    b.resize(static_cast<size_t>(offset));
+    const std::vector<std::string> names = {
+        "..\\victim.txt", "\\victim.txt", "sub\\victim.txt", outside, "c:victim.txt",
+        "sub/victim.txt", "..",           "readme.txt"};
+    std::vector<test::ArchiveBuilder::Line> lines;
+    for (const std::string& n : names) lines.push_back({n, 0, 5});
+    const test::Bytes archive = test::ArchiveBuilder().Header(title, 0, 0).FileList(lines).End().Data();
+    b.insert(b.end(), archive.begin(), archive.end());
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(offset) >> (8 * i)));
+    test::WriteFileBytes(unist, b);
+
+    TSetupRun un(unist, program, "/S");
+    ASSERT_TRUE(un.Started());
+    EXPECT_EQ(un.Exit(30000), 0);
+    EXPECT_TRUE(CopiesEnded());
+    EXPECT_FALSE(FileExists(program + "\\readme.txt"));
+    for (const std::string& f : {above, outside, program + "\\sub\\victim.txt", program + "\\victim.txt"})
+        EXPECT_EQ(test::ReadFileBytes(f), test::TextBytes("stays")) << f;
 }
 
 // Unattended, the exit status tells what failed: setup /S 1 when a file
