@@ -68,14 +68,14 @@ struct Fixture {
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(Path("src"));
         std::ostringstream out, err;
-        pack::TPackIo io{out, err, false, program};
+        pack::TPackIo io{out, err, false, program, nullptr, {}};
         return {pack::PackMain(args, io), out.str(), err.str()};
     }
     // The files the setup file restores, by name.
     std::vector<std::string> Restored() {
         fs::remove_all(fs::path(Path("x")));
         std::ostringstream out, err;
-        pack::TPackIo io{out, err, false, program};
+        pack::TPackIo io{out, err, false, program, nullptr, {}};
         EXPECT_EQ(pack::PackMain({"extract", Path("setup.exe"), "-d", Path("x"), "-q"}, io), 0) << err.str();
         return FolderNames(dir / "x");
     }
