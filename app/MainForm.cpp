@@ -10,9 +10,18 @@ namespace ostrel {
 
 const char* const kInstallRoot = "c:\\program files\\ostrel\\";
 TForm1* Form1 = nullptr;
+bool Unattended = false;
 std::unique_ptr<TStringList> FileList;
 
 namespace {
+
+// The engine's dialogs in an unattended run: none; the exit status tells.
+class TQuietHost : public THost {
+public:
+    void ShowErrorDialog(const std::string&) override {}
+    bool ConfirmDialog(const std::string&) override { return false; }
+};
+TQuietHost QuietHost;
 
 const TFormDesc kWizard{"Ostrel Computers Ltd Setup system", 463, 310, biSystemMenu | biMinimize};
 
@@ -143,6 +152,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate(TObject*) {
     Notebook1->SetActivePage("0");
+    if (Unattended) BackupFile1.Host = &QuietHost;
     try {
         FileList = std::make_unique<TStringList>();
         std::string exe = Application.ExeName();
@@ -157,11 +167,14 @@ void TForm1::FormCreate(TObject*) {
         ArchiveStream->Seek(ArchiveOffset, TSeekOrigin::soBeginning);
         std::string title;
         BackupFile1.ReadContentsFromStream(ArchiveStream.get(), FileList.get(), title);
+        // Unattended, there is no one to see a damaged archive's message,
+        // and no title means no folder to install into.
+        if (Unattended && (BackupFile1.ErrorCode() != 0 || title.empty())) throw Exception("no archive");
         Label1->SetCaption(title);
     } catch (...) {
-        Application.MessageBox("this is not a valid Selfextracting archive", Application.Title, MB_OK);
+        if (!Unattended) Application.MessageBox("this is not a valid Selfextracting archive", Application.Title, MB_OK);
         CoUninitialize();
-        ExitProcess(0);
+        ExitProcess(Unattended ? 2 : 0);
     }
 }
 
@@ -230,6 +243,24 @@ void TForm1::RunInstallation() {
     CreateIcons();
     WriteRegistry();
     CloseDown();
+}
+
+int TForm1::RunUnattended(const std::string& folder) {
+    const std::string target = folder.empty() ? kInstallRoot + Label1->Caption() : folder;
+    if (!ForceDirectories(target)) return 1;
+    Label6->SetCaption(target);
+    CheckBox1->SetChecked(true);
+    CheckBox2->SetChecked(true);
+    CheckBox3->SetChecked(false);
+    ArchiveStream->Seek(ArchiveOffset, TSeekOrigin::soBeginning);
+    const bool restored = BackupFile1.RestoreFromStream(ArchiveStream.get(), target);
+    try {
+        CreateIcons();
+        WriteRegistry();
+    } catch (...) {
+        return 1;
+    }
+    return restored ? 0 : 1;
 }
 
 void TForm1::Button3Click(TObject*) {

@@ -60,6 +60,11 @@ public:
     void CloseDown();
     void WriteRegistry();
     void Button5Click(TObject* sender);
+    // The unattended install (/S): the files into folder (empty: the
+    // default program folder), both shortcuts, the uninstall entry, no
+    // launch, no window and no message. 0 when all went well, 1 when a file
+    // or a step failed.
+    int RunUnattended(const std::string& folder);
 
 private:
     // Label6 takes the list's folder: the destination is always a full path.
@@ -77,6 +82,9 @@ private:
 extern const char* const kInstallRoot;
 
 extern TForm1* Form1;
+// Set before the form is made for an unattended install: a setup file
+// without a sound archive then ends with status 2 and no message.
+extern bool Unattended;
 // The archive's file list, one line per file; made by FormCreate.
 extern std::unique_ptr<TStringList> FileList;
 

@@ -23,6 +23,7 @@
 #include "Inputs.h"
 #include "SetupFile.h"
 #include "Terminal.h"
+#include "Uninstaller.h"
 #include "Writer.h"
 
 #ifndef OSTREL_VERSION
@@ -46,7 +47,8 @@ const char* const kUsage =
     "\n"
     "  build   -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [-j N] [--codepage CP]\n"
     "          [--no-uninstaller] [-q] PATH...\n"
-    "          build a setup file: the setup stub, an archive of PATH..., the trailer\n"
+    "          build a setup file: the setup stub, an archive of PATH... (with the\n"
+    "          uninstaller as unist.exe unless PATH... has one), the trailer\n"
     "  create  -t TITLE -o OUT.arc [--volume-size SIZE] [-j N] [--codepage CP] [-q] PATH...\n"
     "          create an archive, split into volumes OUT.002, OUT.003... of SIZE at most\n"
     "  list    [--json] [--codepage CP] FILE\n"
@@ -98,6 +100,7 @@ const TCommand kCommands[] = {
      "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [-j N] [--codepage CP] [--no-uninstaller] "
      "[-q] PATH...",
      "Build a setup file: the setup stub, an archive of PATH..., and the trailer that locates it.\n"
+     "The uninstaller of the stub's architecture goes in as unist.exe unless PATH... holds one.\n"
      "The payload must hold TITLE.exe, the program the setup starts when it is done;\n"
      "TITLE.hlp, the help file its shortcut opens, is missed with a warning.",
      {kTitle,
@@ -702,8 +705,8 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
         throw EUsage("the title cannot be written in code page " + std::to_string(codePage->Number()) + ": " + *title);
 
     fs::path stub;
+    const std::string arch = a.Value("--arch").value_or(kDefaultArch);
     if (setup) {
-        const std::string arch = a.Value("--arch").value_or(kDefaultArch);
         if (arch != "x86" && arch != "x64") throw EUsage("unknown --arch " + arch + " (x86 or x64)");
         if (auto s = a.Value("--stub")) {
             stub = Utf8ToPath(*s);
@@ -803,12 +806,17 @@ int Pack(const TArgs& a, TPackIo& io, bool setup) {
                                       ".hlp: the setup's help shortcut would point at nothing");
     }
     for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
+    TUninstaller uninstaller;  // its temporary file goes when the run ends
+    if (setup && !build.NoUninstaller)
+        if (std::string w = uninstaller.AddTo(inputs, writer.Title,
+                                              UninstallerCandidates(io.ProgramPath, UninstallerArch(stub, arch)));
+            !w.empty())
+            io.Err << "ostrel-pack: warning: " << w << "\n";
     if (io.Stop && io.Stop->load()) {
         io.Err << "ostrel-pack: stopped; " << *out << " was not written\n";
         return kExitSignal + io.Stop->load();
     }
 
-    (void)build.NoUninstaller;  // read when build adds the uninstaller
     // The bar shows each file by the path the user gave, not its stored name.
     std::map<std::string, std::string> shown;
     for (size_t i = 0; i < inputs.Items.size(); ++i) shown.emplace(inputs.Items[i].Name, inputs.Paths[i]);

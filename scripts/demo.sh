@@ -4,8 +4,10 @@
 # and compared), then packs a small demo program into a setup file and runs
 # it under Wine. With a display the wizard opens for the user to walk;
 # without one a private Xvfb shows it and demo_walk presses Next, Next,
-# Next, Finish, saving a picture of each page. Either way it ends by
-# telling where the files, the shortcuts and the uninstall entry went.
+# Next, Finish, saving a picture of each page. Either way it tells where
+# the files, the shortcuts and the uninstall entry went, then removes them
+# all with the installed uninstaller (unist.exe /S) and shows that nothing
+# is left.
 # Nothing here waits for input that nobody can give.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -47,11 +49,11 @@ title="Ostrel Demo"
 recorder="$root/build/win64/tests/e2e/recorder.exe"
 mkdir -p setup-payload
 cp "$recorder" "setup-payload/$title.exe"
-cp "$recorder" setup-payload/unist.exe
 printf 'Help for %s: press Next until Finish.\r\n' "$title" > "setup-payload/$title.hlp"
 printf '%s was installed by the Ostrel Setup demo.\r\n' "$title" > setup-payload/readme.txt
 setup="$demo/ostrel-demo-setup.exe"
 # The 64-bit stub: its uninstall entry is then in the registry's native view.
+# The packer adds the uninstaller, unist.exe, of the same architecture.
 "$pack" build -t "$title" -o "$setup" --stub "$root/build/win64/app/ostrel-stub.exe" -q setup-payload
 "$pack" list "$setup"
 
@@ -166,6 +168,45 @@ else
   ok=0
 fi
 wineserver -k >/dev/null 2>&1 || true
+
+echo
+echo "== the uninstaller: unist.exe /S"
+if [ -n "$install" ] && [ -f "$install/unist.exe" ]; then
+  # The demo program's note of its start is a file setup did not install:
+  # the uninstaller would leave it, and its folder with it, as it leaves
+  # any file of the user's.
+  rm -f "$install/started.txt"
+  unist_status=0
+  bash -c "$in_prefix" "$root" "C:\\program files\\ostrel\\$title\\unist.exe" /S || unist_status=$?
+  echo "unist.exe /S ended with status $unist_status"
+  [ "$unist_status" -eq 0 ] || ok=0
+  left=0
+  if [ -e "$install" ]; then
+    echo "left: $install"
+    ls -l "$install" | sed 's/^/  /'
+    left=1
+  fi
+  if [ -n "$group" ] && [ -e "$group" ]; then echo "left: the program group $group"; left=1; fi
+  if [ -n "$desk" ] && [ -e "$desk" ]; then echo "left: the desktop shortcut $desk"; left=1; fi
+  if lookup "$WINEPREFIX/drive_c" "program files/ostrel" >/dev/null; then
+    echo "left: c:\\program files\\ostrel"
+    left=1
+  fi
+  if wine reg query "HKLM\\Software\\Microsoft\\Windows\\currentversion\\uninstall\\$title Uninstall" >/dev/null 2>&1; then
+    echo "left: the uninstall entry"
+    left=1
+  fi
+  wineserver -k >/dev/null 2>&1 || true
+  if [ "$left" -eq 0 ]; then
+    echo "nothing is left: the files, the folders, the shortcuts and the uninstall entry are gone"
+  else
+    ok=0
+  fi
+else
+  echo "no installed unist.exe"
+  ok=0
+fi
+
 if ls "$shots"/*.png >/dev/null 2>&1; then
   echo "screenshots:"
   ls "$shots"/*.png | sed 's/^/  /'
@@ -176,7 +217,7 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 if [ "$ok" -ne 1 ]; then
-  echo "demo: setup did not install everything (see above)" >&2
+  echo "demo: setup did not install everything, or the uninstaller left something (see above)" >&2
   exit 1
 fi
 echo "demo: done"

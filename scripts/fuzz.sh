@@ -82,7 +82,8 @@ open(sys.argv[2], "wb").write(volume1 + b"\xffOSTREL-FUZZ-VOLUME\xff" + volume2)
 PY
   # A setup file around a stand-in stub: "MZ" and a few bytes.
   printf 'MZ\x90\x00stand-in setup stub\x00' >"$work/stub.exe"
-  "$pack" build -q -j 1 -t Setup --stub "$work/stub.exe" -o "$a/setup.exe" "$work/several" "$work/setup-program"
+  # No uninstaller: a seed stays small and the same on every machine.
+  "$pack" build -q -j 1 -t Setup --stub "$work/stub.exe" --no-uninstaller -o "$a/setup.exe" "$work/several" "$work/setup-program"
 
   rm -rf "$seeds"
   mkdir -p "$seeds/fuzz_contents" "$seeds/fuzz_restore" "$seeds/fuzz_test"

@@ -12,6 +12,7 @@
 
 #include "ArchiveBuilder.h"
 #include "Driver.h"
+#include "InstallFixture.h"
 #include "SetupFile.h"
 #include "ShellLinks.h"
 #include "SysUtils.h"
@@ -22,147 +23,6 @@ using namespace ostrel;
 using namespace ostrel::e2e;
 
 namespace {
-
-const char* const kShellFolders = "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-const char* const kUserShellFolders = "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-const char* const kUninstall = "Software\\Microsoft\\Windows\\currentversion\\uninstall\\";
-
-std::string HereFolder() {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path, n);
-    return p.substr(0, p.find_last_of('\\') + 1);
-}
-
-std::string RegString(HKEY root, const std::string& key, const char* name) {
-    char buf[1024];
-    DWORD size = sizeof buf;
-    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS)
-        return "<missing>";
-    return buf;
-}
-
-// The same from one view of the registry (KEY_WOW64_32KEY or KEY_WOW64_64KEY).
-std::string RegStringIn(REGSAM view, const std::string& key, const char* name) {
-    HKEY h;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | view, &h) != ERROR_SUCCESS) return "<missing>";
-    std::string value = RegString(h, "", name);
-    RegCloseKey(h);
-    return value;
-}
-
-// Points the user's Start menu and desktop at folders of the test, and puts
-// the old values back afterwards. The shell rebuilds "Shell Folders" from
-// "User Shell Folders" whenever it looks a folder up, so both are set.
-class TShellFolders {
-public:
-    TShellFolders(const std::string& startMenu, const std::string& desktop) {
-        ForceDirectories(startMenu + "\\programs");
-        ForceDirectories(desktop);
-        for (const char* key : {kShellFolders, kUserShellFolders})
-            for (auto [name, value] : {std::pair<const char*, std::string>{"Start Menu", startMenu}, {"Desktop", desktop}}) {
-                FOld.push_back({key, name, RegString(HKEY_CURRENT_USER, key, name)});
-                Set(key, name, value);
-            }
-    }
-    ~TShellFolders() {
-        for (const Saved& s : FOld) {
-            if (s.value == "<missing>")
-                RegDeleteKeyValueA(HKEY_CURRENT_USER, s.key, s.name.c_str());
-            else
-                Set(s.key, s.name, s.value);
-        }
-    }
-
-private:
-    static void Set(const char* key, const std::string& name, const std::string& value) {
-        RegSetKeyValueA(HKEY_CURRENT_USER, key, name.c_str(), REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
-    }
-    struct Saved {
-        const char* key;
-        std::string name, value;
-    };
-    std::vector<Saved> FOld;
-};
-
-class InstallTest : public testing::Test {
-protected:
-    void SetUp() override {
-        CoInitialize(nullptr);
-        Clean();
-        folders = std::make_unique<TShellFolders>(dir / "Start Menu", dir / "Desktop");
-        ForceDirectories(dir / "payload");
-        CopyFileA((HereFolder() + "recorder.exe").c_str(), (dir / ("payload\\" + title + ".exe")).c_str(), FALSE);
-        CopyFileA((HereFolder() + "recorder.exe").c_str(), (dir / "payload\\unist.exe").c_str(), FALSE);
-        test::WriteFileBytes(dir / ("payload\\" + title + ".hlp"), test::TextBytes("help for the demo\r\n"));
-        test::WriteFileBytes(dir / "payload\\readme.txt", test::TextBytes("read me\r\n"));
-        test::WriteFileBytes(dir / "payload\\big.bin", test::Filler(3 << 20, 7, false));
-    }
-    void TearDown() override {
-        Clean();
-        folders.reset();
-        CoUninitialize();
-    }
-    void Clean() {
-        SHFILEOPSTRUCTA op{};
-        std::string from = program + '\0';
-        op.wFunc = FO_DELETE;
-        op.pFrom = from.c_str();
-        op.fFlags = FOF_NO_UI;
-        SHFileOperationA(&op);
-        for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
-            HKEY h;
-            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstall, 0, KEY_ALL_ACCESS | view, &h) != ERROR_SUCCESS) continue;
-            RegDeleteTreeA(h, (title + " Uninstall").c_str());
-            RegCloseKey(h);
-        }
-    }
-    std::string Pack(const std::string& stub = StubPath()) {
-        std::string setup = dir / "setup.exe";
-        EXPECT_TRUE(PackSetupFile(title, setup, dir / "payload", stub));
-        return setup;
-    }
-    // Walks from page "0" to "3".
-    static void WalkToLastPage(const TWizard& w) {
-        for (const char* page : {"1", "2", "3"}) {
-            w.Press(w.Next);
-            ASSERT_TRUE(w.WaitForPage(page));
-        }
-    }
-    // ... and presses Finish: the run ends the program.
-    static void WalkAndFinish(const TWizard& w) {
-        WalkToLastPage(w);
-        TDriver::Click(w.Next);
-    }
-    // Every payload file restored into `folder` with its bytes and date.
-    void ExpectRestored(const std::string& folder, const std::vector<std::string>& names) {
-        for (const std::string& name : names) {
-            SCOPED_TRACE(name);
-            ASSERT_TRUE(FileExists(folder + "\\" + name));
-            EXPECT_EQ(test::ReadFileBytes(folder + "\\" + name), test::ReadFileBytes(dir / ("payload\\" + name)));
-            EXPECT_EQ(FileAge(folder + "\\" + name), FileAge(dir / ("payload\\" + name)));
-        }
-    }
-    // The recorder's note of its start: its current folder, or empty.
-    static std::string StartedIn(const std::string& folder) {
-        std::string log = folder + "\\started.txt";
-        WaitUntil([&] { return FileExists(log); });
-        if (!FileExists(log)) return std::string();
-        test::Bytes b = test::ReadFileBytes(log);
-        std::string s(b.begin(), b.end());
-        return s.substr(0, s.find('\r'));
-    }
-    std::string Group() const { return dir / ("Start Menu\\programs\\" + title + "\\"); }
-    std::string DesktopLink() const { return dir / ("Desktop\\" + title + ".lnk"); }
-    std::string EntryKey() const { return std::string(kUninstall) + title + " Uninstall"; }
-    void ExpectDefaultInstall();
-    std::vector<std::string> AllFiles() const { return {title + ".exe", title + ".hlp", "big.bin", "readme.txt", "unist.exe"}; }
-
-    const std::string title = "Install Test";
-    const std::string program = kRoot + title;
-    test::TempDir dir;
-    std::unique_ptr<TShellFolders> folders;
-};
 
 TEST_F(InstallTest, FinishRestoresLinksLaunchesRegistersAndEnds) {
     TSetupRun run(Pack(), dir.Path());
@@ -194,22 +54,6 @@ TEST_F(InstallTest, SignedSetupFileInstallsTheSame) {
     WalkAndFinish(w);
     EXPECT_EQ(run.Exit(60000), 0);
     ExpectDefaultInstall();
-}
-
-// What the walk to "Finish" leaves in the default folder: every file with
-// its date, the shortcuts, the launch, the uninstall entry.
-void InstallTest::ExpectDefaultInstall() {
-    ExpectRestored(program, AllFiles());
-    // The default folder keeps the usual texts of the shortcuts.
-    const std::string p = "c:\\Program files\\ostrel\\" + title + "\\";
-    EXPECT_EQ(test::LoadShortcut(Group() + title + ".lnk"), std::make_pair(p + title + ".exe", p));
-    EXPECT_EQ(test::LoadShortcut(Group() + title + " Help.lnk"), std::make_pair(p + title + ".hlp", p));
-    EXPECT_EQ(test::LoadShortcut(Group() + "Uninstall " + title + ".lnk"), std::make_pair(p + "Unist.exe", p));
-    EXPECT_EQ(test::LoadShortcut(DesktopLink()), std::make_pair(p + title + ".exe", p));
-    EXPECT_TRUE(SameText(StartedIn(program), program)) << StartedIn(program);
-    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), title + " Uninstall");
-    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "UninstallString"),
-              "\"c:\\program files\\ostrel\\" + title + "\\unist.exe\"");
 }
 
 // Each stub's uninstall entry is where Windows puts a program of its word

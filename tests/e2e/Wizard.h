@@ -26,12 +26,13 @@ inline std::vector<HWND> DirectChildren(HWND parent) {
     return r;
 }
 
-// One run of a setup file: started with a current folder, ended (if still
-// running) when the test is over.
+// One run of a setup file (or of the uninstaller): started with a current
+// folder and the arguments given, ended (if still running) when the test is
+// over.
 class TSetupRun {
 public:
-    TSetupRun(const std::string& setupFile, const std::string& folder) {
-        FStarted = StartProgram("\"" + setupFile + "\"", folder, FPi);
+    TSetupRun(const std::string& setupFile, const std::string& folder, const std::string& arguments = "") {
+        FStarted = StartProgram("\"" + setupFile + "\"" + (arguments.empty() ? "" : " " + arguments), folder, FPi);
     }
     ~TSetupRun() {
         if (!FStarted) return;

@@ -54,6 +54,12 @@ check_packer() { # STUBDIR
     cmp -s -n "$(stat -c %s "$stubs/ostrel-stub-$arch.exe")" "$stubs/ostrel-stub-$arch.exe" setup-$arch.exe ||
       fail "setup-$arch.exe does not begin with the packaged $arch stub"
     $run test setup-$arch.exe || fail "ostrel-pack test setup-$arch.exe"
+    # The packaged uninstaller of the same arch, added as unist.exe.
+    [ -f "$stubs/ostrel-unist-$arch.exe" ] || fail "the package holds no ostrel-unist-$arch.exe"
+    rm -rf "out-$arch"
+    $run extract setup-$arch.exe -d "out-$arch" -q || fail "ostrel-pack extract setup-$arch.exe"
+    cmp -s -n "$(stat -c %s "$stubs/ostrel-unist-$arch.exe")" "$stubs/ostrel-unist-$arch.exe" "out-$arch/unist.exe" ||
+      fail "setup-$arch.exe holds no unist.exe made of the packaged $arch uninstaller"
   done
   $run build -q -t Packaged -o setup.exe payload || fail "ostrel-pack build with the default stub"
   $run test setup.exe || fail "ostrel-pack test setup.exe"
@@ -66,6 +72,7 @@ deb)
   echo "package: ${deb[0]}"
   dpkg-deb -c "${deb[0]}" >contents.txt
   for f in ./usr/bin/ostrel-pack ./usr/share/ostrel/ostrel-stub-x86.exe ./usr/share/ostrel/ostrel-stub-x64.exe \
+    ./usr/share/ostrel/ostrel-unist-x86.exe ./usr/share/ostrel/ostrel-unist-x64.exe \
     ./usr/share/man/man1/ostrel-pack.1.gz ./usr/share/doc/ostrel-pack/README.md \
     ./usr/share/doc/ostrel-pack/copyright; do
     grep -q " $f\$" contents.txt || fail "the package lacks $f"

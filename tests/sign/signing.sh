@@ -64,7 +64,7 @@ check)
   # The program a setup starts when it is done, and its help file.
   printf 'MZ' >payload/Signed.exe
   printf 'help\r\n' >payload/Signed.hlp
-  "$pack" build -q --arch x64 -t Signed -o setup.exe payload || fail "ostrel-pack build"
+  "$pack" build -q --arch x64 --no-uninstaller -t Signed -o setup.exe payload || fail "ostrel-pack build"
   size=$(stat -c %s setup.exe)
   [ $((size % 8)) -eq 0 ] || fail "setup file of $size bytes: not a multiple of 8"
 

@@ -1,7 +1,7 @@
 #include "ShellLinks.h"
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 namespace ostrel::test {
 
@@ -24,6 +24,23 @@ std::pair<std::string, std::string> LoadShortcut(const std::string& lnk) {
     }
     link->Release();
     return r;
+}
+
+bool SaveShortcut(const std::string& lnk, const std::string& target) {
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        return false;
+    bool saved = false;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->SetPath(target.c_str())) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        std::wstring w(lnk.begin(), lnk.end());
+        saved = SUCCEEDED(file->Save(w.c_str(), TRUE));
+        file->Release();
+    }
+    link->Release();
+    return saved;
 }
 
 }  // namespace ostrel::test

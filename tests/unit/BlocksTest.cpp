@@ -119,7 +119,8 @@ TEST_F(BlocksTest, MalformedStreams) {
         int errorCode;
         size_t writtenAtLeast;
     } cases[] = {
-        {"magic EC2 then 01", ArchiveBuilder().Raw({'E', 'C', '2', 1}).EndBlocks().Data(), "Invalid archive type", 0, 0},
+        {"magic EC2 then 01", ArchiveBuilder().Raw({'E', 'C', '2', 1}).EndBlocks().Data(), "Invalid archive type", 0,
+         0},
         {"magic EC3", ArchiveBuilder().Raw({'E', 'C', '3', 0}).EndBlocks().Data(), "Invalid archive type", 0, 0},
         {"magic shorter text", ArchiveBuilder().Raw({'E', 'C', 0, 0}).EndBlocks().Data(), "Invalid archive type", 0, 0},
         {"ends inside a length", ArchiveBuilder().Magic().Raw({1, 0}).Data(), "Stream read error", 0, 0},
@@ -133,8 +134,9 @@ TEST_F(BlocksTest, MalformedStreams) {
         {"wrong Adler-32", ArchiveBuilder().Magic().Raw(badAdler).EndBlocks().Data(), nullptr, 6, good.size()},
         {"not zlib at all", ArchiveBuilder().Magic().Int(4).Raw({1, 2, 3, 4}).EndBlocks().Data(), nullptr, 6, 0},
         // Blocks are read strictly: a stream that stops short is damaged.
-        {"zlib stream cut short", ArchiveBuilder().Magic().Int(cutLength).Raw(Bytes(cut.begin() + 4, cut.end())).EndBlocks().Data(),
-         nullptr, 6, 1},
+        {"zlib stream cut short",
+         ArchiveBuilder().Magic().Int(cutLength).Raw(Bytes(cut.begin() + 4, cut.end())).EndBlocks().Data(), nullptr, 6,
+         1},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);

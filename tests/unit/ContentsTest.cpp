@@ -55,7 +55,8 @@ TEST_F(ContentsTest, ListIsUntouchedWithoutAFileListEntry) {
         bool withList;
     } cases[] = {
         {"smallest archive: sixteen zero bytes", Bytes(16, 0), true},
-        {"first entry is a file", ArchiveBuilder().Header("T", 5, 1).Entry("c:\\a.txt", 1, TextBytes("hello")).End().Data(), true},
+        {"first entry is a file",
+         ArchiveBuilder().Header("T", 5, 1).Entry("c:\\a.txt", 1, TextBytes("hello")).End().Data(), true},
         {"no list given", ArchiveBuilder().Header("T", 0, 0).FileList({{"c:\\a", 1, 0}}).End().Data(), false},
     };
     for (Case& c : cases) {
@@ -81,9 +82,11 @@ TEST_F(ContentsTest, UnreadableHeadersReportInvalidArchiveOnce) {
         {"negative title length", ArchiveBuilder().Int(-1).Int(0).Int(0).Int(0).Data(), ""},
         {"title longer than the stream", ArchiveBuilder().Int(0x7FFFFFFF).Raw(Bytes(12)).Data(), ""},
         {"negative first name length", ArchiveBuilder().Header("T", 0, 0).Int(-7).Data(), "T"},
-        {"first name longer than the stream", ArchiveBuilder().Header("T", 0, 0).Int(1 << 30).Raw(Bytes(9)).Data(), "T"},
+        {"first name longer than the stream", ArchiveBuilder().Header("T", 0, 0).Int(1 << 30).Raw(Bytes(9)).Data(),
+         "T"},
         {"file list with a wrong magic", badList, "T"},
-        {"file list cut short", ArchiveBuilder().Header("T", 0, 0).Text("FILE:LIST").Int(0).Magic().Int(-50).Data(), "T"},
+        {"file list cut short", ArchiveBuilder().Header("T", 0, 0).Text("FILE:LIST").Int(0).Magic().Int(-50).Data(),
+         "T"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,7 +103,16 @@ TEST_F(ContentsTest, CompressionErrorInTheListLoadsWhatWasDecoded) {
     Bytes good = TextBytes("c:\\a.txt\t1=1\r\n");
     Bytes bad = ArchiveBuilder().Compressed(TextBytes("c:\\b.txt\t2=2\r\n")).Data();
     bad[8] ^= 0x55;
-    Read(ArchiveBuilder().Header("T", 0, 2).Text("FILE:LIST").Int(0).Magic().Stored(good).Raw(bad).EndBlocks().End().Data());
+    Read(ArchiveBuilder()
+             .Header("T", 0, 2)
+             .Text("FILE:LIST")
+             .Int(0)
+             .Magic()
+             .Stored(good)
+             .Raw(bad)
+             .EndBlocks()
+             .End()
+             .Data());
     EXPECT_EQ(backup.ErrorCode(), 6);
     EXPECT_TRUE(host.Errors.empty());
     ASSERT_GE(files.Count(), 1);

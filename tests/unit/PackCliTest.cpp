@@ -196,8 +196,8 @@ TEST(PackRoundTrip, BuildSetupFileRestoresFlat) {
 TEST(PackRoundTrip, SignedSetupFileIsReadBeforeItsCertificateTable) {
     Payload p;
     WriteFileBytes(p.dir / "pe.exe", TPeImage{}.Build());
-    auto r =
-        Pack({"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Path("pe.exe"), p.src, p.Program("App")});
+    auto r = Pack({"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Path("pe.exe"), "--no-uninstaller",
+                   p.src, p.Program("App")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes setup = ReadFileBytes(p.dir / "setup.exe");
     ASSERT_EQ(setup.size() % 8, 0u);
@@ -760,7 +760,7 @@ TEST(PackChanged, AFileRewrittenWhileReadFails) {
         const std::string out = p.Path(k.setup ? "o.exe" : "o.arc");
         WriteFileBytes(out, TextBytes("earlier"));
         std::vector<std::string> args = {k.setup ? "build" : "create", "-t", "T", "-o", out, "-q"};
-        if (k.setup) args.insert(args.end(), {"--stub", p.Stub()});
+        if (k.setup) args.insert(args.end(), {"--stub", p.Stub(), "--no-uninstaller"});
         args.insert(args.end(), k.options.begin(), k.options.end());
         args.push_back(p.src);
         if (k.setup) args.push_back(p.Program("T"));
@@ -1332,7 +1332,8 @@ TEST(PackBuild, TheProgramIsRequiredAndTheHelpFileWarnedOf) {
         SCOPED_TRACE(k.what);
         Payload p;
         MakeFiles(p.Path("payload"), k.files);
-        auto r = Pack({"build", "-t", "App", "-o", p.Path("s.exe"), "--stub", p.Stub(), p.Path("payload")});
+        auto r = Pack(
+            {"build", "-t", "App", "-o", p.Path("s.exe"), "--stub", p.Stub(), "--no-uninstaller", p.Path("payload")});
         EXPECT_EQ(r.status, k.status) << r.err;
         if (*k.message) {
             EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;

@@ -8,7 +8,8 @@ namespace ostrel {
 namespace {
 
 TEST(ShortcutTexts, StartMenuShortcutsOfDemo) {
-    auto s = StartMenuShortcuts("Demo", "C:\\WINDOWS\\Start Menu", ProgramFolderText("c:\\program files\\ostrel\\Demo", "Demo", kShortcutRoot));
+    auto s = StartMenuShortcuts("Demo", "C:\\WINDOWS\\Start Menu",
+                                ProgramFolderText("c:\\program files\\ostrel\\Demo", "Demo", kShortcutRoot));
     ASSERT_EQ(s.size(), 3u);
     EXPECT_EQ(s[0].File, "C:\\WINDOWS\\Start Menu\\programs\\Demo\\Demo.lnk");
     EXPECT_EQ(s[1].File, "C:\\WINDOWS\\Start Menu\\programs\\Demo\\Demo Help.lnk");
