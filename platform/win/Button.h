@@ -1,0 +1,18 @@
+// The push button (the system's BUTTON class).
+#pragma once
+
+#include "Control.h"
+
+namespace ostrel {
+
+// A push button; "&" marks the letter that presses it with Alt.
+class TButton : public TControl {
+public:
+    using TControl::TControl;
+
+protected:
+    TCreateParams CreateParams() override;
+    void CommandNotify(WORD code) override;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,18 @@
+// The owner-drawn list box (the system's LISTBOX class).
+#pragma once
+
+#include "ItemList.h"
+
+namespace ostrel {
+
+class TCustomListBox : public TCustomItemList {
+public:
+    using TCustomItemList::TCustomItemList;
+
+protected:
+    TCreateParams CreateParams() override;
+    TItemMessages Messages() const override;
+    void CommandNotify(WORD code) override;
+};
+
+}  // namespace ostrel
