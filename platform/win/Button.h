@@ -7,7 +7,8 @@ namespace ostrel {
 
 // A push button; "&" marks the letter that presses it with Alt.
 class TButton : public TControl {
-public:
+    OSTREL_CONTROL_KIND(TButton, TControl)
+
     using TControl::TControl;
 
 protected:

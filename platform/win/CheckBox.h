@@ -6,7 +6,8 @@
 namespace ostrel {
 
 class TCheckBox : public TControl {
-public:
+    OSTREL_CONTROL_KIND(TCheckBox, TControl)
+
     using TControl::TControl;
     bool Checked() const;
     void SetChecked(bool checked);

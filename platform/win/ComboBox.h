@@ -6,7 +6,8 @@
 namespace ostrel {
 
 class TCustomComboBox : public TCustomItemList {
-public:
+    OSTREL_CONTROL_KIND(TCustomComboBox, TCustomItemList)
+
     using TCustomItemList::TCustomItemList;
     TNotifyEvent OnChange;
 

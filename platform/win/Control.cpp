@@ -285,7 +285,7 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             // Sent while the child is being made, before it is known by its
             // handle: the item height comes from the object being created.
             auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-            if (auto* list = dynamic_cast<TCustomItemList*>(gCreating)) {
+            if (auto* list = ControlCast<TCustomItemList>(gCreating)) {
                 mis->itemHeight = static_cast<UINT>(list->ItemHeight());
                 return TRUE;
             }
@@ -330,7 +330,7 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (ownClass) {
                 FCanvas.SetHandle(reinterpret_cast<HDC>(wParam));
                 try {
-                    if (!(dynamic_cast<TCustomLabel*>(this))) {
+                    if (!this->IsKind(TCustomLabel::kKind)) {
                         RECT r = ClientRect();
                         FillRect(reinterpret_cast<HDC>(wParam), &r, BackgroundBrush());
                     }

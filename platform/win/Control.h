@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Classes.h"
@@ -21,6 +22,24 @@ namespace ostrel {
 class TControl;
 struct TControlRow;
 
+// The kind of a control, for a checked down-cast that needs none of the
+// compiler's type information (the setup stub is built without it): each
+// kind points to its base's, and ControlCast walks that chain.
+struct TControlKind {
+    const TControlKind* Base;
+};
+
+// Declares the kind of a control class. Every class that ControlCast (or a
+// form's Find) is asked for declares its own: ControlCast checks that when
+// it is compiled, so that a class without one is never taken for its base.
+#define OSTREL_CONTROL_KIND(Self, BaseClass)                \
+public:                                                     \
+    using TKindSelf = Self;                                 \
+    static constexpr TControlKind kKind{&BaseClass::kKind}; \
+    const TControlKind* Kind() const override {             \
+        return &kKind;                                      \
+    }
+
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TKeyEvent = std::function<void(TObject* sender, WORD& key)>;
 using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
@@ -29,6 +48,16 @@ using TMouseMoveEvent = std::function<void(TObject* sender, int x, int y)>;
 // One window and what it shows. Not copyable; owned by its form.
 class TControl : public TComponent {
 public:
+    using TKindSelf = TControl;
+    static constexpr TControlKind kKind{nullptr};
+    virtual const TControlKind* Kind() const { return &kKind; }
+    // True when the control is of that kind or of one derived from it.
+    bool IsKind(const TControlKind& kind) const {
+        for (const TControlKind* k = Kind(); k; k = k->Base)
+            if (k == &kind) return true;
+        return false;
+    }
+
     explicit TControl(TComponent* owner);
     ~TControl() override;
 
@@ -135,6 +164,13 @@ private:
     TGdiHandle<HBRUSH> FBackBrush;
     TColor FBackBrushColor = 0;
 };
+
+// The control as the kind asked for, or null when it is of another kind.
+template <class T>
+T* ControlCast(TControl* control) {
+    static_assert(std::is_same_v<typename T::TKindSelf, T>, "the control class declares no kind of its own");
+    return control && control->IsKind(T::kKind) ? static_cast<T*>(control) : nullptr;
+}
 
 // Shows an error that left an event handler (the application's default
 // error display); defined with the application object.

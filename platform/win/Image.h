@@ -8,7 +8,8 @@ namespace ostrel {
 
 // A picture; sizes itself to it when AutoSize is on.
 class TImage : public TControl {
-public:
+    OSTREL_CONTROL_KIND(TImage, TControl)
+
     using TControl::TControl;
     TBitmap Picture;
     bool AutoSize = true;

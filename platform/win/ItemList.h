@@ -14,7 +14,8 @@ enum TOwnerDrawStateFlag { odSelected = 1, odFocused = 2, odDisabled = 4, odComb
 // Shared base of the owner-drawn list and combo boxes: items are texts with
 // one data word each, kept here and mirrored into the window.
 class TCustomItemList : public TControl {
-public:
+    OSTREL_CONTROL_KIND(TCustomItemList, TControl)
+
     using TControl::TControl;
     int Count() const { return static_cast<int>(FItems.size()); }
     const std::string& ItemText(int index) const { return FItems.at(index).Text; }

@@ -10,7 +10,8 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 // A text painted on the parent's colour; sizes itself from its left edge
 // when AutoSize is on.
 class TCustomLabel : public TControl {
-public:
+    OSTREL_CONTROL_KIND(TCustomLabel, TControl)
+
     explicit TCustomLabel(TComponent* owner);
     bool AutoSize = true;
     bool WordWrap = false;
@@ -31,7 +32,8 @@ protected:
 };
 
 class TLabel : public TCustomLabel {
-public:
+    OSTREL_CONTROL_KIND(TLabel, TCustomLabel)
+
     using TCustomLabel::TCustomLabel;
 };
 

@@ -6,7 +6,8 @@
 namespace ostrel {
 
 class TCustomListBox : public TCustomItemList {
-public:
+    OSTREL_CONTROL_KIND(TCustomListBox, TCustomItemList)
+
     using TCustomItemList::TCustomItemList;
 
 protected:

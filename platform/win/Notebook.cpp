@@ -16,7 +16,7 @@ void TPage::ApplyRow(const TControlRow& row) {
     if (row.Caption) SetCaption(row.Caption);
     Name = row.Name ? row.Name : "";
     ParentColor = true;
-    auto* book = dynamic_cast<TNotebook*>(Parent());
+    auto* book = ControlCast<TNotebook>(Parent());
     if (!book) return;
     SetBounds(0, 0, book->Width(), book->Height());
     if (Parent()) SetColor(Parent()->Color());

@@ -12,7 +12,8 @@ class TNotebook;
 
 // One named page of a notebook; its caption is its name.
 class TPage : public TControl {
-public:
+    OSTREL_CONTROL_KIND(TPage, TControl)
+
     using TControl::TControl;
     void ApplyRow(const TControlRow& row) override;
 
@@ -22,7 +23,8 @@ protected:
 
 // Named pages of which only the selected one is visible.
 class TNotebook : public TControl {
-public:
+    OSTREL_CONTROL_KIND(TNotebook, TControl)
+
     using TControl::TControl;
     // The selected page's name.
     std::string ActivePage() const;

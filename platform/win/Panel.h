@@ -9,7 +9,8 @@ enum TBevelCut { bvNone, bvLowered, bvRaised };
 
 // A plain area with an outer and an inner bevel, holding other controls.
 class TPanel : public TControl {
-public:
+    OSTREL_CONTROL_KIND(TPanel, TControl)
+
     using TControl::TControl;
     TBevelCut BevelOuter = bvRaised;
     TBevelCut BevelInner = bvNone;

@@ -6,7 +6,8 @@
 namespace ostrel {
 
 class TProgressBar : public TControl {
-public:
+    OSTREL_CONTROL_KIND(TProgressBar, TControl)
+
     using TControl::TControl;
     int Min = 0, Max = 100;
     int Position() const { return FPosition; }
