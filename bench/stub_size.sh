@@ -56,7 +56,7 @@ def contributor(path, section):
                      ("libz.a", "zlib"), ("libzlib", "zlib"), ("zlib.dir", "zlib")):
         if lib in name:
             return who
-    if "ostrel-stub.dir" in name or "/app/" in name:
+    if "ostrel-stub.dir" in name or name.startswith("app/") or "/app/" in name:
         return "app"
     if re.search(r"(crt2|crtbegin|crtend|dllcrt2)\.o|libmingw|libmoldname|libmsvcrt", name):
         return "MinGW start-up and C runtime"
