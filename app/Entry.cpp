@@ -1,11 +1,12 @@
 // The entry of the programs of the nested stub build, in place of MinGW's
 // start-up code (crt2.o), which brings thread-local storage callbacks,
 // runtime relocations (the stub has none to apply), a floating-point error
-// hook and argument parsing for main: about 9 KB. What a program here needs
-// is done below: the x87 unit set up as MinGW sets it, the static
-// constructors (their destructors registered with msvcrt's exit list),
-// WinMain with the command line after the program's name, and msvcrt's exit,
-// which runs the destructors and ends the process.
+// hook and more: about 8 KB. What a program here needs is done below:
+// msvcrt told that it runs a windowed program, the x87 unit set up as MinGW
+// sets it, msvcrt's __argc and __argv filled in (no wildcard expansion, as
+// MinGW's default), the static constructors (their destructors registered
+// on msvcrt's exit list), WinMain with the command line after the program's
+// name, and msvcrt's exit, which runs the destructors and ends the process.
 #include <windows.h>
 
 #include <cstdlib>
@@ -14,6 +15,11 @@ extern "C" {
 
 void __main();
 void _fpreset();
+struct TMainArgsInfo {
+    int NewMode;
+};
+int __getmainargs(int* argc, char*** argv, char*** env, int expandWildcards, TMainArgsInfo* info);
+void __set_app_type(int type);
 
 // The static destructors and std::atexit go to msvcrt's own exit list.
 int atexit(void (*function)()) {
@@ -21,7 +27,12 @@ int atexit(void (*function)()) {
 }
 
 void OstrelEntry() {
+    __set_app_type(2);  // a windowed program: msvcrt's own errors go to a message box
     _fpreset();
+    int argc;
+    char **argv, **env;
+    TMainArgsInfo info{0};
+    __getmainargs(&argc, &argv, &env, 0, &info);
     __main();
     // The program's name, quoted or not, and the blanks after it.
     char* line = GetCommandLineA();
@@ -31,10 +42,10 @@ void OstrelEntry() {
         ++line;
     }
     while (*line && *line <= ' ') ++line;
-    STARTUPINFOA info{};
-    info.cb = sizeof info;
-    GetStartupInfoA(&info);
-    int show = info.dwFlags & STARTF_USESHOWWINDOW ? info.wShowWindow : SW_SHOWDEFAULT;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoA(&startup);
+    int show = startup.dwFlags & STARTF_USESHOWWINDOW ? startup.wShowWindow : SW_SHOWDEFAULT;
     exit(WinMain(GetModuleHandleA(nullptr), nullptr, line, show));
 }
 
