@@ -12,7 +12,8 @@ namespace ostrel {
 // A flat button with neither caption nor picture, filled with its parent's
 // colour so that it cannot be told from the background; it reports clicks.
 class TFlatButton : public TControl {
-public:
+    OSTREL_CONTROL_KIND(TFlatButton, TControl)
+
     explicit TFlatButton(TComponent* owner);
 
 protected:
@@ -22,7 +23,8 @@ protected:
 };
 
 class TAboutForm : public TForm {
-public:
+    OSTREL_CONTROL_KIND(TAboutForm, TForm)
+
     explicit TAboutForm(TComponent* owner);
 
     TLabel* Label1;

@@ -17,7 +17,8 @@
 namespace ostrel {
 
 class TForm1 : public TForm {
-public:
+    OSTREL_CONTROL_KIND(TForm1, TForm)
+
     explicit TForm1(TComponent* owner);
     ~TForm1() override;
 

@@ -1,8 +1,11 @@
 // The side picture is kept in the resources as a BMP file in one zlib
-// stream (the plain picture would be most of the program's size): it is
-// inflated here and drawn, smoothly scaled, at the size the screen needs.
+// stream (the plain picture would be most of the program's size), its pixel
+// rows filtered as PNG's Paeth filter does, which packs a smooth picture
+// much tighter: it is inflated and unfiltered here and drawn, smoothly
+// scaled, at the size the screen needs.
 #include <zlib.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "MainForm.h"
@@ -29,6 +32,24 @@ bool Inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
     return status == Z_STREAM_END;
 }
 
+// Undoes the Paeth filter of rows of stride bytes: each byte was stored as
+// its difference from the one predicted from its neighbours a pixel (three
+// bytes) to the left, above, and above left, as in PNG; rows are in the
+// BMP's own order and include its padding.
+void Unfilter(uint8_t* pixels, size_t stride, size_t rows) {
+    for (size_t y = 0; y < rows; ++y) {
+        uint8_t* row = pixels + y * stride;
+        const uint8_t* up = y ? row - stride : nullptr;
+        for (size_t i = 0; i < stride; ++i) {
+            int a = i >= 3 ? row[i - 3] : 0;
+            int b = up ? up[i] : 0;
+            int c = up && i >= 3 ? up[i - 3] : 0;
+            int p = a + b - c, pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
+            row[i] = static_cast<uint8_t>(row[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+        }
+    }
+}
+
 }  // namespace
 
 bool LoadSidePicture(TBitmap& picture, int width, int height) {
@@ -50,6 +71,7 @@ bool LoadSidePicture(TBitmap& picture, int width, int height) {
     size_t stride = (static_cast<size_t>(h.biWidth) * 3 + 3) & ~size_t{3};
     if (file.bfOffBits > bmp.size() || bmp.size() - file.bfOffBits < stride * static_cast<size_t>(h.biHeight))
         return false;
+    Unfilter(bmp.data() + file.bfOffBits, stride, static_cast<size_t>(h.biHeight));
     picture.SetSize(width, height);
     HDC dc = picture.Canvas().Handle();
     SetStretchBltMode(dc, HALFTONE);

@@ -483,7 +483,7 @@ void TBackupFile::DecompressBlocks(TStream& Source, TStream* Target, bool DoWrit
     std::unique_ptr<uint8_t[]> in(new uint8_t[2 * format::kBlockSize]);
     uint8_t* out = in.get() + format::kBlockSize;
     THost& host = CurrentHost();
-    const bool isFile = dynamic_cast<TFileStream*>(Target) != nullptr;
+    const bool isFile = Target && Target->IsFile();
 
     int32_t length = -1;
     while (length != 0 && FContinue) {

@@ -29,7 +29,8 @@ const char* PictureSuffix();
 
 // Shows a full path in one line, shortened from the front to its width.
 class TNewPathLabel : public TCustomLabel {
-public:
+    OSTREL_CONTROL_KIND(TNewPathLabel, TCustomLabel)
+
     explicit TNewPathLabel(TComponent* owner);
 
 protected:
@@ -56,7 +57,8 @@ TSplitDirPath SplitDirPath(const std::string& text);
 int ListSubDirs(const std::string& folder, std::vector<std::string>& names);
 
 class TNewDirectoryListBox : public TCustomListBox {
-public:
+    OSTREL_CONTROL_KIND(TNewDirectoryListBox, TCustomListBox)
+
     explicit TNewDirectoryListBox(TComponent* owner);
     ~TNewDirectoryListBox() override;
 
@@ -109,7 +111,8 @@ private:
 enum TDriveItemKind { dkFloppy = 0, dkHard = 1, dkNetwork = 2, dkCDROM = 3, dkRAM = 4 };
 
 class TNewDriveComboBox : public TCustomComboBox {
-public:
+    OSTREL_CONTROL_KIND(TNewDriveComboBox, TCustomComboBox)
+
     explicit TNewDriveComboBox(TComponent* owner);
     ~TNewDriveComboBox() override;
 

@@ -89,6 +89,8 @@ public:
     int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
     virtual int64_t Size();
+    // True for a file stream (the engine counts progress for files only).
+    virtual bool IsFile() const { return false; }
 };
 
 // File modes: one access mode or fmCreate, combined with one sharing mode.
@@ -126,6 +128,7 @@ public:
     uint8_t* WriteSpace(int32_t count) override;
     void CommitWrite(int32_t count) override;
     void Flush();
+    bool IsFile() const override { return true; }
 
     const std::string& FileName() const { return FFileName; }
     // The system's text for the last write that failed ("No space left on

@@ -11,7 +11,7 @@ packages=(
   wine wine64
   clang-14 libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils
-  zip unzip pigz
+  zip unzip pigz zopfli
   python3
   osslsigncode openssl lintian dpkg-dev
 )

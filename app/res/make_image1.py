@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Draws the wizard's side picture (138 x 258, 24-bit colour) and writes it
 as a BMP, and as that BMP in one zlib stream for the program's resources
-(the plain picture would be most of the program's size).
+(the plain picture would be most of the program's size). In the stream the
+pixel rows are Paeth-filtered as in PNG (each byte less the prediction from
+its left, upper and upper-left neighbours; app/SidePicture.cpp undoes it),
+and the stream is made by zopfli when it is there (a tighter deflate that
+zlib reads as any other), else by zlib at its best level.
 
 The picture: a night-blue to teal gradient, a soft glow, a stack of three
 boxes (what a setup program unpacks) and a few sparks. Everything is
@@ -10,7 +14,10 @@ computed from the numbers below, so the output is the same on every build.
 usage: make_image1.py OUT.bmp OUT.z
 """
 import math
+import os
+import shutil
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -78,12 +85,45 @@ def bmp():
     return header + info + data
 
 
+def paeth_filtered(image):
+    """The BMP with its pixel rows (padding included) Paeth-filtered."""
+    stride = (W * 3 + 3) & ~3
+    head, data = image[:54], image[54:]
+    out = bytearray(head)
+    for y in range(H):
+        row = data[y * stride:(y + 1) * stride]
+        up = data[(y - 1) * stride:y * stride] if y else bytes(stride)
+        for i in range(stride):
+            a = row[i - 3] if i >= 3 else 0
+            b = up[i]
+            c = up[i - 3] if i >= 3 else 0
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            pred = a if pa <= pb and pa <= pc else b if pb <= pc else c
+            out.append((row[i] - pred) & 0xFF)
+    return bytes(out)
+
+
+def deflate(data, out):
+    zopfli = shutil.which("zopfli")
+    if zopfli:
+        raw = out + ".in"
+        with open(raw, "wb") as f:
+            f.write(data)
+        packed = subprocess.run([zopfli, "--zlib", "-c", raw], check=True, stdout=subprocess.PIPE).stdout
+        os.remove(raw)
+        if zlib.decompress(packed) == data:
+            return packed
+    return zlib.compress(data, 9)
+
+
 def main():
     image = bmp()
     with open(sys.argv[1], "wb") as f:
         f.write(image)
+    packed = deflate(paeth_filtered(image), sys.argv[2])
     with open(sys.argv[2], "wb") as f:
-        f.write(zlib.compress(image, 9))
+        f.write(packed)
 
 
 if __name__ == "__main__":

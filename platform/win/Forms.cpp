@@ -131,7 +131,7 @@ void TApplication::Initialize() {
 
 bool TApplication::HandleMessage(MSG& msg) {
     HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    auto* form = dynamic_cast<TForm*>(TControl::FromHandle(root));
+    auto* form = ControlCast<TForm>(TControl::FromHandle(root));
     if (form && msg.hwnd != root && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)) {
         WORD key = static_cast<WORD>(msg.wParam);
         try {

@@ -75,7 +75,8 @@ enum TCloseAction { caNone, caHide, caFree };
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
 
 class TForm : public TControl {
-public:
+    OSTREL_CONTROL_KIND(TForm, TControl)
+
     TForm(TComponent* owner, const TFormDesc& desc, const TControlRow* rows, size_t count);
     template <size_t N>
     TForm(TComponent* owner, const TFormDesc& desc, const TControlRow (&rows)[N]) : TForm(owner, desc, rows, N) {}
@@ -84,7 +85,7 @@ public:
     // The control of that name, as the kind asked for (null if none).
     template <class T>
     T* Find(const char* name) const {
-        return dynamic_cast<T*>(FindControl(name));
+        return ControlCast<T>(FindControl(name));
     }
     TControl* FindControl(const std::string& name) const;
 

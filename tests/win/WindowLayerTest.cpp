@@ -22,6 +22,45 @@ const TControlRow kRows[] = {
     {Make<TProgressBar>, "ProgressBar1", "Panel1", 4, 30, 120, 20},
 };
 
+template <class T>
+TControl* FindAs(const TForm& form, const char* name) {
+    return form.Find<T>(name);
+}
+
+// A form finds a control as its own kind or as any of its bases, and as no
+// other kind; a window's object is found as the form it is.
+TEST(Form, FindChecksTheKindAlongItsBases) {
+    TForm form(nullptr, kDesc, kRows);
+    const struct {
+        const char* Name;
+        TControl* (*Find)(const TForm&, const char*);
+        bool Found;
+    } cases[] = {
+        {"Label1", FindAs<TLabel>, true},
+        {"Label1", FindAs<TCustomLabel>, true},
+        {"Label1", FindAs<TControl>, true},
+        {"Label1", FindAs<TButton>, false},
+        {"Label1", FindAs<TForm>, false},
+        {"Notebook1", FindAs<TNotebook>, true},
+        {"Notebook1", FindAs<TPage>, false},
+        {"Page0", FindAs<TPage>, true},
+        {"Page0", FindAs<TNotebook>, false},
+        {"Panel1", FindAs<TPanel>, true},
+        {"CheckBox1", FindAs<TCheckBox>, true},
+        {"CheckBox1", FindAs<TButton>, false},
+        {"ProgressBar1", FindAs<TProgressBar>, true},
+        {"ProgressBar1", FindAs<TCustomItemList>, false},
+        {"Missing", FindAs<TControl>, false},
+    };
+    for (const auto& c : cases) {
+        TControl* found = c.Find(form, c.Name);
+        EXPECT_EQ(found != nullptr, c.Found) << c.Name;
+        if (found) EXPECT_EQ(found, form.FindControl(c.Name)) << c.Name;
+    }
+    EXPECT_EQ(ControlCast<TForm>(TControl::FromHandle(form.Handle())), &form);
+    EXPECT_EQ(ControlCast<TForm>(nullptr), nullptr);
+}
+
 TEST(Form, TableGivesKindsPlacesAndSettings) {
     TForm form(nullptr, kDesc, kRows);
     auto* label = form.Find<TLabel>("Label1");

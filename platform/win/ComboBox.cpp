@@ -1,0 +1,31 @@
+#include "ComboBox.h"
+
+namespace ostrel {
+
+TControl::TCreateParams TCustomComboBox::CreateParams() {
+    return {"COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0};
+}
+
+TCustomItemList::TItemMessages TCustomComboBox::Messages() const {
+    return {CB_ADDSTRING, CB_RESETCONTENT, CB_SETITEMDATA, CB_GETCURSEL, CB_SETCURSEL, CB_SETITEMHEIGHT};
+}
+
+void TCustomComboBox::ApplyItemHeight() {
+    SendMessageA(FHandle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), FItemHeight);
+    SendMessageA(FHandle, CB_SETITEMHEIGHT, 0, FItemHeight);
+}
+
+void TCustomComboBox::CommandNotify(WORD code) {
+    // A user's pick: the click, then the change notification, whether or
+    // not the click changed anything.
+    if (code == CBN_SELCHANGE) {
+        Click();
+        Change();
+    }
+}
+
+void TCustomComboBox::Change() {
+    if (OnChange) OnChange(this);
+}
+
+}  // namespace ostrel

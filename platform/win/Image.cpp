@@ -1,0 +1,24 @@
+#include "Image.h"
+
+#include "Forms.h"
+
+namespace ostrel {
+
+bool TImage::LoadPicture(const char* resourceName) {
+    bool ok = Picture.LoadFromResourceName(GetModuleHandleA(nullptr), resourceName);
+    if (ok && AutoSize) SetBounds(Left(), Top(), Picture.Width(), Picture.Height());
+    Invalidate();
+    return ok;
+}
+
+void TImage::ApplyRow(const TControlRow& row) {
+    TControl::ApplyRow(row);
+    if (row.Options & roFixedSize) AutoSize = false;
+    if (row.Resource) LoadPicture(row.Resource);
+}
+
+void TImage::Paint() {
+    Canvas().Draw(0, 0, Picture);
+}
+
+}  // namespace ostrel

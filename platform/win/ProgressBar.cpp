@@ -1,0 +1,22 @@
+#include "ProgressBar.h"
+
+#include <commctrl.h>
+
+namespace ostrel {
+
+TControl::TCreateParams TProgressBar::CreateParams() {
+    return {PROGRESS_CLASSA, 0, 0};
+}
+
+void TProgressBar::CreateWnd() {
+    TControl::CreateWnd();
+    SendMessageA(FHandle, PBM_SETRANGE32, Min, Max);
+    SendMessageA(FHandle, PBM_SETPOS, FPosition, 0);
+}
+
+void TProgressBar::SetPosition(int position) {
+    FPosition = position < Min ? Min : position > Max ? Max : position;
+    if (FHandle) SendMessageA(FHandle, PBM_SETPOS, FPosition, 0);
+}
+
+}  // namespace ostrel
