@@ -165,7 +165,9 @@ TEST_F(UninstallTest, AfterTheWizardEverythingItInstalledGoes) {
 
     EXPECT_TRUE(WaitUntil([&] { return !DirectoryExists(program); })) << "left: " << FolderNames(program).size();
     ExpectNoShortcutsAndNoEntry();
-    if (rootHoldsOnlyThis) EXPECT_FALSE(DirectoryExists(kRoot));
+    if (rootHoldsOnlyThis) {
+        EXPECT_FALSE(DirectoryExists(kRoot));
+    }
     // The copy in the temporary folder goes at the next restart.
     const std::vector<std::string> copies = FolderNames(temp);
     ASSERT_EQ(copies.size(), 1u);

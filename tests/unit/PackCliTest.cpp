@@ -1253,7 +1253,8 @@ TEST(PackMessages, CountsInWordsThatAgree) {
         r = Pack({"extract", arc, "-d", p.Path("x"), "--full-path", "--mode", "newer"});
         EXPECT_EQ(r.out, arc + ": 0 files restored into " + p.Path("x") + ", " + std::to_string(k.files[0] - '0') +
                              " skipped\n");
-        r = Pack({"build", "-t", "T", "-o", p.Path("s.exe"), "--stub", p.Stub(), k.folder, p.Program("T")});
+        r = Pack({"build", "-t", "T", "-o", p.Path("s.exe"), "--stub", p.Stub(), "--no-uninstaller", k.folder,
+                  p.Program("T")});
         const int64_t extra = 2 + 4;  // T.exe and T.hlp
         const int files = (k.files[0] - '0') + 2;
         const int64_t bytes = std::stoll(k.bytes) + extra;
