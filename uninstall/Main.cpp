@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "CommandLine.h"
+#include "Hardening.h"
 #include "SysUtils.h"
 #include "Uninstall.h"
 
@@ -29,20 +30,6 @@ const char* const kOptions =
     "/S\tremove without a question and without messages; exit status 0,\n"
     "\tor 1 when something stays until the next restart\n"
     "/?\tshow these options";
-
-// Only DLLs from the system folder (as in the setup program).
-void HardenDllSearch() {
-    OSVERSIONINFOA v{};
-    v.dwOSVersionInfoSize = sizeof v;
-    using SetDirs = BOOL(WINAPI*)(DWORD);
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    auto set = reinterpret_cast<SetDirs>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    bool vista = GetVersionExA(&v) && v.dwMajorVersion == 6 && v.dwMinorVersion == 0;
-#pragma GCC diagnostic pop
-    if (set && !vista) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
 
 std::string ProgramFile() {
     char path[MAX_PATH * 2];
