@@ -1269,21 +1269,24 @@ int Extract(const TArgs& a, TPackIo& io) {
 
 }  // namespace
 
-std::vector<std::string> StubCandidates(const std::string& programPath, const std::string& arch) {
+std::vector<std::string> CompanionCandidates(const std::string& programPath, const std::string& stem,
+                                             const std::string& arch, const std::string& treeFile) {
     std::vector<std::string> candidates;
-    const fs::path program = Utf8ToPath(programPath);
-    const std::string name = "ostrel-stub-" + arch + ".exe";
+    const std::string name = stem + "-" + arch + ".exe";
     if (!programPath.empty()) {
-        const fs::path dir = program.parent_path();
+        const fs::path dir = Utf8ToPath(programPath).parent_path();
         candidates.push_back(PathToUtf8(dir / name));
         candidates.push_back(PathToUtf8((dir / ".." / "share" / "ostrel" / name).lexically_normal()));
     }
 #ifdef OSTREL_SOURCE_DIR
     const fs::path source = Utf8ToPath(OSTREL_SOURCE_DIR);
-    candidates.push_back(
-        PathToUtf8(source / "build" / (arch == "x86" ? "win32" : "win64") / "app" / "ostrel-stub.exe"));
+    candidates.push_back(PathToUtf8(source / "build" / (arch == "x86" ? "win32" : "win64") / Utf8ToPath(treeFile)));
 #endif
     return candidates;
+}
+
+std::vector<std::string> StubCandidates(const std::string& programPath, const std::string& arch) {
+    return CompanionCandidates(programPath, "ostrel-stub", arch, "app/ostrel-stub.exe");
 }
 
 std::string FoundStub(const std::string& programPath, const std::string& arch) {

@@ -38,6 +38,11 @@ int PackMain(const std::vector<std::string>& args, TPackIo& io);
 // The stub `build` takes when --arch names none: "x86" or "x64".
 inline const char* const kDefaultArch = "x86";
 
+// Where the packer looks for a program it ships with, STEM-ARCH.exe, in
+// order: beside the program, in ../share/ostrel/ next to it, then treeFile
+// in this source tree's win32 (x86) or win64 (x64) build.
+std::vector<std::string> CompanionCandidates(const std::string& programPath, const std::string& stem,
+                                             const std::string& arch, const std::string& treeFile);
 // Where `build` looks for the stub of arch ("x86" or "x64") when --stub
 // names none, in order: ostrel-stub-ARCH.exe beside the program, in
 // ../share/ostrel/ next to it, then the stub of this source tree's build.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "Commands.h"
 #include "Format.h"
 
 namespace fs = std::filesystem;
@@ -26,19 +27,7 @@ void PutText(std::string& out, const std::string& s) {
 }  // namespace
 
 std::vector<std::string> UninstallerCandidates(const std::string& programPath, const std::string& arch) {
-    std::vector<std::string> candidates;
-    const std::string name = "ostrel-unist-" + arch + ".exe";
-    if (!programPath.empty()) {
-        const fs::path dir = Utf8ToPath(programPath).parent_path();
-        candidates.push_back(PathToUtf8(dir / name));
-        candidates.push_back(PathToUtf8((dir / ".." / "share" / "ostrel" / name).lexically_normal()));
-    }
-#ifdef OSTREL_SOURCE_DIR
-    const fs::path source = Utf8ToPath(OSTREL_SOURCE_DIR);
-    candidates.push_back(
-        PathToUtf8(source / "build" / (arch == "x86" ? "win32" : "win64") / "uninstall" / "ostrel-unist.exe"));
-#endif
-    return candidates;
+    return CompanionCandidates(programPath, "ostrel-unist", arch, "uninstall/ostrel-unist.exe");
 }
 
 std::string ProgramArch(const fs::path& program) {
