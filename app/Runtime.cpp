@@ -29,3 +29,17 @@ void __throw_bad_function_call() { std::abort(); }
 extern "C" unsigned long crc32(unsigned long crc, const unsigned char*, unsigned) {
     return crc;
 }
+
+// The exception runtime keeps its per-thread state (the caught exceptions and
+// the count of uncaught ones) in emulated thread-local storage, which brings
+// in a TLS emulation and its thread keys. The programs built with this file
+// run their C++ code on one thread, so one static record serves.
+namespace {
+struct ExceptionGlobals {
+    void* caughtExceptions;
+    unsigned int uncaughtExceptions;
+} exceptionGlobals;
+}  // namespace
+
+extern "C" void* __cxa_get_globals() noexcept { return &exceptionGlobals; }
+extern "C" void* __cxa_get_globals_fast() noexcept { return &exceptionGlobals; }
