@@ -45,7 +45,7 @@ TForm::~TForm() {
     while (!FControls.empty()) FControls.pop_back();
 }
 
-TControl* TForm::FindControl(const std::string& name) const {
+TControl* TForm::FindControl(const char* name) const {
     for (const auto& c : FControls)
         if (c->Name == name) return c.get();
     return nullptr;

@@ -87,7 +87,7 @@ class TForm : public TControl {
     T* Find(const char* name) const {
         return ControlCast<T>(FindControl(name));
     }
-    TControl* FindControl(const std::string& name) const;
+    TControl* FindControl(const char* name) const;
 
     // Makes the form visible (centred on the screen the first time); fires
     // OnShow each time it goes from hidden to visible.
