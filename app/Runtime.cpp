@@ -43,3 +43,22 @@ struct ExceptionGlobals {
 
 extern "C" void* __cxa_get_globals() noexcept { return &exceptionGlobals; }
 extern "C" void* __cxa_get_globals_fast() noexcept { return &exceptionGlobals; }
+
+// The exception runtime guards its emergency buffer (exceptions thrown when
+// memory has run out) with the compiler's Win32 thread mutex, whose object
+// brings in thread keys and their destructor lists. On one thread there is
+// nothing to guard. (If a later compiler asks for more of that object, the
+// link fails on a duplicate name rather than mixing the two.)
+extern "C" {
+struct ThreadMutex {
+    long counter;
+    void* semaphore;
+};
+void __gthr_win32_mutex_init_function(ThreadMutex* mutex) {
+    mutex->counter = -1;
+    mutex->semaphore = nullptr;
+}
+void __gthr_win32_mutex_destroy(ThreadMutex*) {}
+int __gthr_win32_mutex_lock(ThreadMutex*) { return 0; }
+int __gthr_win32_mutex_unlock(ThreadMutex*) { return 0; }
+}
