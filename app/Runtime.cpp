@@ -23,7 +23,8 @@ void __throw_invalid_argument(const char*) { std::abort(); }
 void __throw_bad_function_call() { std::abort(); }
 }  // namespace std
 
-// zlib's inflate refers to crc32 for gzip streams only. The stub inflates
+// The prebuilt libz.a's inflate refers to crc32 for gzip streams only (the
+// zlib the stub build compiles itself has no gzip code). The stub inflates
 // zlib streams (inflateInit: the zlib wrapper, no gzip), so the checksum is
 // never computed, and its 13 KB of tables stay out of the program.
 extern "C" unsigned long crc32(unsigned long crc, const unsigned char*, unsigned) {
