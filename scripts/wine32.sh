@@ -16,6 +16,8 @@
 # clone; wine-env.sh moves HOME into the build tree, so the caller's home is
 # the one it kept in OSTREL_REAL_HOME.
 
+. "$(dirname "${BASH_SOURCE[0]}")/private-apt.sh"
+
 # The recipe's version: a cache made by another recipe, or for another
 # version of the system's Wine, is made again.
 _ostrel_wine32_recipe=1
@@ -57,24 +59,9 @@ _ostrel_wine32_make() {
     return 1
   }
   codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
-  mkdir -p "$a/lists/partial" "$a/cache/archives/partial" "$a/dpkg" "$a/sources.list.d" "$a/prefs.d" \
-    "$tmp/root/etc" "$tmp/qemu" "$tmp/bin"
-  touch "$a/dpkg/status"
-  _ostrel_wine32_sources "$a/sources.list.d"
-  cat >"$a/apt.conf" <<EOF
-Dir::Etc::sourcelist "/dev/null";
-Dir::Etc::sourceparts "$a/sources.list.d/";
-Dir::Etc::preferencesparts "$a/prefs.d/";
-Dir::State::lists "$a/lists/";
-Dir::State::status "$a/dpkg/status";
-Dir::State::extended_states "$a/extended_states";
-Dir::Cache "$a/cache/";
-Dir::Cache::archives "$a/cache/archives/";
-APT::Architecture "amd64";
-APT::Architectures { "amd64"; "i386"; };
-Debug::NoLocking "true";
-APT::Sandbox::User "root";
-EOF
+  mkdir -p "$tmp/root/etc" "$tmp/qemu" "$tmp/bin"
+  ostrel_private_apt "$a" _ostrel_wine32_sources 'APT::Architecture "amd64";' \
+    'APT::Architectures { "amd64"; "i386"; };' || return 1
   (
     export APT_CONFIG="$a/apt.conf" DEBIAN_FRONTEND=noninteractive
     set -e

@@ -13,6 +13,7 @@
 #
 # Exits non-zero, with a message on stderr, when the source cannot be had.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/private-apt.sh"
 
 cache="${XDG_CACHE_HOME:-${OSTREL_REAL_HOME:-$HOME}/.cache}/ostrel"
 dest="$cache/zlib-src"
@@ -39,20 +40,8 @@ sources() {
 # Downloads and unpacks the source into $1 (a new folder), as $1/src.
 make_source() {
   local tmp="$1" a="$1/apt" dsc
-  mkdir -p "$a/lists/partial" "$a/cache/archives/partial" "$a/sources.list.d" "$a/prefs.d" "$tmp/dl"
-  touch "$a/status"
-  sources "$a/sources.list.d"
-  cat >"$a/apt.conf" <<EOF
-Dir::Etc::sourcelist "/dev/null";
-Dir::Etc::sourceparts "$a/sources.list.d/";
-Dir::Etc::preferencesparts "$a/prefs.d/";
-Dir::State::lists "$a/lists/";
-Dir::State::status "$a/status";
-Dir::State::extended_states "$a/extended_states";
-Dir::Cache "$a/cache/";
-Debug::NoLocking "true";
-APT::Sandbox::User "root";
-EOF
+  mkdir -p "$tmp/dl"
+  ostrel_private_apt "$a" sources || return 1
   (
     export APT_CONFIG="$a/apt.conf" DEBIAN_FRONTEND=noninteractive
     set -e
