@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "Hardening.h"
 #include "MainForm.h"
+#include "SystemDlls.h"
 
 using namespace ostrel;
 
@@ -48,19 +49,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     HardenDllSearch();
     const TCommandLine args = ParseCommandLine(ArgumentsOf(GetCommandLineA()));
     if (int status = CheckArguments(args); status >= 0) return status;
-    CoInitialize(nullptr);
+    sys::CoInitialize(nullptr);
     Application.Initialize();
     Application.Title = "Ostrel Computers Ltd Setup System";
     if (args.Silent) {
         Unattended = true;
         Form1 = Application.CreateForm<TForm1>();
         const int status = Form1->RunUnattended(args.Folder);
-        CoUninitialize();
+        sys::CoUninitialize();
         return status;
     }
     Form1 = Application.CreateForm<TForm1>();
     AboutForm = Application.CreateForm<TAboutForm>();
     Application.Run();
-    CoUninitialize();
+    sys::CoUninitialize();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "SetupFile.h"
 #include "SysUtils.h"
+#include "SystemDlls.h"
 
 namespace ostrel {
 
@@ -173,7 +174,7 @@ void TForm1::FormCreate(TObject*) {
         Label1->SetCaption(title);
     } catch (...) {
         if (!Unattended) Application.MessageBox("this is not a valid Selfextracting archive", Application.Title, MB_OK);
-        CoUninitialize();
+        sys::CoUninitialize();
         ExitProcess(Unattended ? 2 : 0);
     }
 }

@@ -1,5 +1,7 @@
 #include "ComObj.h"
 
+#include "SystemDlls.h"
+
 
 namespace ostrel {
 
@@ -19,7 +21,7 @@ EOleSysError::EOleSysError(HRESULT code) : Exception(OleErrorText(code)), FCode(
 
 IUnknown* CreateComObject(REFCLSID clsid) {
     IUnknown* unknown = nullptr;
-    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, __uuidof(IUnknown),
+    HRESULT hr = sys::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, __uuidof(IUnknown),
                                   reinterpret_cast<void**>(&unknown));
     if (FAILED(hr)) throw EOleSysError(hr);
     return unknown;

@@ -1,12 +1,12 @@
 #include "FmxUtils.h"
 
-#include <shellapi.h>
+#include "SystemDlls.h"
 
 namespace ostrel {
 
 HINSTANCE LaunchFile(const std::string& FileName, const std::string& Parameters, const std::string& WorkingFolder,
                      int ShowCommand, HWND Owner) {
-    return ShellExecuteA(Owner, nullptr, FileName.c_str(), Parameters.c_str(), WorkingFolder.c_str(), ShowCommand);
+    return sys::ShellExecuteA(Owner, nullptr, FileName.c_str(), Parameters.c_str(), WorkingFolder.c_str(), ShowCommand);
 }
 
 }  // namespace ostrel

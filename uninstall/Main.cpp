@@ -16,6 +16,7 @@
 #include "CommandLine.h"
 #include "Hardening.h"
 #include "SysUtils.h"
+#include "SystemDlls.h"
 #include "Uninstall.h"
 
 using namespace ostrel;
@@ -145,8 +146,8 @@ int Run() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     HardenDllSearch();
-    CoInitialize(nullptr);
+    sys::CoInitialize(nullptr);
     int status = Run();
-    CoUninitialize();
+    sys::CoUninitialize();
     return status;
 }

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "SystemDlls.h"
+
 namespace ostrel {
 
 TScreen Screen;
@@ -124,7 +126,7 @@ void TApplication::Initialize() {
                 reinterpret_cast<TSetAware>(reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDPIAware"))))
             aware();
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
+    sys::InitCommonControlsEx(&icc);
     ControlClassName();
     SetDefaultHost(this);
 }

@@ -1,7 +1,8 @@
-# The setup stub imports only DLLs that Windows takes from its own folder
-# (or, for the common controls, from the side-by-side store that the
-# manifest names): a DLL planted beside a downloaded setup file must never
-# be loaded before the program's first statement runs.
+# The setup stub imports only DLLs that the loader takes from the system
+# folder however it is started, and which pull in no DLL that could come from
+# beside it: a DLL planted beside a downloaded setup file must never be
+# loaded before the program has hardened its DLL search. The shell, COM and
+# the common controls are loaded after that (platform/win/SystemDlls.h).
 #   cmake -DOBJDUMP=... -DSTUB=... -P check_imports.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${STUB} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
@@ -9,7 +10,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot read ${STUB}")
 endif()
 string(REGEX MATCHALL "DLL Name: [^\n]+" names "${dump}")
-set(allowed kernel32.dll user32.dll gdi32.dll ole32.dll oleaut32.dll msvcrt.dll advapi32.dll shell32.dll comctl32.dll)
+set(allowed kernel32.dll user32.dll gdi32.dll msvcrt.dll advapi32.dll)
 set(bad "")
 foreach(line IN LISTS names)
   string(REPLACE "DLL Name: " "" dll "${line}")

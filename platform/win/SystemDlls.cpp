@@ -1,0 +1,57 @@
+#include "SystemDlls.h"
+
+namespace ostrel::sys {
+
+namespace {
+
+// A function of a system DLL, the DLL loaded from the system folder: where
+// the system can restrict the search to that folder (and so the search for
+// the DLLs that it imports), by name, which keeps a manifest's choice of the
+// common controls; else by its full path, with the DLLs it imports looked for
+// beside it first.
+template <typename F>
+F SystemFunction(const char* dll, const char* name) {
+    HMODULE module = LoadLibraryExA(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!module) {
+        char path[MAX_PATH + 16];
+        UINT n = GetSystemDirectoryA(path, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) return nullptr;
+        lstrcatA(path, "\\");
+        lstrcatA(path, dll);
+        module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
+}  // namespace
+
+HRESULT CoInitialize(void* reserved) {
+    static auto f = SystemFunction<HRESULT(WINAPI*)(void*)>("ole32.dll", "CoInitialize");
+    return f ? f(reserved) : E_FAIL;
+}
+
+void CoUninitialize() {
+    static auto f = SystemFunction<void(WINAPI*)()>("ole32.dll", "CoUninitialize");
+    if (f) f();
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) {
+    static auto f =
+        SystemFunction<HRESULT(WINAPI*)(REFCLSID, IUnknown*, DWORD, REFIID, void**)>("ole32.dll", "CoCreateInstance");
+    *object = nullptr;
+    return f ? f(clsid, outer, context, iid, object) : E_FAIL;
+}
+
+HINSTANCE ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters, const char* folder,
+                        int show) {
+    static auto f = SystemFunction<HINSTANCE(WINAPI*)(HWND, const char*, const char*, const char*, const char*, int)>(
+        "shell32.dll", "ShellExecuteA");
+    return f ? f(owner, verb, file, parameters, folder, show) : nullptr;
+}
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes) {
+    static auto f = SystemFunction<BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*)>("comctl32.dll", "InitCommonControlsEx");
+    return f ? f(classes) : FALSE;
+}
+
+}  // namespace ostrel::sys

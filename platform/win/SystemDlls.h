@@ -1,0 +1,25 @@
+// The system DLLs that the programs call into without importing them: the
+// shell, COM and the common controls pull in further DLLs of their own, which
+// the loader would look for beside the program first (where a downloaded
+// setup file may have a planted DLL next to it). Each is loaded here on first
+// use, after DLL search has been hardened, from the system folder only; the
+// programs' import tables name only DLLs the loader takes from there itself.
+// A function whose DLL cannot be loaded fails as the system reports failure.
+#pragma once
+
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+// clang-format on
+
+namespace ostrel::sys {
+
+HRESULT CoInitialize(void* reserved);
+void CoUninitialize();
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
+// E_FAIL when the DLL or the function is missing (ShellExecuteA: 0).
+HINSTANCE ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters, const char* folder,
+                        int show);
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes);
+
+}  // namespace ostrel::sys
