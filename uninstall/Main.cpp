@@ -7,8 +7,10 @@
 //   unist.exe /S     remove without a question or a message; exit status 0,
 //                    or 1 when something stays until the next restart
 //   unist.exe /?     the options in a message box
-// The copy is started as  COPY /HANDOVER=HANDLE /S /D=PROGRAM-FILE , where
-// HANDLE is an inherited handle of the first process.
+// The copy is started as  COPY /HANDOVER=PROCESS,FILE : two handles it
+// inherits from the first process, that process and its program file. It
+// takes its work from them alone: it acts only when the process handle is
+// its own parent's, and can delete only the file the parent opened for it.
 #include <windows.h>
 
 #include <cstdlib>
@@ -42,21 +44,45 @@ int Box(const std::string& text, const std::string& caption, UINT flags) {
     return MessageBoxA(nullptr, text.c_str(), caption.c_str(), flags | MB_SETFOREGROUND);
 }
 
-// The copy's part: wait (bounded) for the first process, then the program
-// file and the folders, then itself at the next restart.
-int FinishAsCopy(const TCommandLine& args) {
+// The id of the process that made this one, as the system recorded it; 0
+// when it cannot be read.
+DWORD ParentProcessId() {
+    struct {
+        LONG_PTR ExitStatus;
+        void* PebBaseAddress;
+        ULONG_PTR AffinityMask;
+        LONG_PTR BasePriority;
+        ULONG_PTR UniqueProcessId;
+        ULONG_PTR InheritedFromUniqueProcessId;
+    } info{};
+    using TQuery = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    auto query = reinterpret_cast<TQuery>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+    if (!query || query(GetCurrentProcess(), 0, &info, sizeof info, nullptr) != 0) return 0;
+    return static_cast<DWORD>(info.InheritedFromUniqueProcessId);
+}
+
+// A handle value from the copy's command line; nullptr when it is none.
+HANDLE HandleValue(const char* text, char** end) {
+    const unsigned long long value = std::strtoull(text, end, 10);
+    return value ? reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value)) : nullptr;
+}
+
+// The copy's part: check that the handles are its parent's, wait (bounded)
+// for it to end, delete its program file through the handle it opened, the
+// folders, then this copy at the next restart. Anything else is a usage
+// error, and nothing is touched.
+int FinishAsCopy(const std::string& handover) {
     char* end = nullptr;
-    const unsigned long long value = std::strtoull(args.Handover.c_str(), &end, 10);
-    if (end && *end == '\0' && value != 0) {
-        HANDLE first = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
-        WaitForSingleObject(first, 30000);
-        CloseHandle(first);
-    }
-    int status = kDone;
-    // Only an uninstaller's own file, named as the setup program names it.
-    if (args.HasFolder && IsFullFolderPath(args.Folder) &&
-        lstrcmpiA(ExtractFileName(args.Folder).c_str(), "unist.exe") == 0)
-        status = RemoveProgramAndFolders(args.Folder) ? kDone : kStayed;
+    HANDLE first = HandleValue(handover.c_str(), &end);
+    HANDLE program = *end == ',' ? HandleValue(end + 1, &end) : nullptr;
+    const DWORD parent = ParentProcessId();
+    if (!first || !program || *end != '\0' || parent == 0 || GetProcessId(first) != parent ||
+        GetFileType(program) != FILE_TYPE_DISK)
+        return kUsage;
+    WaitForSingleObject(first, 30000);
+    CloseHandle(first);
+    const int status = RemoveProgramAndFolders(program) ? kDone : kStayed;
     RemoveAtRestart(ProgramFile());
     return status;
 }
@@ -71,37 +97,44 @@ bool HandOver(const std::string& self) {
     const std::string copy = IncludeTrailingBackslash(folder) + "ostrel-unist-" +
                              std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount()) + ".exe";
     if (!CopyFileA(self.c_str(), copy.c_str(), TRUE)) return false;
-    HANDLE inherited = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &inherited, SYNCHRONIZE, TRUE,
-                         0)) {
-        DeleteFileA(copy.c_str());
-        return false;
+    // What the copy inherits: this process, to wait for, and this program
+    // file, opened so that it can be deleted once this process has ended.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE file = CreateFileA(self.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+    HANDLE process = nullptr;
+    bool started = false;
+    if (file != INVALID_HANDLE_VALUE &&
+        DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &process,
+                        SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
+        auto value = [](HANDLE h) { return std::to_string(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(h))); };
+        std::string line = "\"" + copy + "\" /HANDOVER=" + value(process) + "," + value(file);
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        // The copy stands in the temporary folder, so it keeps no hold on the
+        // program folder.
+        started =
+            CreateProcessA(copy.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi) != 0;
+        if (started) {
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        }
     }
-    std::string line = "\"" + copy + "\" /HANDOVER=" +
-                       std::to_string(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(inherited))) +
-                       " /S /D=" + self;
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    // The copy stands in the temporary folder, so it keeps no hold on the
-    // program folder.
-    const bool started =
-        CreateProcessA(copy.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi) != 0;
-    CloseHandle(inherited);
-    if (!started) {
-        DeleteFileA(copy.c_str());
-        return false;
-    }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return true;
+    if (process) CloseHandle(process);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (!started) DeleteFileA(copy.c_str());
+    return started;
 }
 
 int Run() {
     const TCommandLine args = ParseCommandLine(ArgumentsOf(GetCommandLineA()));
-    if (!args.Handover.empty() && args.Error.empty() && args.Silent) return FinishAsCopy(args);
+    // The copy's switch stands alone; it is not one of the options.
+    const bool alone = args.Error.empty() && !args.Silent && !args.Help && !args.HasFolder;
+    if (!args.Handover.empty() && alone) return FinishAsCopy(args.Handover);
     std::string error = args.Error;
-    if (error.empty() && (args.HasFolder || !args.Handover.empty())) error = "the uninstaller takes no folder";
+    if (error.empty() && !args.Handover.empty()) error = "unknown option /HANDOVER=" + args.Handover;
+    if (error.empty() && args.HasFolder) error = "the uninstaller takes no folder";
     if (!error.empty()) {
         if (!args.Silent) Box(error + "\n\n" + kOptions, kCaption, MB_OK | MB_ICONERROR);
         return kUsage;

@@ -179,15 +179,25 @@ std::vector<std::string> RemoveInstalled(const TInstalled& installed, const std:
     return stayed;
 }
 
-bool RemoveProgramAndFolders(const std::string& programFile) {
-    const std::string folder = ExtractFilePath(programFile);
-    bool removed = false;
+bool RemoveProgramAndFolders(HANDLE program) {
+    char path[MAX_PATH * 2];
+    const DWORD n = GetFinalPathNameByHandleA(program, path, sizeof path, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    std::string programFile = n > 0 && n < sizeof path ? std::string(path, n) : std::string();
+    if (programFile.rfind("\\\\?\\UNC\\", 0) == 0)
+        programFile = "\\\\" + programFile.substr(8);
+    else if (programFile.rfind("\\\\?\\", 0) == 0)
+        programFile.erase(0, 4);
     // The first process may still be closing its file: a few tries, bounded.
+    // The file goes when the handle is closed.
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    bool removed = false;
     for (int attempt = 0; attempt < 40 && !removed; ++attempt) {
-        removed = DeleteFileA(programFile.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
-                  GetLastError() == ERROR_PATH_NOT_FOUND;
+        removed = SetFileInformationByHandle(program, FileDispositionInfo, &dispose, sizeof dispose) != 0;
         if (!removed) Sleep(250);
     }
+    CloseHandle(program);
+    if (programFile.empty()) return removed;
+    const std::string folder = ExtractFilePath(programFile);
     if (!removed) {
         RemoveAtRestart(programFile);
         RemoveAtRestart(WithoutBackslash(folder));

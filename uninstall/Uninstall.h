@@ -4,6 +4,8 @@
 // empty. Whatever cannot be removed now is left to the next restart.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -35,10 +37,11 @@ std::vector<std::string> RemoveInstalled(const TInstalled& installed, const std:
                                          const std::string& self);
 
 // The last steps, run by the copy in the temporary folder once the first
-// process has ended: the original program file, then the program folder
-// and the "ostrel" folder above it when they are empty. Returns false when
-// the program file stayed (it then goes at the next restart).
-bool RemoveProgramAndFolders(const std::string& programFile);
+// process has ended: the original program file, through the handle that
+// process opened for it (closed here), then the program folder and the
+// "ostrel" folder above it when they are empty. Returns false when the
+// program file stayed (it then goes at the next restart).
+bool RemoveProgramAndFolders(HANDLE program);
 
 // Has a file or empty folder removed at the next restart.
 void RemoveAtRestart(const std::string& path);

@@ -342,6 +342,30 @@ TEST_F(UninstallTest, SilentRunsSayWhatFailedInTheirStatus) {
     ExpectNoShortcutsAndNoEntry();
 }
 
+// The switch that starts the uninstaller's copy does nothing when typed: the
+// copy acts only on the handles its own parent gave it, so another
+// product's uninstaller named on the line stays, and so does this install.
+TEST_F(UninstallTest, ATypedHandoverDeletesNothing) {
+    ASSERT_EQ(SilentInstall(), 0);
+    const std::string other = dir / "Other Product";
+    ASSERT_TRUE(ForceDirectories(other));
+    const std::string victim = other + "\\unist.exe";
+    test::WriteFileBytes(victim, test::TextBytes("another product's uninstaller"));
+    for (const std::string& arguments :
+         std::vector<std::string>{"/HANDOVER=1 /S /D=" + victim, "/HANDOVER=1", "/HANDOVER=4,8", "/HANDOVER=4,8 /S",
+                                  "/HANDOVER=0,0"}) {
+        SCOPED_TRACE(arguments);
+        TSetupRun run(program + "\\unist.exe", program, arguments);
+        ASSERT_TRUE(run.Started());
+        EXPECT_EQ(run.Exit(15000), 2);
+    }
+    Sleep(1000);
+    EXPECT_EQ(test::ReadFileBytes(victim), test::TextBytes("another product's uninstaller"));
+    ExpectRestored(program, PayloadFiles());
+    EXPECT_TRUE(FileExists(program + "\\unist.exe"));
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), title + " Uninstall");
+}
+
 // /? shows the options; a wrong argument is an error box, or status 2 and
 // nothing else with /S; a damaged setup file with /S is status 2 too.
 // Nothing is installed by any of them.
