@@ -1,4 +1,4 @@
-#include "AboutFrm.h"
+#include "about/AboutFrm.h"
 
 namespace ostrel {
 

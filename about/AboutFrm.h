@@ -5,7 +5,7 @@
 // after that.
 #pragma once
 
-#include "Forms.h"
+#include "platform/win/Forms.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "Hardening.h"
+#include "app/Hardening.h"
 
 #include <windows.h>
 

@@ -4,11 +4,11 @@
 // With /S it installs without a window instead (see Options below).
 #include <windows.h>
 
-#include "AboutFrm.h"
-#include "CommandLine.h"
-#include "Hardening.h"
-#include "MainForm.h"
-#include "SystemDlls.h"
+#include "about/AboutFrm.h"
+#include "app/Hardening.h"
+#include "app/MainForm.h"
+#include "desktop/CommandLine.h"
+#include "platform/win/SystemDlls.h"
 
 using namespace ostrel;
 

@@ -1,11 +1,11 @@
-#include "MainForm.h"
+#include "app/MainForm.h"
 
-#include "AboutFrm.h"
-#include "Desktop.h"
-#include "Dialogs.h"
-#include "SetupFile.h"
-#include "SysUtils.h"
-#include "SystemDlls.h"
+#include "about/AboutFrm.h"
+#include "archive/SetupFile.h"
+#include "desktop/Desktop.h"
+#include "platform/SysUtils.h"
+#include "platform/win/Dialogs.h"
+#include "platform/win/SystemDlls.h"
 
 namespace ostrel {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "Backup.h"
-#include "Classes.h"
-#include "Forms.h"
-#include "NewFCtrl.h"
+#include "archive/Backup.h"
+#include "controls/NewFCtrl.h"
+#include "platform/Classes.h"
+#include "platform/win/Forms.h"
 
 namespace ostrel {
 

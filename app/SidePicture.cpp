@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "MainForm.h"
+#include "app/MainForm.h"
 
 namespace ostrel {
 

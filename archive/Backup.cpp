@@ -1,4 +1,4 @@
-#include "Backup.h"
+#include "archive/Backup.h"
 
 #include <zlib.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "Fields.h"
-#include "Format.h"
+#include "archive/Fields.h"
+#include "archive/Format.h"
 
 namespace ostrel {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "Classes.h"
-#include "Host.h"
+#include "platform/Classes.h"
+#include "platform/Host.h"
 
 namespace ostrel {
 

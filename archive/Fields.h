@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Classes.h"
-#include "Format.h"
+#include "archive/Format.h"
+#include "platform/Classes.h"
 
 namespace ostrel::format {
 

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel::format {
 

@@ -1,4 +1,4 @@
-#include "SetupFile.h"
+#include "archive/SetupFile.h"
 
 namespace ostrel::format {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Classes.h"
+#include "platform/Classes.h"
 
 namespace ostrel::format {
 

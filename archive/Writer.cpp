@@ -1,4 +1,4 @@
-#include "Writer.h"
+#include "archive/Writer.h"
 
 #include <zlib.h>
 
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "Format.h"
+#include "archive/Format.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "FileStamp.h"
-#include "SysUtils.h"
+#include "platform/FileStamp.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel {
 

@@ -1,8 +1,8 @@
-#include "Payload.h"
+#include "bench/Payload.h"
 
 #include <algorithm>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel::bench {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ArchiveBuilder.h"
+#include "tests/support/ArchiveBuilder.h"
 
 namespace ostrel::bench {
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "Payload.h"
-#include "SysUtils.h"
-#include "TempDir.h"
+#include "bench/Payload.h"
+#include "platform/SysUtils.h"
+#include "tests/support/TempDir.h"
 
 using namespace ostrel;
 namespace fs = std::filesystem;

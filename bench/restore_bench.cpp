@@ -21,11 +21,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "ArchiveBuilder.h"
-#include "Backup.h"
-#include "Format.h"
-#include "Payload.h"
-#include "TempDir.h"
+#include "archive/Backup.h"
+#include "archive/Format.h"
+#include "bench/Payload.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/TempDir.h"
 
 using namespace ostrel;
 using namespace ostrel::test;

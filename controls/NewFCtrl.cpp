@@ -1,8 +1,8 @@
-#include "NewFCtrl.h"
+#include "controls/NewFCtrl.h"
 
 #include <winnetwk.h>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "Controls.h"
-#include "PathFunctions.h"
+#include "controls/PathFunctions.h"
+#include "platform/win/Controls.h"
 
 namespace ostrel {
 

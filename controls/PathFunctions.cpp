@@ -1,4 +1,4 @@
-#include "PathFunctions.h"
+#include "controls/PathFunctions.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // POSIX half of the path texts: a single-byte code page with the ASCII case
 // rules, which is what the tests of the pure functions need.
-#include "PathFunctions.h"
+#include "controls/PathFunctions.h"
 
 namespace ostrel {
 

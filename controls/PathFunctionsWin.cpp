@@ -3,7 +3,7 @@
 // double-byte characters as they are).
 #include <windows.h>
 
-#include "PathFunctions.h"
+#include "controls/PathFunctions.h"
 
 namespace ostrel {
 

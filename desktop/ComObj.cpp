@@ -1,6 +1,6 @@
-#include "ComObj.h"
+#include "desktop/ComObj.h"
 
-#include "SystemDlls.h"
+#include "platform/win/SystemDlls.h"
 
 
 namespace ostrel {

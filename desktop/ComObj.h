@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel {
 

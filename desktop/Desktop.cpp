@@ -1,14 +1,14 @@
-#include "Desktop.h"
+#include "desktop/Desktop.h"
 
 #include <shlobj.h>
 
 #include <vector>
 
-#include "ComObj.h"
-#include "FmxUtils.h"
-#include "Registry.h"
-#include "Shortcuts.h"
-#include "SysUtils.h"
+#include "desktop/ComObj.h"
+#include "desktop/FmxUtils.h"
+#include "desktop/Registry.h"
+#include "desktop/Shortcuts.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel {
 

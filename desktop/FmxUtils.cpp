@@ -1,6 +1,6 @@
-#include "FmxUtils.h"
+#include "desktop/FmxUtils.h"
 
-#include "SystemDlls.h"
+#include "platform/win/SystemDlls.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "Registry.h"
+#include "desktop/Registry.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel {
 

@@ -1,9 +1,9 @@
-#include "Shortcuts.h"
+#include "desktop/Shortcuts.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel {
 

@@ -1,11 +1,11 @@
-#include "CodePage.h"
+#include "pack/CodePage.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <vector>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "Commands.h"
+#include "pack/Commands.h"
 
 #include <algorithm>
 #include <csignal>
@@ -14,17 +14,17 @@
 #include <sstream>
 #include <thread>
 
-#include "Backup.h"
-#include "Classes.h"
-#include "CodePage.h"
-#include "DosTime.h"
-#include "Fields.h"
-#include "Format.h"
-#include "Inputs.h"
-#include "SetupFile.h"
-#include "Terminal.h"
-#include "Uninstaller.h"
-#include "Writer.h"
+#include "archive/Backup.h"
+#include "archive/Fields.h"
+#include "archive/Format.h"
+#include "archive/SetupFile.h"
+#include "archive/Writer.h"
+#include "pack/CodePage.h"
+#include "pack/Inputs.h"
+#include "pack/Terminal.h"
+#include "pack/Uninstaller.h"
+#include "platform/Classes.h"
+#include "platform/DosTime.h"
 
 #ifndef OSTREL_VERSION
 #define OSTREL_VERSION "0.0.0"

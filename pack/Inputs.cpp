@@ -1,4 +1,4 @@
-#include "Inputs.h"
+#include "pack/Inputs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,8 +7,8 @@
 #include <set>
 #include <utility>
 
-#include "DosTime.h"
-#include "SysUtils.h"
+#include "platform/DosTime.h"
+#include "platform/SysUtils.h"
 
 namespace fs = std::filesystem;
 

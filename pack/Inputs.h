@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "CodePage.h"
-#include "Writer.h"
+#include "archive/Writer.h"
+#include "pack/CodePage.h"
 
 namespace ostrel::pack {
 

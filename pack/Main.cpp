@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Commands.h"
-#include "Terminal.h"
+#include "pack/Commands.h"
+#include "pack/Terminal.h"
 
 #ifdef _WIN32
 #include <windows.h>

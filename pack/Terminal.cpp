@@ -1,4 +1,4 @@
-#include "Terminal.h"
+#include "pack/Terminal.h"
 
 #include <algorithm>
 #include <cstdio>

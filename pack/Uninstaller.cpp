@@ -1,11 +1,11 @@
-#include "Uninstaller.h"
+#include "pack/Uninstaller.h"
 
 #include <algorithm>
 #include <fstream>
 #include <random>
 
-#include "Commands.h"
-#include "Format.h"
+#include "archive/Format.h"
+#include "pack/Commands.h"
 
 namespace fs = std::filesystem;
 

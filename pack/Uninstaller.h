@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Inputs.h"
+#include "pack/Inputs.h"
 
 namespace ostrel::pack {
 

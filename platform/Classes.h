@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel {
 

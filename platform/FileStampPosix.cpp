@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "FileStamp.h"
+#include "platform/FileStamp.h"
 
 namespace ostrel {
 

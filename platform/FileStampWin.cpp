@@ -4,7 +4,7 @@
 // io.h gives the handle behind a C library file.
 #include <io.h>
 
-#include "FileStamp.h"
+#include "platform/FileStamp.h"
 
 namespace ostrel {
 

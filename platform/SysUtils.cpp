@@ -1,6 +1,6 @@
 // The portable half of SysUtils.h; the operating system's half is in
 // SysUtilsPosix.cpp and SysUtilsWin.cpp.
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "Classes.h"
-#include "DosTime.h"
-#include "SysUtils.h"
+#include "platform/Classes.h"
+#include "platform/DosTime.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel {
 

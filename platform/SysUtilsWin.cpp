@@ -2,9 +2,9 @@
 // ANSI ("A") functions: the archive's texts are single-byte ANSI.
 #include <windows.h>
 
-#include "Classes.h"
-#include "DosTime.h"
-#include "SysUtils.h"
+#include "platform/Classes.h"
+#include "platform/DosTime.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel {
 

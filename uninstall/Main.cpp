@@ -15,11 +15,11 @@
 
 #include <cstdlib>
 
-#include "CommandLine.h"
-#include "Hardening.h"
-#include "SysUtils.h"
-#include "SystemDlls.h"
-#include "Uninstall.h"
+#include "app/Hardening.h"
+#include "desktop/CommandLine.h"
+#include "platform/SysUtils.h"
+#include "platform/win/SystemDlls.h"
+#include "uninstall/Uninstall.h"
 
 using namespace ostrel;
 

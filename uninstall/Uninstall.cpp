@@ -1,4 +1,4 @@
-#include "Uninstall.h"
+#include "uninstall/Uninstall.h"
 
 // clang-format off
 #include <windows.h>
@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "Backup.h"
-#include "ComObj.h"
-#include "Desktop.h"
-#include "Format.h"
-#include "Registry.h"
-#include "SetupFile.h"
-#include "Shortcuts.h"
-#include "SysUtils.h"
+#include "archive/Backup.h"
+#include "archive/Format.h"
+#include "archive/SetupFile.h"
+#include "desktop/ComObj.h"
+#include "desktop/Desktop.h"
+#include "desktop/Registry.h"
+#include "desktop/Shortcuts.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel {
 

@@ -5,8 +5,8 @@
 // box so that the drive pictures show.
 #include <windows.h>
 
-#include "Forms.h"
-#include "NewFCtrl.h"
+#include "controls/NewFCtrl.h"
+#include "platform/win/Forms.h"
 
 using namespace ostrel;
 

@@ -1,4 +1,4 @@
-#include "Button.h"
+#include "platform/win/Button.h"
 
 namespace ostrel {
 

@@ -1,7 +1,7 @@
 // The push button (the system's BUTTON class).
 #pragma once
 
-#include "Control.h"
+#include "platform/win/Control.h"
 
 namespace ostrel {
 

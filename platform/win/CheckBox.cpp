@@ -1,6 +1,6 @@
-#include "CheckBox.h"
+#include "platform/win/CheckBox.h"
 
-#include "Forms.h"
+#include "platform/win/Forms.h"
 
 namespace ostrel {
 

@@ -1,7 +1,7 @@
 // The check box (the system's BUTTON class with a check mark).
 #pragma once
 
-#include "Control.h"
+#include "platform/win/Control.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "ComboBox.h"
+#include "platform/win/ComboBox.h"
 
 namespace ostrel {
 

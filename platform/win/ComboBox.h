@@ -1,7 +1,7 @@
 // The owner-drawn drop-down list (the system's COMBOBOX class).
 #pragma once
 
-#include "ItemList.h"
+#include "platform/win/ItemList.h"
 
 namespace ostrel {
 

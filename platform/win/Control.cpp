@@ -1,10 +1,10 @@
-#include "Control.h"
+#include "platform/win/Control.h"
 
 #include <windowsx.h>
 
-#include "Forms.h"
-#include "ItemList.h"
-#include "Label.h"
+#include "platform/win/Forms.h"
+#include "platform/win/ItemList.h"
+#include "platform/win/Label.h"
 
 namespace ostrel {
 

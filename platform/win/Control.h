@@ -14,8 +14,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "Classes.h"
-#include "Graphics.h"
+#include "platform/Classes.h"
+#include "platform/win/Graphics.h"
 
 namespace ostrel {
 

@@ -3,13 +3,13 @@
 // tables make. Including this header brings in all of them.
 #pragma once
 
-#include "Button.h"
-#include "CheckBox.h"
-#include "ComboBox.h"
-#include "Control.h"
-#include "Image.h"
-#include "Label.h"
-#include "ListBox.h"
-#include "Notebook.h"
-#include "Panel.h"
-#include "ProgressBar.h"
+#include "platform/win/Button.h"
+#include "platform/win/CheckBox.h"
+#include "platform/win/ComboBox.h"
+#include "platform/win/Control.h"
+#include "platform/win/Image.h"
+#include "platform/win/Label.h"
+#include "platform/win/ListBox.h"
+#include "platform/win/Notebook.h"
+#include "platform/win/Panel.h"
+#include "platform/win/ProgressBar.h"

@@ -1,8 +1,8 @@
-#include "Dialogs.h"
+#include "platform/win/Dialogs.h"
 
 #include <windows.h>
 
-#include "Forms.h"
+#include "platform/win/Forms.h"
 
 namespace ostrel {
 

@@ -1,8 +1,8 @@
-#include "Forms.h"
+#include "platform/win/Forms.h"
 
 #include <commctrl.h>
 
-#include "SystemDlls.h"
+#include "platform/win/SystemDlls.h"
 
 namespace ostrel {
 

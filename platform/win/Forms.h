@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Controls.h"
-#include "Host.h"
+#include "platform/Host.h"
+#include "platform/win/Controls.h"
 
 namespace ostrel {
 

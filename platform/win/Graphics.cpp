@@ -1,4 +1,4 @@
-#include "Graphics.h"
+#include "platform/win/Graphics.h"
 
 namespace ostrel {
 

@@ -1,6 +1,6 @@
-#include "Image.h"
+#include "platform/win/Image.h"
 
-#include "Forms.h"
+#include "platform/win/Forms.h"
 
 namespace ostrel {
 

@@ -1,8 +1,8 @@
 // The picture control: a bitmap drawn at the control's top left.
 #pragma once
 
-#include "Control.h"
-#include "Graphics.h"
+#include "platform/win/Control.h"
+#include "platform/win/Graphics.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "ItemList.h"
+#include "platform/win/ItemList.h"
 
 namespace ostrel {
 

@@ -1,6 +1,6 @@
-#include "Label.h"
+#include "platform/win/Label.h"
 
-#include "Forms.h"
+#include "platform/win/Forms.h"
 
 namespace ostrel {
 

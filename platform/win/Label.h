@@ -1,7 +1,7 @@
 // A text on its parent's colour, drawn by the layer itself.
 #pragma once
 
-#include "Control.h"
+#include "platform/win/Control.h"
 
 namespace ostrel {
 

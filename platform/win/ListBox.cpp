@@ -1,4 +1,4 @@
-#include "ListBox.h"
+#include "platform/win/ListBox.h"
 
 namespace ostrel {
 

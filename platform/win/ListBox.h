@@ -1,7 +1,7 @@
 // The owner-drawn list box (the system's LISTBOX class).
 #pragma once
 
-#include "ItemList.h"
+#include "platform/win/ItemList.h"
 
 namespace ostrel {
 

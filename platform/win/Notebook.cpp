@@ -1,6 +1,6 @@
-#include "Notebook.h"
+#include "platform/win/Notebook.h"
 
-#include "Forms.h"
+#include "platform/win/Forms.h"
 
 namespace ostrel {
 

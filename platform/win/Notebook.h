@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Control.h"
+#include "platform/win/Control.h"
 
 namespace ostrel {
 

@@ -1,6 +1,6 @@
-#include "Panel.h"
+#include "platform/win/Panel.h"
 
-#include "Forms.h"
+#include "platform/win/Forms.h"
 
 namespace ostrel {
 

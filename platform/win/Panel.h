@@ -1,7 +1,7 @@
 // The panel: an area with bevels that holds other controls.
 #pragma once
 
-#include "Control.h"
+#include "platform/win/Control.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "ProgressBar.h"
+#include "platform/win/ProgressBar.h"
 
 #include <commctrl.h>
 

@@ -1,7 +1,7 @@
 // The progress bar (the common controls' class).
 #pragma once
 
-#include "Control.h"
+#include "platform/win/Control.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "SystemDlls.h"
+#include "platform/win/SystemDlls.h"
 
 namespace ostrel::sys {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Driver.h"
+#include "tests/e2e/Driver.h"
 
 using namespace ostrel::e2e;
 

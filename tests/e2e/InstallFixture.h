@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "ArchiveBuilder.h"
-#include "Driver.h"
-#include "SetupFile.h"
-#include "ShellLinks.h"
-#include "SysUtils.h"
-#include "TempDir.h"
-#include "Wizard.h"
+#include "platform/SysUtils.h"
+#include "tests/e2e/Driver.h"
+#include "tests/e2e/SetupFile.h"
+#include "tests/e2e/Wizard.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ShellLinks.h"
+#include "tests/support/TempDir.h"
 
 namespace ostrel::e2e {
 

@@ -10,14 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "ArchiveBuilder.h"
-#include "Driver.h"
-#include "InstallFixture.h"
-#include "SetupFile.h"
-#include "ShellLinks.h"
-#include "SysUtils.h"
-#include "TempDir.h"
-#include "Wizard.h"
+#include "platform/SysUtils.h"
+#include "tests/e2e/Driver.h"
+#include "tests/e2e/InstallFixture.h"
+#include "tests/e2e/SetupFile.h"
+#include "tests/e2e/Wizard.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ShellLinks.h"
+#include "tests/support/TempDir.h"
 
 using namespace ostrel;
 using namespace ostrel::e2e;

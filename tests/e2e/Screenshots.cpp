@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "Driver.h"
-#include "SetupFile.h"
-#include "TempDir.h"
+#include "tests/e2e/Driver.h"
+#include "tests/e2e/SetupFile.h"
+#include "tests/support/TempDir.h"
 
 using namespace ostrel;
 using namespace ostrel::e2e;

@@ -1,4 +1,4 @@
-#include "SetupFile.h"
+#include "tests/e2e/SetupFile.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ArchiveBuilder.h"
+#include "tests/support/ArchiveBuilder.h"
 
 namespace ostrel::e2e {
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "InstallFixture.h"
+#include "tests/e2e/InstallFixture.h"
 
 using namespace ostrel;
 using namespace ostrel::e2e;

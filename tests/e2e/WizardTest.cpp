@@ -4,11 +4,11 @@
 // Cancel and the close box, and the About box with its hidden panel.
 #include <gtest/gtest.h>
 
-#include "Driver.h"
-#include "Wizard.h"
-#include "SetupFile.h"
-#include "SysUtils.h"
-#include "TempDir.h"
+#include "platform/SysUtils.h"
+#include "tests/e2e/Driver.h"
+#include "tests/e2e/SetupFile.h"
+#include "tests/e2e/Wizard.h"
+#include "tests/support/TempDir.h"
 
 using namespace ostrel;
 using namespace ostrel::e2e;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Backup.h"
-#include "Classes.h"
-#include "FuzzSupport.h"
+#include "archive/Backup.h"
+#include "platform/Classes.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 using namespace ostrel;
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Host.h"
+#include "platform/Host.h"
 
 namespace ostrel::fuzz {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "Commands.h"
-#include "FuzzSupport.h"
+#include "pack/Commands.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 using namespace ostrel;
 

@@ -1,12 +1,12 @@
-#include "ArchiveBuilder.h"
+#include "tests/support/ArchiveBuilder.h"
 
 #include <cstdio>
 #include <stdexcept>
 
 #include <zlib.h>
 
-#include "Format.h"
-#include "SysUtils.h"
+#include "archive/Format.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel::test {
 

@@ -1,4 +1,4 @@
-#include "ShellLinks.h"
+#include "tests/support/ShellLinks.h"
 
 #include <shlobj.h>
 #include <windows.h>

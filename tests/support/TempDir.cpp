@@ -1,4 +1,4 @@
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel::test {
 

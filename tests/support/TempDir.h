@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Host.h"
+#include "platform/Host.h"
 
 namespace ostrel::test {
 

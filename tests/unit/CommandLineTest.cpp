@@ -3,7 +3,7 @@
 // of the line, and every other word refused.
 #include <gtest/gtest.h>
 
-#include "CommandLine.h"
+#include "desktop/CommandLine.h"
 
 using namespace ostrel;
 

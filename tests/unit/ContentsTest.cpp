@@ -2,9 +2,9 @@
 // its error reporting.
 #include <gtest/gtest.h>
 
-#include "ArchiveBuilder.h"
-#include "Backup.h"
-#include "TempDir.h"
+#include "archive/Backup.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/TempDir.h"
 
 namespace ostrel::test {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "ArchiveBuilder.h"
-#include "Backup.h"
-#include "TempDir.h"
+#include "archive/Backup.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/TempDir.h"
 
 namespace ostrel::test {
 namespace {

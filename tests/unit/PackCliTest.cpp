@@ -11,15 +11,15 @@
 #include <functional>
 #include <sstream>
 
-#include "ArchiveBuilder.h"
-#include "Backup.h"
-#include "Commands.h"
-#include "Format.h"
-#include "Inputs.h"
-#include "PeImage.h"
-#include "TempDir.h"
-#include "Terminal.h"
-#include "Writer.h"
+#include "archive/Backup.h"
+#include "archive/Format.h"
+#include "archive/Writer.h"
+#include "pack/Commands.h"
+#include "pack/Inputs.h"
+#include "pack/Terminal.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/PeImage.h"
+#include "tests/support/TempDir.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

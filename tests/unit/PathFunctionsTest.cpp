@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "PathFunctions.h"
+#include "controls/PathFunctions.h"
 
 namespace ostrel {
 namespace {

@@ -1,10 +1,10 @@
 // The portable platform layer: path helpers, folders, file times, streams.
 #include <gtest/gtest.h>
 
-#include "ArchiveBuilder.h"
-#include "Classes.h"
-#include "SysUtils.h"
-#include "TempDir.h"
+#include "platform/Classes.h"
+#include "platform/SysUtils.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/TempDir.h"
 
 namespace ostrel::test {
 namespace {

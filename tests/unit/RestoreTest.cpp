@@ -12,9 +12,9 @@
 #include <csignal>
 #endif
 
-#include "ArchiveBuilder.h"
-#include "Backup.h"
-#include "TempDir.h"
+#include "archive/Backup.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/TempDir.h"
 
 namespace ostrel::test {
 namespace {

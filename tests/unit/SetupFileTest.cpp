@@ -3,9 +3,9 @@
 // file; at the end of the file otherwise, and whatever a hostile header says.
 #include <gtest/gtest.h>
 
-#include "Classes.h"
-#include "PeImage.h"
-#include "SetupFile.h"
+#include "archive/SetupFile.h"
+#include "platform/Classes.h"
+#include "tests/support/PeImage.h"
 
 using namespace ostrel;
 using namespace ostrel::test;

@@ -2,7 +2,7 @@
 // their targets.
 #include <gtest/gtest.h>
 
-#include "Shortcuts.h"
+#include "desktop/Shortcuts.h"
 
 namespace ostrel {
 namespace {

@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <sstream>
 
-#include "ArchiveBuilder.h"
-#include "Backup.h"
-#include "Commands.h"
-#include "Format.h"
-#include "PeImage.h"
-#include "TempDir.h"
-#include "Uninstaller.h"
-#include "Writer.h"
+#include "archive/Backup.h"
+#include "archive/Format.h"
+#include "archive/Writer.h"
+#include "pack/Commands.h"
+#include "pack/Uninstaller.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/PeImage.h"
+#include "tests/support/TempDir.h"
 
 using namespace ostrel;
 using namespace ostrel::test;

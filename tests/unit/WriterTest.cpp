@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "ArchiveBuilder.h"
-#include "Backup.h"
-#include "Format.h"
-#include "TempDir.h"
-#include "Writer.h"
+#include "archive/Backup.h"
+#include "archive/Format.h"
+#include "archive/Writer.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/TempDir.h"
 
 using namespace ostrel;
 using namespace ostrel::test;

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "Forms.h"
-#include "NewFCtrl.h"
-#include "TempDir.h"
+#include "controls/NewFCtrl.h"
+#include "platform/win/Forms.h"
+#include "tests/support/TempDir.h"
 
 namespace ostrel::test {
 namespace {

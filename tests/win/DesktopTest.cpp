@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ArchiveBuilder.h"
-#include "Desktop.h"
-#include "FmxUtils.h"
-#include "Registry.h"
-#include "ShellLinks.h"
-#include "TempDir.h"
+#include "desktop/Desktop.h"
+#include "desktop/FmxUtils.h"
+#include "desktop/Registry.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ShellLinks.h"
+#include "tests/support/TempDir.h"
 
 namespace ostrel::test {
 namespace {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "ArchiveBuilder.h"
-#include "Backup.h"
-#include "Classes.h"
-#include "TempDir.h"
+#include "archive/Backup.h"
+#include "platform/Classes.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/TempDir.h"
 
 namespace ostrel::test {
 namespace {

@@ -2,7 +2,7 @@
 // and errors that reach its default display are recorded, never shown.
 #include <gtest/gtest.h>
 
-#include "Forms.h"
+#include "platform/win/Forms.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "Dialogs.h"
-#include "Forms.h"
+#include "platform/win/Dialogs.h"
+#include "platform/win/Forms.h"
 
 namespace ostrel::test {
 namespace {
