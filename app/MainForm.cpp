@@ -1,7 +1,7 @@
 #include "app/MainForm.h"
 
 #include "about/AboutFrm.h"
-#include "archive/SetupFile.h"
+#include "archive/Locate.h"
 #include "desktop/Desktop.h"
 #include "platform/SysUtils.h"
 #include "platform/win/Dialogs.h"
@@ -160,11 +160,7 @@ void TForm1::FormCreate(TObject*) {
         ArchiveStream = std::make_unique<TFileStream>(exe, fmOpenRead | fmShareDenyNone);
         // The trailer: the last four bytes, or the last four before the
         // certificate table when the file is signed.
-        ArchiveStream->Seek(format::TrailerEnd(*ArchiveStream, ArchiveStream->Size()) - 4, TSeekOrigin::soBeginning);
-        uint8_t trailer[4];
-        ArchiveStream->ReadBuffer(trailer, 4);
-        ArchiveOffset = static_cast<int32_t>(trailer[0] | trailer[1] << 8 | trailer[2] << 16 |
-                                             static_cast<uint32_t>(trailer[3]) << 24);
+        ArchiveOffset = format::TrailerOffset(*ArchiveStream);
         ArchiveStream->Seek(ArchiveOffset, TSeekOrigin::soBeginning);
         std::string title;
         BackupFile1.ReadContentsFromStream(ArchiveStream.get(), FileList.get(), title);

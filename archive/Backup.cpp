@@ -1,11 +1,11 @@
 #include "archive/Backup.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
+#include "archive/Blocks.h"
+#include "archive/Entries.h"
+#include "archive/Errors.h"
 #include "archive/Fields.h"
 #include "archive/Format.h"
 
@@ -158,7 +158,7 @@ void TBackupFile::ReadContents(const std::string& ArchiveName, TStringList* File
         FTotalSize = ReadInt32(*source);
         FFileCount = ReadInt32(*source);
         int32_t nameLength = ReadInt32(*source);
-        if (nameLength < 0) throw EReadError("Malformed archive: bad name length");
+        if (nameLength < 0) throw EArchiveDamaged("damaged archive: bad name length");
         if (nameLength > 0 && Files) {
             if (ReadText(*source, nameLength) == format::kFileListName) {
                 TMemoryStream list;
@@ -187,16 +187,18 @@ bool TBackupFile::RestoreFromStream(TStream* Stream, const std::string& TargetDi
     }
 }
 
-bool TBackupFile::Restore(std::string ArchiveName, std::string TargetDir) {
-    if (!TargetDir.empty() && TargetDir.back() != '\\') TargetDir += '\\';
-    const bool streamMode = ArchiveName == format::kStreamName;
+void TBackupFile::BeginRun() {
     FErrorCode = 0;
     FRestoredCount = 0;
     FContinue = true;
-    FErrorDetail = TErrorDetail();
+    FFailure = TRestoreFailure();
     DiscardPending();
+}
 
-    std::unique_ptr<TFileStream> own;  // the source when this operation opened it
+bool TBackupFile::Restore(std::string ArchiveName, std::string TargetDir) {
+    BeginRun();
+    const bool streamMode = ArchiveName == format::kStreamName;
+    std::unique_ptr<TFileStream> own;  // the first volume when this operation opens it
     TStream* source = nullptr;
     try {
         if (streamMode) {
@@ -207,72 +209,91 @@ bool TBackupFile::Restore(std::string ArchiveName, std::string TargetDir) {
             own = std::make_unique<TFileStream>(ArchiveName, fmOpenRead | fmShareDenyNone);
             source = own.get();
         }
-        ReadText(*source);  // the title is passed over
-        FTotalSize = ReadInt32(*source);
-        FFileCount = ReadInt32(*source);
+    } catch (...) {
+        NoteFailure(TRestoreFailure::rfDamaged, std::string(), BackupErrorMessage(beCannotReadArchive));
+        throw Exception(BackupErrorMessage(beCannotReadArchive));
+    }
+    return RestoreArchive(std::move(own), *source, streamMode ? std::string() : ArchiveName, std::move(TargetDir));
+}
+
+bool TBackupFile::RestoreArchive(TStream& Source, const std::string& FirstVolume, const std::string& TargetDir) {
+    return RestoreArchive(nullptr, Source, FirstVolume, TargetDir);
+}
+
+bool TBackupFile::RestoreArchive(std::unique_ptr<TFileStream> own, TStream& Source, const std::string& FirstVolume,
+                                 std::string TargetDir) {
+    if (!TargetDir.empty() && TargetDir.back() != '\\') TargetDir += '\\';
+    BeginRun();
+    format::TEntryReader reader(Source);
+    try {
+        const format::TArchiveHeader header = reader.ReadHeader();  // the title is passed over
+        FTotalSize = header.TotalSize;
+        FFileCount = header.FileCount;
         FProcessed = 0;
     } catch (...) {
+        NoteFailure(TRestoreFailure::rfDamaged, std::string(), BackupErrorMessage(beCannotReadArchive));
         throw Exception(BackupErrorMessage(beCannotReadArchive));
     }
 
-    const std::string firstVolume = ArchiveName;
-    int volume = 1;  // the volume being read; a switch must name a later one
-    bool decision = true;
-    int32_t dateTime = 0;
-    int32_t nameLength = 0;
+    bool atEnd = false;
     try {
         do {
-            nameLength = ReadInt32(*source);
-            if (nameLength < 0) throw EReadError("Malformed archive: bad name length");
-            if (nameLength == 0) break;
-            std::string name = ReadText(*source, nameLength);
-            if (!format::IsNextDiskName(name)) {
+            const format::TEntry entry = reader.Next();
+            if (entry.Kind == format::TEntry::ekEnd) {
+                atEnd = true;
+                break;
+            }
+            if (entry.Kind == format::TEntry::ekContent) {
                 // Another entry: the file before it is whole and takes its name.
-                if (!CommitPending()) break;
-                RestoreContentEntry(*source, name, TargetDir, decision, dateTime);
+                CommitPending();
+                RestoreContentEntry(reader.Stream(), entry.Name, entry.DateTime, TargetDir);
                 continue;
             }
 
-            // Volume switch: the continuation of the last content entry follows
-            // at the start of the next volume. Volumes only go forward, so a
-            // damaged switch can never bring the run back where it was.
-            const int next = format::VolumeNumber(name);
-            if (next < 0) throw EReadError("Malformed archive: bad volume switch " + name);
-            if (next <= volume)
-                throw EReadError("Malformed archive: volume switch " + name + " does not name a later volume");
+            // Volume switch: the continuation of the last content entry
+            // follows at the start of the next volume.
+            reader.CloseVolume();
             own.reset();
-            const std::string diskText = std::to_string(next);
+            const std::string diskText = std::to_string(entry.Volume);
+            std::string volume;
             bool found;
             do {
                 if (OnNeedDisk)
-                    OnNeedDisk(this, static_cast<uint16_t>(next), FContinue);
+                    OnNeedDisk(this, static_cast<uint16_t>(entry.Volume), FContinue);
                 else
                     FContinue =
                         CurrentHost().ConfirmDialog("Please insert disk " + diskText + " and click OK to continue.");
-                ArchiveName = format::VolumeFileName(firstVolume, next);
+                volume = FirstVolume.empty() ? std::string() : format::VolumeFileName(FirstVolume, entry.Volume);
                 // A handed-over stream has no file beside it to continue with.
-                found = !streamMode && FileExists(ArchiveName);
+                found = !volume.empty() && FileExists(volume);
             } while (!found && FContinue);
-            if (!FContinue) break;
-
-            own = std::make_unique<TFileStream>(ArchiveName, fmOpenRead | fmShareDenyNone);
-            source = own.get();
-            volume = next;
+            if (!FContinue) {
+                NoteFailure(TRestoreFailure::rfNoVolume, FPending.File ? FPending.Target : std::string(),
+                            "volume " + diskText + " is missing", entry.Volume);
+                break;
+            }
+            reader.OpenVolume(std::make_unique<TFileStream>(volume, fmOpenRead | fmShareDenyNone));
             if (FPending.File) {
                 try {
-                    DecompressBlocks(*source, FPending.File.get(), true);
+                    DecompressBlocks(reader.Stream(), FPending.File.get(), true);
                 } catch (const EWriteError&) {
-                    FailFile(FPending.Target, "cannot write (" + WriteFailure(*FPending.File) + ")");
+                    throw EFileWriteFailed(FPending.Target, "cannot write (" + WriteFailure(*FPending.File) + ")");
                 }
-                if (FErrorCode == beCompression) NoteDetail(FPending.Target, BackupErrorMessage(beCompression), true);
+                if (FErrorCode == beCompression)
+                    NoteFailure(TRestoreFailure::rfDamaged, FPending.Target, BackupErrorMessage(beCompression));
             } else {
-                DecompressBlocks(*source, nullptr, false);
+                DecompressBlocks(reader.Stream(), nullptr, false);
             }
         } while (FContinue);
         // The end marker: the last file is whole.
-        if (nameLength == 0 && FContinue) CommitPending();
+        if (atEnd && FContinue) CommitPending();
+    } catch (const EFileWriteFailed& e) {
+        // The run ends here, as after a stop, with the file's failure.
+        FErrorCode = beCannotReadFile;
+        FContinue = false;
+        NoteFailure(TRestoreFailure::rfCannotWrite, e.Path(), e.Text());
     } catch (const std::exception& e) {
-        NoteDetail(FPending.File ? FPending.Target : std::string(), e.what(), true);
+        NoteFailure(TRestoreFailure::rfDamaged, FPending.File ? FPending.Target : std::string(), e.what());
         DiscardPending();
         throw;
     } catch (...) {
@@ -280,9 +301,11 @@ bool TBackupFile::Restore(std::string ArchiveName, std::string TargetDir) {
         throw;
     }
     // A file that was stopped or failed part-way never takes its name.
-    if (FPending.File) NoteDetail(FPending.Target, "the run ended before all its data was read", true);
+    if (FPending.File)
+        NoteFailure(TRestoreFailure::rfDamaged, FPending.Target, "the run ended before all its data was read");
     DiscardPending();
 
+    reader.CloseVolume();
     own.reset();
     const bool result = FErrorCode == 0 && FContinue;
     if (OnProgress) OnProgress(this, std::string(), 100, FContinue);
@@ -290,9 +313,8 @@ bool TBackupFile::Restore(std::string ArchiveName, std::string TargetDir) {
     return result;
 }
 
-void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, const std::string& targetDir,
-                                      bool& decision, int32_t& dateTime) {
-    dateTime = ReadInt32(source);
+void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, int32_t dateTime,
+                                      const std::string& targetDir) {
     if (targetDir.empty())
         FFileName = name;
     else if (!RestoreFullPath)
@@ -304,7 +326,7 @@ void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, 
 
     const bool exists = FileExists(FFileName);
     const int32_t age = exists ? FileAge(FFileName) : 0;
-    decision = RestoreModeAllows(RestoreMode, exists, age, dateTime);
+    bool decision = RestoreModeAllows(RestoreMode, exists, age, dateTime);
 
     if (name == format::kFileListName) {
         decision = false;
@@ -314,13 +336,10 @@ void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, 
         if (FFileName != formed) leaves = false;
     }
 
-    if (decision && leaves) {
-        // Written like a file that cannot be created: nothing outside the
-        // target folder is touched, and the run ends here.
-        FailFile(FFileName, "would be written outside the target folder");
-        return;
-    }
-    if (decision && !MakeFileFolder(targetDir)) return;
+    // Written like a file that cannot be created: nothing outside the
+    // target folder is touched, and the run ends here.
+    if (decision && leaves) throw EFileWriteFailed(FFileName, "would be written outside the target folder");
+    if (decision) MakeFileFolder(targetDir);
     if (!decision) {
         DecompressBlocks(source, nullptr, false);
         return;
@@ -330,89 +349,74 @@ void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, 
     // whole: a link is never written through, a device never replaced.
     switch (FileKindOf(FFileName)) {
         case TFileKind::fkLink:
-            FailFile(FFileName, "is a symbolic link; nothing is written through it");
-            return;
+            throw EFileWriteFailed(FFileName, "is a symbolic link; nothing is written through it");
         case TFileKind::fkFolder:
-            FailFile(FFileName, "cannot write (a folder of that name is in the way)");
-            return;
+            throw EFileWriteFailed(FFileName, "cannot write (a folder of that name is in the way)");
         case TFileKind::fkOther:
-            FailFile(FFileName, "cannot write (not a regular file)");
-            return;
+            throw EFileWriteFailed(FFileName, "cannot write (not a regular file)");
         default:
             break;
     }
-    if (FileIsReadOnly(FFileName)) {
-        FailFile(FFileName, "cannot write (" + LastOSErrorText() + ")");
-        return;
-    }
+    if (FileIsReadOnly(FFileName)) throw EFileWriteFailed(FFileName, "cannot write (" + LastOSErrorText() + ")");
     try {
         FPending.File = CreateTempBeside(FFileName);
     } catch (const EFOpenError& e) {
-        FailFile(FFileName, "cannot write (" + e.Reason() + ")");
-        return;
+        throw EFileWriteFailed(FFileName, "cannot write (" + e.Reason() + ")");
     }
     FPending.Target = FFileName;
     FPending.DateTime = dateTime;
     try {
         DecompressBlocks(source, FPending.File.get(), true);
     } catch (const EWriteError&) {
-        FailFile(FFileName, "cannot write (" + WriteFailure(*FPending.File) + ")");
+        throw EFileWriteFailed(FFileName, "cannot write (" + WriteFailure(*FPending.File) + ")");
     } catch (const std::exception& e) {
-        FailFile(FFileName, e.what(), true);
+        // Damage inside the file's data costs that file and ends the run.
+        FErrorCode = beCannotReadFile;
+        FContinue = false;
+        NoteFailure(TRestoreFailure::rfDamaged, FFileName, e.what());
     }
-    if (FErrorCode == beCompression) NoteDetail(FFileName, BackupErrorMessage(beCompression), true);
+    if (FErrorCode == beCompression)
+        NoteFailure(TRestoreFailure::rfDamaged, FFileName, BackupErrorMessage(beCompression));
 }
 
 // Makes the folder of FFileName. Below the target folder every part of the
 // path is looked at without following links: a link there, which could lead
 // the file outside, ends the run, as does a part that cannot be made.
-bool TBackupFile::MakeFileFolder(const std::string& targetDir) {
+void TBackupFile::MakeFileFolder(const std::string& targetDir) {
     const std::string folder = ExtractFileDir(FFileName);
     if (targetDir.empty() || FFileName.compare(0, targetDir.size(), targetDir) != 0) {
         // A stored full path, or one that a handler chose, made as it stands.
-        if (ForceDirectories(folder)) return true;
-        FailFile(folder, "cannot create the folder (" + LastOSErrorText() + ")");
-        return false;
+        if (ForceDirectories(folder)) return;
+        throw EFileWriteFailed(folder, "cannot create the folder (" + LastOSErrorText() + ")");
     }
-    if (!ForceDirectories(targetDir)) {
-        const std::string reason = LastOSErrorText();
-        FailFile(ExtractFileDir(targetDir), "cannot create the folder (" + reason + ")");
-        return false;
-    }
+    if (!ForceDirectories(targetDir))
+        throw EFileWriteFailed(ExtractFileDir(targetDir), "cannot create the folder (" + LastOSErrorText() + ")");
     std::string path = targetDir;
-    bool ok = true;
     const std::string rel = folder.size() > targetDir.size() ? folder.substr(targetDir.size()) : std::string();
     ForEachComponent(rel, [&](const std::string& part, bool) {
-        if (!ok || part.empty()) return;
+        if (part.empty()) return;
         path += part;
         switch (FileKindOf(path)) {
             case TFileKind::fkLink:
-                FailFile(path, "is a symbolic link; nothing is written through it");
-                ok = false;
-                break;
+                throw EFileWriteFailed(path, "is a symbolic link; nothing is written through it");
             case TFileKind::fkFolder:
                 break;
             case TFileKind::fkNone:
                 if (!CreateDir(path)) {
                     const std::string reason = LastOSErrorText();
-                    if (FileKindOf(path) != TFileKind::fkFolder) {
-                        FailFile(path, "cannot create the folder (" + reason + ")");
-                        ok = false;
-                    }
+                    if (FileKindOf(path) != TFileKind::fkFolder)
+                        throw EFileWriteFailed(path, "cannot create the folder (" + reason + ")");
                 }
                 break;
             default:
-                FailFile(path, "cannot create the folder (a file of that name is in the way)");
-                ok = false;
-                break;
+                throw EFileWriteFailed(path, "cannot create the folder (a file of that name is in the way)");
         }
         path += '\\';
     });
-    return ok;
 }
 
-bool TBackupFile::CommitPending() {
-    if (!FPending.File) return true;
+void TBackupFile::CommitPending() {
+    if (!FPending.File) return;
     TPendingFile pending = std::move(FPending);
     FPending = TPendingFile();
     const std::string tempName = pending.File->FileName();
@@ -436,11 +440,9 @@ bool TBackupFile::CommitPending() {
         failure = LastOSErrorText();
     if (!failure.empty()) {
         RemoveFile(tempName);
-        FailFile(pending.Target, "cannot write (" + failure + ")");
-        return false;
+        throw EFileWriteFailed(pending.Target, "cannot write (" + failure + ")");
     }
     ++FRestoredCount;
-    return true;
 }
 
 void TBackupFile::DiscardPending() {
@@ -450,17 +452,13 @@ void TBackupFile::DiscardPending() {
     RemoveFile(tempName);
 }
 
-void TBackupFile::FailFile(const std::string& path, const std::string& text, bool inArchive) {
-    FErrorCode = beCannotReadFile;
-    FContinue = false;
-    NoteDetail(path, text, inArchive);
-}
-
-void TBackupFile::NoteDetail(const std::string& path, const std::string& text, bool inArchive) {
-    if (!FErrorDetail.Text.empty()) return;
-    FErrorDetail.Path = path;
-    FErrorDetail.Text = text;
-    FErrorDetail.InArchive = inArchive;
+void TBackupFile::NoteFailure(TRestoreFailure::TKind kind, const std::string& path, const std::string& text,
+                              int volume) {
+    if (FFailure.Kind != TRestoreFailure::rfNone) return;
+    FFailure.Kind = kind;
+    FFailure.Path = path;
+    FFailure.Text = text;
+    FFailure.Volume = volume;
 }
 
 // --- blocks ------------------------------------------------------------------
@@ -472,12 +470,7 @@ TPercentage TBackupFile::Percentage() const {
 }
 
 void TBackupFile::DecompressBlocks(TStream& Source, TStream* Target, bool DoWrite) {
-    uint8_t magic[4];
-    Source.ReadBuffer(magic, 4);
-    size_t textLength = 0;
-    while (textLength < 4 && magic[textLength] != 0) ++textLength;
-    if (textLength != 3 || std::memcmp(magic, format::kMagic, 3) != 0)
-        throw Exception(BackupErrorMessage(beInvalidArchive));
+    format::ReadBlockMark(Source);
 
     // One block in hand at a time: the payload and its inflated data.
     std::unique_ptr<uint8_t[]> in(new uint8_t[2 * format::kBlockSize]);
@@ -487,42 +480,25 @@ void TBackupFile::DecompressBlocks(TStream& Source, TStream* Target, bool DoWrit
 
     int32_t length = -1;
     while (length != 0 && FContinue) {
-        length = ReadInt32(Source);
+        length = format::ReadBlockLength(Source);
         int32_t count = 0;
         if (length != 0) {
-            const int64_t n = length > 0 ? int64_t{length} : -int64_t{length};
-            if (n > format::kBlockSize) throw EReadError("Malformed archive: block too long");
+            const int32_t n = format::PayloadSize(length);
             if (DoWrite) {
-                const uint8_t* payload = Source.ReadInPlace(static_cast<int32_t>(n), in.get());
-                const uint8_t* data = payload;
+                const uint8_t* data = format::ReadPayload(Source, n, in.get());
                 // Inflate straight into the target's buffer where it has one.
                 uint8_t* space = Target && length > 0 ? Target->WriteSpace(format::kBlockSize) : nullptr;
                 if (length > 0) {
-                    data = space ? space : out;
-                    z_stream z{};
-                    if (inflateInit(&z) < 0) {
+                    uint8_t* inflated = space ? space : out;
+                    bool sound = false;
+                    count = format::InflateBlock(data, n, inflated, sound);
+                    if (!sound) {
                         FErrorCode = beCompression;
                         FContinue = false;
-                    } else {
-                        z.next_in = const_cast<uint8_t*>(payload);
-                        z.avail_in = static_cast<uInt>(n);
-                        z.next_out = const_cast<uint8_t*>(data);
-                        z.avail_out = format::kBlockSize;
-                        // A block is one whole zlib stream, its checksum
-                        // checked, that ends within the output buffer and
-                        // leaves no byte over: a stream cut short, one that
-                        // would inflate past 16384 bytes and trailing bytes
-                        // are rejected as inflate's own errors are.
-                        const int status = inflate(&z, Z_NO_FLUSH);
-                        if (status != Z_STREAM_END || z.avail_in != 0) {
-                            FErrorCode = beCompression;
-                            FContinue = false;
-                        }
-                        count = static_cast<int32_t>(z.total_out);
-                        inflateEnd(&z);
                     }
+                    data = inflated;
                 } else {
-                    count = static_cast<int32_t>(n);
+                    count = n;
                 }
                 if (space)
                     Target->CommitWrite(count);

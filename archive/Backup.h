@@ -43,16 +43,26 @@ enum : int32_t {
 // The message of an error code; the empty text for 0 or an unknown code.
 std::string BackupErrorMessage(int32_t code);
 
-// What the last failure of a restore was about, beside its error code, for
-// a host that shows more than the code's message: the file or folder it
-// concerns (a target path, as the engine writes it) and what happened there.
-struct TErrorDetail {
-    std::string Path;  // empty when the failure concerns no one file
-    // "cannot write (Permission denied)", "cannot create the folder (...)",
-    // "is a symbolic link"; or, with InArchive, what was wrong in the archive
-    // ("Compression error", a read failure's message).
+// The first failure of the last restore, beside its error code, for a host
+// that says more than the code's message: what kind of failure, the path it
+// concerns (as the engine names it) and what happened there.
+struct TRestoreFailure {
+    enum TKind : uint8_t {
+        rfNone,
+        // A file or folder cannot be written or made: Path is it, Text says
+        // what happened ("cannot write (Permission denied)").
+        rfCannotWrite,
+        // The archive is damaged: Text says how, Path names the file it cost
+        // (empty when none was being written).
+        rfDamaged,
+        // A later volume could not be had: Volume is its number, Path the
+        // file it cost (when the run stopped inside one).
+        rfNoVolume,
+    };
+    TKind Kind = rfNone;
+    std::string Path;
     std::string Text;
-    bool InArchive = false;  // the archive is damaged; Path was not restored
+    int Volume = 0;
 };
 
 class TBackupFile : public TComponent {
@@ -82,6 +92,11 @@ public:
     // --- operations ---
     bool RestoreFromStream(TStream* Stream, const std::string& TargetDir);
     bool Restore(std::string ArchiveName, std::string TargetDir);
+    // Restores the archive that Source holds from its position on, with its
+    // later volumes beside the file FirstVolume (empty: it has none), as
+    // Restore does: for a host that has the archive in hand (a setup file's,
+    // or a solid container's decoded stream). Source stays the caller's.
+    bool RestoreArchive(TStream& Source, const std::string& FirstVolume, const std::string& TargetDir);
     void ReadContentsFromStream(TStream* Stream, TStringList* Files, std::string& Title);
     void ReadContents(const std::string& ArchiveName, TStringList* Files, std::string& Title);
     void Stop() { FContinue = false; }
@@ -99,8 +114,8 @@ public:
     int64_t Processed() const { return FProcessed; }
     int32_t RestoredCount() const { return FRestoredCount; }
     const std::string& FileName() const { return FFileName; }
-    // The first failure of the last restore; empty after a sound run.
-    const TErrorDetail& ErrorDetail() const { return FErrorDetail; }
+    // The first failure of the last restore; rfNone after a sound run.
+    const TRestoreFailure& Failure() const { return FFailure; }
 
 private:
     // A file being written: its data goes to a temporary file beside the
@@ -112,15 +127,19 @@ private:
     };
 
     THost& CurrentHost() const { return Host ? *Host : DefaultHost(); }
+    // Sets the state a restore starts from: no error, no file restored,
+    // the continue flag set, no failure kept.
+    void BeginRun();
+    // The restore itself; own is the first volume when Restore opened it.
+    bool RestoreArchive(std::unique_ptr<TFileStream> own, TStream& Source, const std::string& FirstVolume,
+                        std::string TargetDir);
     TPercentage Percentage() const;
-    void RestoreContentEntry(TStream& source, const std::string& name, const std::string& targetDir, bool& decision,
-                             int32_t& dateTime);
-    bool MakeFileFolder(const std::string& targetDir);
-    bool CommitPending();
+    void RestoreContentEntry(TStream& source, const std::string& name, int32_t dateTime, const std::string& targetDir);
+    void MakeFileFolder(const std::string& targetDir);
+    void CommitPending();
     void DiscardPending();
-    // Sets error code 1, ends the run and keeps the detail (first one wins).
-    void FailFile(const std::string& path, const std::string& text, bool inArchive = false);
-    void NoteDetail(const std::string& path, const std::string& text, bool inArchive);
+    // Keeps the first failure of a run.
+    void NoteFailure(TRestoreFailure::TKind kind, const std::string& path, const std::string& text, int volume = 0);
 
     TBackupMode FBackupMode = bmAll;
     bool FContinue = false;
@@ -132,7 +151,7 @@ private:
     std::string FFileName;
     TStream* FSourceStream = nullptr;
     TPendingFile FPending;
-    TErrorDetail FErrorDetail;
+    TRestoreFailure FFailure;
 };
 
 // True when a path, taken relative to a target folder, would leave it: a ".."

@@ -1,28 +1,43 @@
 // Reading the archive's fields from a stream: 32-bit little-endian integers
-// and length-prefixed texts. Shared by the engine and the packer's walkers,
-// so a damaged length is refused the same way everywhere.
+// and length-prefixed texts. Shared by everything in archive/ that reads an
+// archive, so bytes that end too early and a damaged length are refused the
+// same way everywhere (EArchiveDamaged). Private to archive/.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "archive/Errors.h"
 #include "archive/Format.h"
 #include "platform/Classes.h"
 
 namespace ostrel::format {
 
+// The text of bytes that end before a field is whole.
+inline const char* const kEndsTooEarly = "damaged archive: it ends too early";
+
+inline void ReadExactly(TStream& s, void* buffer, int32_t count) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+        const int32_t n = s.Read(p, count);
+        if (n <= 0) throw EArchiveDamaged(kEndsTooEarly);
+        p += n;
+        count -= n;
+    }
+}
+
 inline int32_t ReadInt32(TStream& s) {
     uint8_t b[4];
-    s.ReadBuffer(b, 4);
+    ReadExactly(s, b, 4);
     return GetInt32(b);
 }
 
 // A title or name: its length must fit in what the stream still holds, so a
 // damaged length never becomes a huge allocation.
 inline std::string ReadText(TStream& s, int32_t length) {
-    if (length < 0 || length > s.Size() - s.Position()) throw EReadError("Malformed archive: bad text length");
+    if (length < 0 || length > s.Size() - s.Position()) throw EArchiveDamaged("damaged archive: bad text length");
     std::string text(static_cast<size_t>(length), '\0');
-    if (length > 0) s.ReadBuffer(text.data(), length);
+    ReadExactly(s, text.data(), length);
     return text;
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "archive/FileList.h"
 #include "archive/Format.h"
 
 #ifndef _WIN32
@@ -217,9 +218,14 @@ public:
     TSink(fs::path first, int32_t maxSize) : FFirst(std::move(first)), FMaxSize(maxSize) {
         FFiles.push_back(std::make_unique<TOutFile>(FFirst));
     }
+    // An archive of one volume, written into memory.
+    explicit TSink(std::string& memory) : FMaxSize(0), FMemory(&memory) {}
 
     void Raw(const void* data, size_t count) {
-        FFiles.back()->Write(data, count);
+        if (FMemory)
+            FMemory->append(static_cast<const char*>(data), count);
+        else
+            FFiles.back()->Write(data, count);
         FPosition += static_cast<int64_t>(count);
     }
     void Int(int32_t v) {
@@ -273,6 +279,15 @@ public:
     }
     int64_t Position() const { return FPosition; }
     void End() { Int(0); }
+    // A setup file's end: zero bytes up to a length that is a multiple of 8
+    // with the trailer, so that a signing tool adds no padding of its own
+    // before its certificate table and the trailer stays right before that
+    // table; then the trailer, where the archive begins.
+    void Trailer(int32_t archiveOffset) {
+        static const uint8_t kZeros[8] = {};
+        Raw(kZeros, static_cast<size_t>((8 - (FPosition + format::kTrailerSize) % 8) % 8));
+        Int(archiveOffset);
+    }
 
     std::vector<fs::path> Commit() {
         std::vector<fs::path> written;
@@ -302,6 +317,7 @@ private:
 
     fs::path FFirst;
     int32_t FMaxSize;
+    std::string* FMemory = nullptr;
     std::vector<std::unique_ptr<TOutFile>> FFiles;
     int64_t FPosition = 0;  // bytes in the current volume
     int FEntries = 0;       // entries begun in the current volume
@@ -356,12 +372,7 @@ void TArchiveWriter::WriteSetupFile(const fs::path& target, const fs::path& stub
         if (done != stubSize) throw EArchiveWriteError("file changed while packing: " + PathToUtf8(stub));
     }
     WriteTo(sink);
-    // Zero bytes up to a length that is a multiple of 8 with the trailer, so
-    // that a signing tool adds no padding of its own before its certificate
-    // table and the trailer stays right before that table.
-    static const uint8_t kZeros[8] = {};
-    sink.Raw(kZeros, static_cast<size_t>((8 - (sink.Position() + format::kTrailerSize) % 8) % 8));
-    sink.Int(static_cast<int32_t>(stubSize));  // the trailer: where the archive begins
+    sink.Trailer(static_cast<int32_t>(stubSize));
     CheckStop();
     sink.Commit();
 }
@@ -370,6 +381,226 @@ void TArchiveWriter::CheckStop() const {
     if (Stop)
         if (const int signal = Stop->load()) throw EArchiveWriteStopped(signal);
 }
+
+std::string TArchiveWriter::FileListSetupFile(const std::string& program, const std::string& title,
+                                              const std::string& list, int32_t listDate) {
+    std::string out;
+    TSink sink(out);
+    sink.Raw(program.data(), program.size());
+    sink.Header(title, static_cast<int32_t>(list.size()), 0);
+    sink.BeginEntry(format::kFileListName, listDate);
+    // Stored blocks (a negative length): the list stays readable in the file.
+    for (size_t at = 0; at < list.size(); at += format::kBlockSize) {
+        const size_t n = std::min(list.size() - at, static_cast<size_t>(format::kBlockSize));
+        sink.Block(-static_cast<int32_t>(n), reinterpret_cast<const uint8_t*>(list.data() + at));
+    }
+    sink.EndEntry();
+    sink.End();
+    sink.Trailer(static_cast<int32_t>(program.size()));
+    return out;
+}
+
+namespace {
+
+// The pipeline's first stage: the entries' data cut into chunks, in order,
+// the file list first. Each file must still be as it was listed when it is
+// opened, and as it was opened when it has been read to its end.
+class TChunkReader {
+public:
+    TChunkReader(const std::vector<TArchiveItem>& items, const std::string& list,
+                 const std::function<void(size_t, int64_t)>& onChunkRead)
+        : FItems(items), FList(list), FOnChunkRead(onChunkRead) {}
+
+    // Fills c with the next chunk; false when every entry is done.
+    bool Fill(TChunk& c) {
+        if (FEntry > FItems.size()) return false;
+        if (FOffset == 0 && FEntry > 0) Open();
+        const int64_t size = FEntry == 0 ? static_cast<int64_t>(FList.size()) : FItems[FEntry - 1].Size;
+        c.Entry = FEntry;
+        c.First = FOffset == 0;
+        c.InLength = static_cast<int32_t>(std::min<int64_t>(format::kBlockSize, size - FOffset));
+        c.OutLength = 0;
+        if (FEntry == 0) {
+            std::memcpy(c.In.get(), FList.data() + FOffset, static_cast<size_t>(c.InLength));
+        } else {
+            if (FIn->Read(c.In.get(), static_cast<size_t>(c.InLength)) != static_cast<size_t>(c.InLength))
+                throw Changed();
+            if (FOnChunkRead) FOnChunkRead(FEntry - 1, FOffset + c.InLength);
+        }
+        FOffset += c.InLength;
+        c.Last = FOffset == size;
+        if (c.Last) {
+            // Read to its end and still as it was when opened: its bytes are
+            // all of one version.
+            if (FIn && (!FIn->AtEnd() || FIn->Stamp() != FOpened)) throw Changed();
+            FIn.reset();
+            FOffset = 0;
+            ++FEntry;
+        }
+        return true;
+    }
+
+private:
+    void Open() {
+        const TArchiveItem& item = FItems[FEntry - 1];
+        FIn = std::make_unique<TInFile>(item.Source);
+        FOpened = FIn->Stamp();
+        if (FOpened.Size != item.Size || (item.Stamp.Size >= 0 && FOpened != item.Stamp)) throw Changed();
+    }
+    EArchiveWriteError Changed() const {
+        return EArchiveWriteError("file changed while packing: " + PathToUtf8(FItems[FEntry - 1].Source));
+    }
+
+    const std::vector<TArchiveItem>& FItems;
+    const std::string& FList;
+    const std::function<void(size_t, int64_t)>& FOnChunkRead;
+    size_t FEntry = 0;  // 0 is the file list, then the items in order
+    int64_t FOffset = 0;
+    std::unique_ptr<TInFile> FIn;
+    TFileStamp FOpened;
+};
+
+// The middle stage: chunks compressed on several threads and handed on in
+// the order they came. A ring of chunks: the calling thread fills a slot,
+// a worker compresses it, and the calling thread takes the oldest one out
+// once it is done. With one job everything happens on the calling thread.
+class TOrderedCompressors {
+public:
+    TOrderedCompressors(int jobs, std::function<void(const TChunk&)> emit)
+        : FRing(jobs == 1 ? 1 : static_cast<size_t>(jobs) * 4), FDone(FRing.size(), 0), FEmit(std::move(emit)) {
+        if (jobs == 1) {
+            FInline = std::make_unique<TDeflater>();
+            return;
+        }
+        for (int i = 0; i < jobs; ++i) FWorkers.emplace_back([this] { Work(); });
+    }
+    ~TOrderedCompressors() {
+        {
+            std::lock_guard lock(FMutex);
+            FStopping = true;
+        }
+        FWorkReady.notify_all();
+        for (auto& t : FWorkers) t.join();
+    }
+    TOrderedCompressors(const TOrderedCompressors&) = delete;
+    TOrderedCompressors& operator=(const TOrderedCompressors&) = delete;
+
+    // The slot to fill next; the oldest chunk goes out first when the ring
+    // is full.
+    TChunk& NextSlot() {
+        if (FInline) return FRing[0];
+        if (FProduced - FEmitted == FRing.size()) EmitOldest();
+        return FRing[FProduced % FRing.size()];
+    }
+    // Hands over the slot just filled.
+    void Submit() {
+        if (FInline) {
+            FInline->Compress(FRing[0]);
+            FEmit(FRing[0]);
+            return;
+        }
+        {
+            std::lock_guard lock(FMutex);
+            ++FProduced;
+        }
+        FWorkReady.notify_one();
+    }
+    // Hands on every chunk still in the ring.
+    void Drain() {
+        while (FEmitted < FProduced) EmitOldest();
+    }
+
+private:
+    void Work() {
+        TDeflater deflater;
+        for (;;) {
+            uint64_t seq;
+            {
+                std::unique_lock lock(FMutex);
+                FWorkReady.wait(lock, [&] { return FStopping || FTaken < FProduced; });
+                if (FStopping) return;
+                seq = FTaken++;
+            }
+            deflater.Compress(FRing[seq % FRing.size()]);
+            {
+                std::lock_guard lock(FMutex);
+                FDone[seq % FRing.size()] = 1;
+            }
+            FChunkDone.notify_all();
+        }
+    }
+    void EmitOldest() {
+        const size_t slot = FEmitted % FRing.size();
+        {
+            std::unique_lock lock(FMutex);
+            FChunkDone.wait(lock, [&] { return FDone[slot] != 0; });
+            FDone[slot] = 0;
+        }
+        FEmit(FRing[slot]);
+        ++FEmitted;
+    }
+
+    std::vector<TChunk> FRing;
+    std::vector<char> FDone;
+    std::function<void(const TChunk&)> FEmit;
+    std::unique_ptr<TDeflater> FInline;
+    std::vector<std::thread> FWorkers;
+    std::mutex FMutex;
+    std::condition_variable FWorkReady, FChunkDone;
+    uint64_t FProduced = 0, FTaken = 0, FEmitted = 0;
+    bool FStopping = false;
+};
+
+}  // namespace
+
+// The last stage's volume filling: a block that would not fit in the room
+// left is cut in two, the longest head that fits closing this volume and
+// the rest opening the next. Decided in order, so the output is the same
+// for any number of jobs.
+class TArchiveWriter::TVolumeCutter {
+public:
+    void Write(TSink& sink, const TChunk& c) {
+        const int64_t room = sink.BlockRoom();
+        const int32_t length = c.OutLength < 0 ? -c.OutLength : c.OutLength;
+        if (room < 1 || length <= room || c.InLength < 2) {
+            sink.Block(c.OutLength, c.OutLength > 0 ? c.Out.get() : c.In.get());
+            return;
+        }
+        if (!FDeflater) {
+            FDeflater = std::make_unique<TDeflater>();
+            FPiece = std::make_unique<TChunk>();
+        }
+        const int32_t limit = static_cast<int32_t>(room);
+        // Stored, a head of room bytes fits; compressed, maybe a longer one.
+        int32_t stored = std::min(limit, c.InLength - 1);
+        int32_t low = stored, high = c.InLength - 1;
+        while (low < high) {
+            const int32_t mid = low + (high - low + 1) / 2;
+            if (FDeflater->CompressPrefix(c.In.get(), mid, FPiece->Out.get(), limit) >= 0)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        int32_t head = stored, headOut = -stored;
+        if (low > stored) {
+            const int32_t size = FDeflater->CompressPrefix(c.In.get(), low, FPiece->Out.get(), limit);
+            if (size >= 0) {
+                head = low;
+                headOut = size;
+            }
+        }
+        sink.Block(headOut, headOut > 0 ? FPiece->Out.get() : c.In.get());
+        // The rest, compressed when that fits in a block, opens the next volume.
+        FPiece->InLength = c.InLength - head;
+        std::memcpy(FPiece->In.get(), c.In.get() + head, static_cast<size_t>(FPiece->InLength));
+        FDeflater->Compress(*FPiece);
+        sink.Block(FPiece->OutLength, FPiece->OutLength > 0 ? FPiece->Out.get() : FPiece->In.get());
+    }
+
+private:
+    std::unique_ptr<TDeflater> FDeflater;
+    std::unique_ptr<TChunk> FPiece;
+};
 
 void TArchiveWriter::WriteTo(TSink& sink) {
     const std::string list = FileListText();
@@ -383,173 +614,22 @@ void TArchiveWriter::WriteTo(TSink& sink) {
         return entry == 0 ? listName : Items[entry - 1].Name;
     };
     int64_t done = 0;
-    // Volumes are filled: a block that would not fit in the room left is cut
-    // in two, the longest head that fits closing this volume and the rest
-    // opening the next. Decided here, in order, so the output is the same for
-    // any number of jobs.
-    std::unique_ptr<TDeflater> cutter;
-    std::unique_ptr<TChunk> piece;
-    auto block = [&](const TChunk& c) {
-        const int64_t room = sink.BlockRoom();
-        const int32_t length = c.OutLength < 0 ? -c.OutLength : c.OutLength;
-        if (room < 1 || length <= room || c.InLength < 2) {
-            sink.Block(c.OutLength, c.OutLength > 0 ? c.Out.get() : c.In.get());
-            return;
-        }
-        if (!cutter) {
-            cutter = std::make_unique<TDeflater>();
-            piece = std::make_unique<TChunk>();
-        }
-        const int32_t limit = static_cast<int32_t>(room);
-        // Stored, a head of room bytes fits; compressed, maybe a longer one.
-        int32_t stored = std::min(limit, c.InLength - 1);
-        int32_t low = stored, high = c.InLength - 1;
-        while (low < high) {
-            const int32_t mid = low + (high - low + 1) / 2;
-            if (cutter->CompressPrefix(c.In.get(), mid, piece->Out.get(), limit) >= 0)
-                low = mid;
-            else
-                high = mid - 1;
-        }
-        int32_t head = stored, headOut = -stored;
-        if (low > stored) {
-            const int32_t size = cutter->CompressPrefix(c.In.get(), low, piece->Out.get(), limit);
-            if (size >= 0) {
-                head = low;
-                headOut = size;
-            }
-        }
-        sink.Block(headOut, headOut > 0 ? piece->Out.get() : c.In.get());
-        // The rest, compressed when that fits in a block, opens the next volume.
-        piece->InLength = c.InLength - head;
-        std::memcpy(piece->In.get(), c.In.get() + head, static_cast<size_t>(piece->InLength));
-        cutter->Compress(*piece);
-        sink.Block(piece->OutLength, piece->OutLength > 0 ? piece->Out.get() : piece->In.get());
-    };
-    auto emit = [&](const TChunk& c) {
+    TVolumeCutter cutter;
+    TOrderedCompressors compressors(std::max(1, Jobs), [&](const TChunk& c) {
         if (c.First) sink.BeginEntry(nameOf(c.Entry), c.Entry == 0 ? listDate : Items[c.Entry - 1].DateTime);
-        if (c.InLength > 0) block(c);
+        if (c.InLength > 0) cutter.Write(sink, c);
         if (c.Last) sink.EndEntry();
         done += c.InLength;
         if (OnProgress) OnProgress(done, total, nameOf(c.Entry));
-    };
-
-    // A ring of chunks: this thread reads them in and writes them out in
-    // order, the workers compress them in between.
-    const int jobs = std::max(1, Jobs);
-    const size_t ringSize = jobs == 1 ? 1 : static_cast<size_t>(jobs) * 4;
-    std::vector<TChunk> ring(ringSize);
-    std::vector<char> compressed(ringSize, 0);
-    std::mutex mutex;
-    std::condition_variable workReady, chunkDone;
-    uint64_t produced = 0, taken = 0, emitted = 0;
-    bool stopping = false;
-
-    std::vector<std::thread> workers;
-    struct TJoin {
-        std::vector<std::thread>& threads;
-        std::mutex& mutex;
-        bool& stopping;
-        std::condition_variable& workReady;
-        ~TJoin() {
-            {
-                std::lock_guard lock(mutex);
-                stopping = true;
-            }
-            workReady.notify_all();
-            for (auto& t : threads) t.join();
-        }
-    } join{workers, mutex, stopping, workReady};
-    std::unique_ptr<TDeflater> inlineDeflater;
-    if (jobs == 1) {
-        inlineDeflater = std::make_unique<TDeflater>();
-    } else {
-        for (int i = 0; i < jobs; ++i)
-            workers.emplace_back([&] {
-                TDeflater deflater;
-                for (;;) {
-                    uint64_t seq;
-                    {
-                        std::unique_lock lock(mutex);
-                        workReady.wait(lock, [&] { return stopping || taken < produced; });
-                        if (stopping) return;
-                        seq = taken++;
-                    }
-                    deflater.Compress(ring[seq % ringSize]);
-                    {
-                        std::lock_guard lock(mutex);
-                        compressed[seq % ringSize] = 1;
-                    }
-                    chunkDone.notify_all();
-                }
-            });
+    });
+    TChunkReader reader(Items, list, OnChunkRead);
+    for (;;) {
+        CheckStop();
+        TChunk& c = compressors.NextSlot();
+        if (!reader.Fill(c)) break;
+        compressors.Submit();
     }
-    auto emitOldest = [&] {
-        const size_t slot = emitted % ringSize;
-        {
-            std::unique_lock lock(mutex);
-            chunkDone.wait(lock, [&] { return compressed[slot] != 0; });
-            compressed[slot] = 0;
-        }
-        emit(ring[slot]);
-        ++emitted;
-    };
-    // Hands over the chunk just filled in the next slot of the ring.
-    auto submit = [&] {
-        if (inlineDeflater) {
-            inlineDeflater->Compress(ring[0]);
-            emit(ring[0]);
-            return;
-        }
-        {
-            std::lock_guard lock(mutex);
-            ++produced;
-        }
-        workReady.notify_one();
-    };
-    auto nextSlot = [&]() -> TChunk& {
-        if (inlineDeflater) return ring[0];
-        if (produced - emitted == ringSize) emitOldest();
-        return ring[produced % ringSize];
-    };
-
-    for (size_t entry = 0; entry <= Items.size(); ++entry) {
-        const int64_t size = entry == 0 ? static_cast<int64_t>(list.size()) : Items[entry - 1].Size;
-        std::unique_ptr<TInFile> in;
-        TFileStamp opened;
-        auto changed = [&] {
-            return EArchiveWriteError("file changed while packing: " + PathToUtf8(Items[entry - 1].Source));
-        };
-        if (entry > 0) {
-            const TArchiveItem& item = Items[entry - 1];
-            in = std::make_unique<TInFile>(item.Source);
-            opened = in->Stamp();
-            if (opened.Size != item.Size || (item.Stamp.Size >= 0 && opened != item.Stamp)) throw changed();
-        }
-        int64_t offset = 0;
-        do {
-            CheckStop();
-            TChunk& c = nextSlot();
-            c.Entry = entry;
-            c.First = offset == 0;
-            c.InLength = static_cast<int32_t>(std::min<int64_t>(format::kBlockSize, size - offset));
-            c.OutLength = 0;
-            if (entry == 0) {
-                std::memcpy(c.In.get(), list.data() + offset, static_cast<size_t>(c.InLength));
-            } else {
-                if (in->Read(c.In.get(), static_cast<size_t>(c.InLength)) != static_cast<size_t>(c.InLength))
-                    throw changed();
-                if (OnChunkRead) OnChunkRead(entry - 1, offset + c.InLength);
-            }
-            offset += c.InLength;
-            c.Last = offset == size;
-            // The file read to its end and still as it was when opened: its
-            // bytes are all of one version.
-            if (c.Last && in && (!in->AtEnd() || in->Stamp() != opened)) throw changed();
-            submit();
-        } while (offset < size);
-    }
-    while (emitted < produced) emitOldest();
+    compressors.Drain();
     sink.End();
 }
 

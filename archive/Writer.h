@@ -92,9 +92,20 @@ public:
     // The smallest volume size accepted: room for the header, a long name
     // and a whole block besides the fields around them.
     static constexpr int32_t kMinVolumeSize = 64 * 1024;
+    // The most a file, all files together, or a volume can hold: every
+    // length, size and total is a signed 32-bit integer.
+    static constexpr int64_t kMaxSize = 0x7FFFFFFF;
+
+    // A setup file whose archive holds only a file list, of the given text
+    // and date-time, in stored blocks, and no file (the list's size is the
+    // total, the file count 0): the program, that archive and the trailer,
+    // made in memory.
+    static std::string FileListSetupFile(const std::string& program, const std::string& title, const std::string& list,
+                                         int32_t listDate);
 
 private:
     class TSink;
+    class TVolumeCutter;
     void WriteTo(TSink& sink);
     void CheckStop() const;
 };

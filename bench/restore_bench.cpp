@@ -22,7 +22,8 @@
 #include <zlib.h>
 
 #include "archive/Backup.h"
-#include "archive/Format.h"
+#include "archive/Blocks.h"
+#include "archive/Entries.h"
 #include "bench/Payload.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/TempDir.h"
@@ -48,38 +49,23 @@ Bytes BuildArchive(size_t megabytes, size_t& payloadBytes) {
     return a.Data();
 }
 
-// Inflates every block of the archive in memory: no file I/O, no events.
+// Inflates every block of the archive in memory through the archive's own
+// readers: no file I/O, no events.
 double InflateLimit(const Bytes& archive, size_t& produced) {
+    TMemoryStream source;
+    source.SetData(archive);
     auto t0 = std::chrono::steady_clock::now();
     produced = 0;
-    const uint8_t* p = archive.data();
-    auto next = [&p] {
-        int32_t v = format::GetInt32(p);
-        p += 4;
-        return v;
-    };
-    static uint8_t out[format::kBlockSize];
-    p += 4 + next() - 4;  // title
-    p += 8;               // totals
-    for (int32_t nameLength; (nameLength = next()) != 0;) {
-        p += nameLength + 4 + 4;  // name, date-time, magic
-        for (int32_t length; (length = next()) != 0;) {
-            if (length < 0) {
-                std::memcpy(out, p, static_cast<size_t>(-length));
-                produced += static_cast<size_t>(-length);
-                p += -length;
-                continue;
-            }
-            z_stream z{};
-            inflateInit(&z);
-            z.next_in = const_cast<uint8_t*>(p);
-            z.avail_in = static_cast<uInt>(length);
-            z.next_out = out;
-            z.avail_out = sizeof out;
-            inflate(&z, Z_NO_FLUSH);
-            produced += z.total_out;
-            inflateEnd(&z);
-            p += length;
+    format::TEntryReader reader(source);
+    reader.ReadHeader();
+    static uint8_t in[format::kBlockSize], out[format::kBlockSize];
+    for (format::TEntry e = reader.Next(); e.Kind == format::TEntry::ekContent; e = reader.Next()) {
+        format::ReadBlockMark(source);
+        for (int32_t length; (length = format::ReadBlockLength(source)) != 0;) {
+            const int32_t n = format::PayloadSize(length);
+            const uint8_t* data = format::ReadPayload(source, n, in);
+            bool sound = true;
+            produced += static_cast<size_t>(length < 0 ? n : format::InflateBlock(data, n, out, sound));
         }
     }
     return Seconds(t0);

@@ -1,7 +1,10 @@
-// The ostrel-pack command line: build, create, list, test and extract, with
-// their options, messages and exit statuses (0 done, 1 an archive or a file
-// failed, 2 wrong usage). Arguments come in UTF-8; the program's entry only
-// gathers them and binds the real streams, so tests run commands in-process.
+// The ostrel-pack command line: a table of commands (build, create, list,
+// test, extract), each a function in a file of its own with its options,
+// usage and help; the dispatch; and the one place where failures become
+// messages and exit statuses (0 done, 1 an archive or a file failed, 2 wrong
+// usage, 128 and the signal's number for a run stopped by a signal).
+// Arguments come in UTF-8; the program's entry only gathers them and binds
+// the real streams, so tests run commands in-process.
 #pragma once
 
 #include <atomic>
@@ -10,6 +13,9 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "pack/Options.h"
+#include "platform/SysUtils.h"
 
 namespace ostrel::pack {
 
@@ -24,8 +30,8 @@ struct TPackIo {
     bool Terminal = false;
     // Where the running program lies, for finding the stub beside it.
     std::string ProgramPath;
-    // Set by the program's signal handlers to the signal's number: `create`
-    // and `build` then stop, remove what they wrote, and exit with
+    // Set by the program's signal handlers to the signal's number: the
+    // commands that write then stop, remove what they wrote, and exit with
     // kExitSignal plus that number.
     const std::atomic<int>* Stop = nullptr;
     // For tests: called after each chunk of an input was read (see
@@ -33,21 +39,35 @@ struct TPackIo {
     std::function<void(size_t item, int64_t done)> OnChunkRead;
 };
 
+// A command's failure, said once by PackMain as "ostrel-pack: SUBJECT: TEXT"
+// (or without a subject), with its exit status.
+class EPackFailure : public Exception {
+public:
+    EPackFailure(const std::string& subject, const std::string& text, int status = kExitFailure)
+        : Exception(subject.empty() ? text : subject + ": " + text), FStatus(status) {}
+    int Status() const noexcept { return FStatus; }
+
+private:
+    int FStatus;
+};
+
+struct TCommand {
+    const char* Name;
+    const char* Usage;    // the synopsis, "ostrel-pack NAME ..."
+    const char* Purpose;  // what it does: the first line is its summary
+    std::vector<const TOption*> Options;
+    const char* Example;
+    int (*Run)(const TOptions& options, TPackIo& io);
+    // It writes files, and cleans up and ends at a signal (see TPackIo::Stop).
+    bool StopsAtSignal = false;
+};
+
+// The commands, each defined beside its function.
+extern const TCommand kBuildCommand, kCreateCommand, kListCommand, kTestCommand, kExtractCommand;
+
+// The command of that name, or nullptr.
+const TCommand* FindCommand(const std::string& name);
+
 int PackMain(const std::vector<std::string>& args, TPackIo& io);
-
-// The stub `build` takes when --arch names none: "x86" or "x64".
-inline const char* const kDefaultArch = "x86";
-
-// Where the packer looks for a program it ships with, STEM-ARCH.exe, in
-// order: beside the program, in ../share/ostrel/ next to it, then treeFile
-// in this source tree's win32 (x86) or win64 (x64) build.
-std::vector<std::string> CompanionCandidates(const std::string& programPath, const std::string& stem,
-                                             const std::string& arch, const std::string& treeFile);
-// Where `build` looks for the stub of arch ("x86" or "x64") when --stub
-// names none, in order: ostrel-stub-ARCH.exe beside the program, in
-// ../share/ostrel/ next to it, then the stub of this source tree's build.
-std::vector<std::string> StubCandidates(const std::string& programPath, const std::string& arch);
-// The first of those that exists, or empty.
-std::string FoundStub(const std::string& programPath, const std::string& arch);
 
 }  // namespace ostrel::pack

@@ -1,9 +1,11 @@
 // The ostrel-pack program: gathers the arguments as UTF-8 (from the wide
 // command line on Windows), binds the real streams and the terminal, and
-// runs the command. SIGINT and SIGTERM (Ctrl-C and Ctrl-Break on Windows)
-// only set a flag: `create` and `build` look at it between chunks, remove
-// their temporary files and end with 130 or 143. On Linux a second signal
-// before that ends the program at once, as if no handler were there.
+// runs the command. For the commands that write (create, build, extract),
+// SIGINT and SIGTERM (Ctrl-C and Ctrl-Break on Windows) only set a flag: they
+// look at it between chunks or blocks, remove what they had begun to write
+// and end with 130 or 143. On Linux a second signal before that ends the
+// program at once, as if no handler were there. The other commands end as
+// the system ends them.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -97,12 +99,11 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const bool terminal = ostrel::pack::StderrIsTerminal() && ostrel::pack::StdinIsTerminal();
     ostrel::pack::TPackIo io{std::cout, std::cerr, terminal, ProgramPath(), nullptr, {}};
-    // Only the writing commands clean up after a signal; the others end as
-    // the system ends them.
-    if (!args.empty() && (args[0] == "create" || args[0] == "build")) {
-        CatchStopSignals();
-        io.Stop = &gStop;
-    }
+    if (!args.empty())
+        if (const ostrel::pack::TCommand* command = ostrel::pack::FindCommand(args[0]); command && command->StopsAtSignal) {
+            CatchStopSignals();
+            io.Stop = &gStop;
+        }
     const int status = ostrel::pack::PackMain(args, io);
     std::cout.flush();
     return status;

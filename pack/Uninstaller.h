@@ -28,10 +28,12 @@ std::string ProgramArch(const std::filesystem::path& program);
 // header does not say.
 std::string UninstallerArch(const std::filesystem::path& stub, const std::string& arch);
 
-// The archive the uninstaller carries: the title and a file list naming the
-// given files (bare names, in the archive's code page, with their date-times
-// and sizes); it holds no file data.
-std::string InstalledListArchive(const std::string& title, const std::vector<TArchiveItem>& files);
+// The uninstaller as the setup file carries it: the program followed, in the
+// layout of a setup file, by an archive holding the title and a file list
+// naming the given files (bare names, in the archive's code page, with their
+// date-times and sizes) and no file data.
+std::string InstalledListFile(const std::string& program, const std::string& title,
+                              const std::vector<TArchiveItem>& files);
 
 // The uninstaller file made for one build: a temporary file, removed when
 // this object ends.

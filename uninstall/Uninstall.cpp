@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "archive/Backup.h"
-#include "archive/Format.h"
-#include "archive/SetupFile.h"
+#include "archive/FileList.h"
+#include "archive/Locate.h"
 #include "desktop/ComObj.h"
 #include "desktop/Desktop.h"
 #include "desktop/Registry.h"
@@ -111,12 +111,9 @@ void RemoveFolders(const std::string& folder) {
 bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
     try {
         TFileStream stream(programFile, fmOpenRead | fmShareDenyNone);
-        stream.Seek(format::TrailerEnd(stream, stream.Size()) - format::kTrailerSize, TSeekOrigin::soBeginning);
-        uint8_t trailer[format::kTrailerSize];
-        stream.ReadBuffer(trailer, format::kTrailerSize);
-        const int32_t offset = format::GetInt32(trailer);
-        if (offset <= 0 || offset >= stream.Size()) return false;
-        stream.Seek(offset, TSeekOrigin::soBeginning);
+        const format::TLocation where = format::LocateArchive(stream);
+        if (where.Kind != format::TArchiveFile::afSetupFile) return false;
+        stream.SetPosition(where.Offset);
         TQuietHost quiet;
         TBackupFile backup;
         backup.Host = &quiet;

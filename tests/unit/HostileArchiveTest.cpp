@@ -124,8 +124,8 @@ TEST(HostileArchive, EveryLineGivesItsOneResult) {
         }
         EXPECT_EQ(FolderNames(dir / "out"), (std::vector<std::string>{"a", "b"}));
         if (line.result != rsRestored && line.result != rsOnlyFirst) {
-            EXPECT_EQ(backup.ErrorDetail().Path, b);
-            EXPECT_FALSE(backup.ErrorDetail().Text.empty());
+            EXPECT_EQ(backup.Failure().Path, b);
+            EXPECT_FALSE(backup.Failure().Text.empty());
         }
     }
 }

@@ -13,6 +13,7 @@
 #endif
 
 #include "archive/Backup.h"
+#include "archive/Errors.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -242,8 +243,8 @@ TEST_F(RestoreTest, DamagedDataOfAWrittenFileLeavesWhatStoodThere) {
             const std::vector<std::string> left =
                 existed ? std::vector<std::string>{"first", "second"} : std::vector<std::string>{"first"};
             EXPECT_EQ(FolderNames(d / "out"), left);
-            EXPECT_EQ(backup.ErrorDetail().Path, second);
-            EXPECT_TRUE(backup.ErrorDetail().InArchive);
+            EXPECT_EQ(backup.Failure().Path, second);
+            EXPECT_EQ(backup.Failure().Kind, TRestoreFailure::rfDamaged);
             EXPECT_EQ(events.back(), "progress  100");
         }
     }
@@ -472,7 +473,7 @@ TEST_F(VolumeTest, VolumeNumberThatIsNoNumberIsAReadFailure) {
         WriteVolumes(name, ".000");
         bool asked = false;
         backup.OnNeedDisk = [&](TObject*, uint16_t, bool&) { asked = true; };
-        EXPECT_THROW(backup.Restore(dir / "set.arc", dir / "out"), EReadError);
+        EXPECT_THROW(backup.Restore(dir / "set.arc", dir / "out"), EArchiveDamaged);
         EXPECT_FALSE(asked);
     }
 }
@@ -568,7 +569,7 @@ TEST_F(VolumeTest, SwitchesMustNameALaterVolume) {
         bool result = false, thrown = false;
         try {
             result = backup.Restore(d / "set.arc", d / "out");
-        } catch (const EReadError&) {
+        } catch (const EArchiveDamaged&) {
             thrown = true;
         }
         EXPECT_EQ(result, c.restored);
@@ -589,7 +590,7 @@ TEST_F(VolumeTest, AMissingVolumeLeavesNoFileAndASecondRunRestoresAll) {
     EXPECT_FALSE(backup.Restore(dir / "set.arc", dir / "out"));
     EXPECT_FALSE(FileExists(Out("split.bin")));
     EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{});
-    EXPECT_EQ(backup.ErrorDetail().Path, Out("split.bin"));
+    EXPECT_EQ(backup.Failure().Path, Out("split.bin"));
 
     // The volume is back: a run that restores only newer files finds nothing
     // of the first run standing in its way.
@@ -618,9 +619,9 @@ TEST_F(RestoreTest, ReadOnlyTargetIsKeptAndNamed) {
     EXPECT_EQ(ReadFileBytes(Out("two.bin")), TextBytes("kept"));
     EXPECT_EQ(FileAge(Out("two.bin")), kNew);
     EXPECT_EQ(FolderNames(dir / "out"), (std::vector<std::string>{"one.txt", "two.bin"}));
-    EXPECT_EQ(backup.ErrorDetail().Path, Out("two.bin"));
-    EXPECT_EQ(backup.ErrorDetail().Text.rfind("cannot write (", 0), 0u) << backup.ErrorDetail().Text;
-    EXPECT_FALSE(backup.ErrorDetail().InArchive);
+    EXPECT_EQ(backup.Failure().Path, Out("two.bin"));
+    EXPECT_EQ(backup.Failure().Text.rfind("cannot write (", 0), 0u) << backup.Failure().Text;
+    EXPECT_EQ(backup.Failure().Kind, TRestoreFailure::rfCannotWrite);
 }
 
 TEST_F(RestoreTest, AFolderThatCannotBeMadeIsAnErrorNamingIt) {
@@ -630,14 +631,14 @@ TEST_F(RestoreTest, AFolderThatCannotBeMadeIsAnErrorNamingIt) {
     EXPECT_FALSE(RestoreBytes(ThreeFiles(), dir / "out"));
     EXPECT_EQ(backup.ErrorCode(), 1);
     EXPECT_EQ(host.Errors, std::vector<std::string>{"Cannot read file"});
-    EXPECT_EQ(backup.ErrorDetail().Path, Out("a"));
-    EXPECT_EQ(backup.ErrorDetail().Text, "cannot create the folder (a file of that name is in the way)");
+    EXPECT_EQ(backup.Failure().Path, Out("a"));
+    EXPECT_EQ(backup.Failure().Text, "cannot create the folder (a file of that name is in the way)");
     EXPECT_FALSE(FileExists(Out("three")));
 
     // The target folder itself under a file.
     EXPECT_FALSE(RestoreBytes(ThreeFiles(), Out("a\\deeper")));
-    EXPECT_EQ(backup.ErrorDetail().Path, Out("a\\deeper"));
-    EXPECT_EQ(backup.ErrorDetail().Text.rfind("cannot create the folder (", 0), 0u) << backup.ErrorDetail().Text;
+    EXPECT_EQ(backup.Failure().Path, Out("a\\deeper"));
+    EXPECT_EQ(backup.Failure().Text.rfind("cannot create the folder (", 0), 0u) << backup.Failure().Text;
 }
 
 #ifndef _WIN32
@@ -669,8 +670,8 @@ TEST_F(RestoreTest, LinksBelowTheTargetAreNeverWrittenThrough) {
         host.Errors.clear();
         EXPECT_FALSE(RestoreBytes(ThreeFiles(kNew), d / "out"));
         EXPECT_EQ(backup.ErrorCode(), 1);
-        EXPECT_EQ(backup.ErrorDetail().Path, d / ("out\\" + std::string(c.named)));
-        EXPECT_NE(backup.ErrorDetail().Text.find("symbolic link"), std::string::npos);
+        EXPECT_EQ(backup.Failure().Path, d / ("out\\" + std::string(c.named)));
+        EXPECT_NE(backup.Failure().Text.find("symbolic link"), std::string::npos);
         EXPECT_EQ(ReadFileBytes(d / "outside.txt"), TextBytes("not yours"));
         EXPECT_EQ(FileAge(d / "outside.txt"), kOld);
         EXPECT_EQ(ReadFileBytes(d / "outside\\one.txt"), TextBytes("not yours"));

@@ -230,7 +230,8 @@ TEST(Uninstaller, ItsListReadsBackAcrossBlocks) {
     items[1].DateTime = 0x5A2B6001;
     // Enough names for a list of several blocks.
     for (int i = 0; i < 1000; ++i) items.push_back({{}, "c:\\file number " + std::to_string(i) + ".txt", 1, 2, {}});
-    const std::string archive = pack::InstalledListArchive("Title", items);
+    // Without a program before it, the archive begins the file.
+    const std::string archive = pack::InstalledListFile("", "Title", items);
     WriteFileBytes(f.dir / "carried.arc", Bytes(archive.begin(), archive.end()));
     RecordingHost host;
     TBackupFile backup;

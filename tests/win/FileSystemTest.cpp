@@ -104,8 +104,8 @@ TEST(Sharing, ReplacingKeepsAFileUntilItsNewDataIsWhole) {
         if (c.replaced) EXPECT_EQ(bool(after & FILE_ATTRIBUTE_HIDDEN), hiddenBefore);
         if (!c.replaced) {
             EXPECT_EQ(host.Errors, std::vector<std::string>{"Cannot read file"});
-            EXPECT_EQ(backup.ErrorDetail().Path, b);
-            EXPECT_EQ(backup.ErrorDetail().Text.rfind("cannot write (", 0), 0u) << backup.ErrorDetail().Text;
+            EXPECT_EQ(backup.Failure().Path, b);
+            EXPECT_EQ(backup.Failure().Text.rfind("cannot write (", 0), 0u) << backup.Failure().Text;
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "archive/SetupFile.h"
+#include "archive/PeImage.h"
 
 namespace ostrel::format {
 
@@ -52,6 +52,20 @@ int64_t TrailerEnd(TStream& stream, int64_t size) {
     // A table counts when it ends the file and lies past the headers.
     if (tableSize == 0 || table + tableSize != size || table < optional + entryAt + 8) return size;
     return table;
+}
+
+std::string ProgramMachine(TStream& stream) {
+    const int64_t size = stream.Size();
+    uint8_t dos[64];
+    if (!ReadAt(stream, size, 0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return std::string();
+    const int64_t pe = Get32(dos + 0x3C);
+    uint8_t head[6];
+    if (pe < 64 || pe > (1 << 20) || !ReadAt(stream, size, pe, head, sizeof head) || Get32(head) != 0x00004550)
+        return std::string();
+    const uint32_t machine = Get16(head + 4);
+    if (machine == 0x014C) return "x86";
+    if (machine == 0x8664) return "x64";
+    return std::string();
 }
 
 }  // namespace ostrel::format

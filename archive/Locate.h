@@ -1,0 +1,42 @@
+// Where a file's archive begins: the one place that reads a setup file's
+// trailer. A setup file is a Windows program ("MZ") whose image is followed
+// by its archive and a four-byte trailer holding the archive's offset; when
+// the file is signed, the trailer stands right before the signature's
+// certificate table. An archive file holds its archive from the first byte;
+// its later volumes begin inside a file's data, with a block stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Classes.h"
+
+namespace ostrel::format {
+
+// The offset a setup file's trailer holds, taken as it stands: the setup
+// program seeks there and lets the archive's own reading say what is wrong.
+// Raises EReadError when the file is shorter than a trailer.
+int32_t TrailerOffset(TStream& file);
+
+enum class TArchiveFile : uint8_t {
+    afArchive,      // an archive, or its first volume
+    afSetupFile,    // a setup file
+    afLaterVolume,  // a later volume of a split archive
+};
+
+struct TLocation {
+    TArchiveFile Kind = TArchiveFile::afArchive;
+    int64_t Offset = 0;  // where the archive's header begins
+};
+
+// The file of volume `volume` (2 and up) of the archive whose first volume
+// is firstVolume: its extension replaced by "." and the volume's number in
+// three digits (backup.arc, backup.002, backup.003 ...).
+std::string VolumeFile(const std::string& firstVolume, int volume);
+
+// What the file is and where its archive begins, checked: a setup file
+// whose trailer points outside it raises EArchiveDamaged ("not a setup file
+// (its trailer points outside it)"), as does one too short for a trailer.
+TLocation LocateArchive(TStream& file);
+
+}  // namespace ostrel::format

@@ -1,0 +1,104 @@
+// list: what a setup file or an archive holds, as its file list names it
+// (or, without one, as its entries are): the title, then each file's size,
+// packed size, ratio, date-time and name, and the totals; or all of it as
+// JSON.
+#include <cstdio>
+
+#include "pack/Commands.h"
+#include "pack/Source.h"
+#include "pack/Text.h"
+
+namespace ostrel::pack {
+
+namespace {
+
+int List(const TOptions& o, TPackIo& io) {
+    if (o.Paths.size() != 1) throw EUsage("list takes one FILE");
+    const std::string& file = o.Paths[0];
+    const TSource source = OpenSource(file);
+    // The file list gives the names, dates and sizes; the blocks are only
+    // passed over for their packed sizes. Without a list, every block is
+    // decoded for the sizes.
+    format::TScanOptions options;
+    options.Decode = false;
+    options.StopAtMissingVolume = true;
+    format::TArchiveScan scan = Scan(source, options);
+    std::vector<TListed> entries;
+    if (scan.HasList) {
+        try {
+            entries = ParseList(scan.ListLines);
+        } catch (const Exception& e) {
+            throw EPackFailure(file, e.Message());
+        }
+    } else {
+        options.Decode = true;
+        options.StopAtMissingVolume = false;
+        scan = Scan(source, options);
+        for (const auto& e : scan.Entries) entries.push_back({e.Name, e.DateTime, e.Size});
+    }
+    const bool known = scan.MissingVolume == 0;
+    if (!known)
+        // The file list is whole in the volumes that are there; only the
+        // packed sizes need the others.
+        io.Err << "ostrel-pack: warning: " << file << ": missing volume " << VolumeDigits(scan.MissingVolume)
+               << ": packed sizes are not shown\n";
+    else if (scan.Entries.size() != entries.size())
+        throw EPackFailure(file, "the file list names " + Count(static_cast<int64_t>(entries.size()), "file") +
+                                     ", the archive holds " + std::to_string(scan.Entries.size()));
+    auto packed = [&](size_t i) { return scan.Entries[i].Packed; };
+
+    const TCodePage& codePage = o.CodePage;
+    const format::TArchiveHeader& header = scan.Header;
+    if (o.Json) {
+        io.Out << "{\"title\": " << JsonString(codePage.ToUtf8(header.Title)) << ", \"total_size\": " << header.TotalSize
+               << ", \"file_count\": " << header.FileCount << ", \"files\": [";
+        for (size_t i = 0; i < entries.size(); ++i)
+            io.Out << (i ? ", " : "") << "{\"name\": " << JsonString(codePage.ToUtf8(entries[i].Name))
+                   << ", \"datetime\": " << entries[i].DateTime << ", \"modified\": \""
+                   << IsoDateTime(entries[i].DateTime) << "\", \"size\": " << entries[i].Size
+                   << ", \"packed_size\": " << (known ? std::to_string(packed(i)) : "null") << "}";
+        io.Out << "]}\n";
+        return kExitOk;
+    }
+    // As unzip -v and 7z l show an archive: sizes, the space saved, the
+    // date-time, the name; then the totals.
+    auto ratio = [](int64_t size, int64_t packedSize) -> std::string {
+        if (size == 0) return "0%";
+        const int64_t saved = (size - packedSize) * 100 / size;
+        return std::to_string(saved) + "%";
+    };
+    // A title from an older archive may hold a line break: shown escaped.
+    io.Out << "Title: " << Printable(codePage.ToUtf8(header.Title)) << "\n";
+    char line[96];
+    std::snprintf(line, sizeof line, "%12s  %12s  %5s  %-19s  ", "Size", "Packed", "Ratio", "Date-time");
+    io.Out << line << "Name\n";
+    int64_t sum = 0, packedSum = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& e = entries[i];
+        std::snprintf(line, sizeof line, "%12lld  %12s  %5s  %-19s  ", static_cast<long long>(e.Size),
+                      known ? std::to_string(packed(i)).c_str() : "-", known ? ratio(e.Size, packed(i)).c_str() : "-",
+                      FormatDosDateTime(e.DateTime).c_str());
+        io.Out << line << codePage.ToUtf8(e.Name) << "\n";
+        sum += e.Size;
+        if (known) packedSum += packed(i);
+    }
+    std::snprintf(line, sizeof line, "%12s  %12s  %5s  %-19s  ", "------------", "------------", "-----", "");
+    io.Out << line << "-------\n";
+    std::snprintf(line, sizeof line, "%12lld  %12s  %5s  %-19s  ", static_cast<long long>(sum),
+                  known ? std::to_string(packedSum).c_str() : "-", known ? ratio(sum, packedSum).c_str() : "-", "");
+    io.Out << line << Count(static_cast<int64_t>(entries.size()), "file") << ", " << Count(sum, "byte") << "\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+const TCommand kListCommand{
+    "list",
+    "ostrel-pack list [--json] [--codepage CP] FILE",
+    "List the title and the files of a setup file or an archive: size, packed size, ratio, date-time, name.",
+    {&kJsonOption, &kCodePageOption},
+    "ostrel-pack list myapp-setup.exe",
+    List,
+};
+
+}  // namespace ostrel::pack

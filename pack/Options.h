@@ -1,0 +1,73 @@
+// The packer's options: one table of every option, each with its short and
+// long name, its value's placeholder and one line of meaning, and the parse
+// that turns a command's arguments into typed values once. A value that
+// cannot be taken is a usage error (EUsage) naming the option.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/Backup.h"
+#include "pack/CodePage.h"
+#include "platform/SysUtils.h"
+
+namespace ostrel::pack {
+
+// Wrong usage: exit status 2, with the command's usage line.
+class EUsage : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The stub `build` takes when --arch names none: "x86" or "x64".
+inline const char* const kDefaultArch = "x86";
+
+// Every option's value, as the command line gave it or by default.
+struct TOptions {
+    std::optional<std::string> Title;   // -t
+    std::optional<std::string> Output;  // -o
+    std::string Arch = kDefaultArch;    // --arch: "x86" or "x64"
+    std::optional<std::string> Stub;    // --stub
+    int Jobs = 0;                       // -j; 0: one for each core
+    TCodePage CodePage;                 // --codepage; 1252 unless given
+    bool NoUninstaller = false;         // --no-uninstaller
+    bool Quiet = false;                 // -q
+    int32_t VolumeSize = 0;             // --volume-size; 0: one volume
+    bool Json = false;                  // --json
+    std::optional<std::string> Dir;     // -d
+    TRestoreMode Mode = rmAll;          // --mode
+    bool FullPath = false;              // --full-path
+    std::vector<std::string> Paths;     // the arguments that are no option
+};
+
+// One option: its letter (0 for none), long name and value's placeholder
+// (none for a flag), its help line, and what takes its value.
+struct TOption {
+    char Short;
+    const char* Long;
+    const char* Value;
+    const char* Help;
+    // Stores the value (the empty text for a flag); raises EUsage when it
+    // cannot be taken.
+    void (*Take)(TOptions& options, const std::string& value);
+};
+
+// The options, each defined once; a command lists the ones it takes.
+extern const TOption kTitleOption, kArchOption, kStubOption, kJobsOption, kCodePageOption, kNoUninstallerOption,
+    kQuietOption, kVolumeSizeOption, kJsonOption, kDirOption, kModeOption, kFullPathOption;
+// -o: the placeholder says what the command writes.
+extern const TOption kSetupOutputOption, kArchiveOutputOption;
+
+// Options come as "-t VALUE", "-tVALUE", "--title VALUE" or "--title=VALUE",
+// flags as "-q" or "--quiet"; "--" ends the options, and "-" alone is a
+// positional argument. args[0] is the command's name. An option the command
+// does not take, a missing value and an option given twice are EUsage.
+TOptions ParseOptions(const std::vector<const TOption*>& taken, const std::vector<std::string>& args);
+
+// Whether the arguments ask for the command's help: -h or --help as an
+// option, not as the value of one and not after "--".
+bool AsksForHelp(const std::vector<const TOption*>& taken, const std::vector<std::string>& args);
+
+}  // namespace ostrel::pack

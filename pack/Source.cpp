@@ -1,0 +1,90 @@
+#include "pack/Source.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "archive/FileList.h"
+#include "archive/Writer.h"
+#include "pack/Commands.h"
+#include "pack/Terminal.h"
+#include "pack/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace ostrel::pack {
+
+namespace {
+
+// What to say of a later volume given where the first is wanted: which
+// volume it is and the first volume beside it, when one is there.
+std::string LaterVolumeMessage(const std::string& file) {
+    const fs::path path = Utf8ToPath(file);
+    const std::string ext = PathToUtf8(path.extension());
+    std::string message = "this is a later volume of a split archive";
+    if (ext.size() == 4 && ext.find_first_not_of("0123456789", 1) == std::string::npos)
+        message += " (volume " + ext.substr(1) + ")";
+    std::vector<std::string> firsts;
+    std::error_code ec;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& other = it->path();
+        const std::string otherExt = PathToUtf8(other.extension());
+        if (other.stem() != path.stem() || !it->is_regular_file(ec)) continue;
+        if (otherExt.size() == 4 && otherExt.find_first_not_of("0123456789", 1) == std::string::npos) continue;
+        firsts.push_back(PathToUtf8(path.has_parent_path() ? path.parent_path() / other.filename() : other.filename()));
+    }
+    std::sort(firsts.begin(), firsts.end());
+    if (firsts.empty())
+        return message + "; read it from its first volume (" + PathToUtf8(path.stem()) +
+               " with the extension it was created with)";
+    return message + "; read it from its first volume: " + firsts[0];
+}
+
+}  // namespace
+
+TSource OpenSource(const std::string& file) {
+    TSource source;
+    source.File = file;
+    source.Path = EnginePath(file);
+    if (!FileExists(source.Path)) throw EPackFailure(file, "no such file");
+    try {
+        TFileStream stream(source.Path, fmOpenRead | fmShareDenyNone);
+        source.Where = format::LocateArchive(stream);
+    } catch (const std::exception& e) {
+        throw EPackFailure(file, e.what());
+    }
+    if (source.Where.Kind == format::TArchiveFile::afLaterVolume) throw EPackFailure(file, LaterVolumeMessage(file));
+    return source;
+}
+
+format::TArchiveScan Scan(const TSource& source, const format::TScanOptions& options) {
+    try {
+        return format::ScanArchive(source.Path, source.Where, options);
+    } catch (const std::exception& e) {
+        throw EPackFailure(source.File, e.what());
+    }
+}
+
+std::vector<TListed> ParseList(const std::vector<std::string>& lines) {
+    std::vector<TListed> entries;
+    for (const auto& line : lines) {
+        TListed e;
+        if (!format::ParseFileListLine(line, e.Name, e.DateTime, e.Size))
+            throw Exception("damaged file list: a line is not \"name TAB date-time=size\"");
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+std::string MissingFiles(const std::vector<TListed>& listed, size_t held, const TCodePage& codePage) {
+    const size_t missing = listed.size() - held;
+    const std::string files = Count(static_cast<int64_t>(listed.size()), "file");
+    std::string message = "the archive ends before " +
+                          (missing == listed.size() ? std::string(missing == 1 ? "the " : "all ") + files
+                                                    : std::to_string(missing) + " of the " + files) +
+                          " that its file list names:";
+    for (size_t i = held; i < listed.size(); ++i) message += "\n  " + codePage.ToUtf8(listed[i].Name);
+    return message;
+}
+
+}  // namespace ostrel::pack

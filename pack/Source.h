@@ -1,0 +1,47 @@
+// The file that list, test and extract read: a setup file or an archive's
+// first volume, found and located once, with what they share in reading it:
+// the file list's entries and the message for an archive that ends before
+// the files its list names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/Locate.h"
+#include "archive/Scan.h"
+#include "pack/CodePage.h"
+
+namespace ostrel::pack {
+
+struct TSource {
+    std::string File;  // as the user named it, for messages
+    std::string Path;  // as the engine's file functions take it
+    format::TLocation Where;
+    bool Setup() const { return Where.Kind == format::TArchiveFile::afSetupFile; }
+};
+
+// Finds file's archive. Raises EPackFailure (the file, and what is wrong with
+// it) when it is missing or holds no archive that can be read, or is a later
+// volume of a split archive.
+TSource OpenSource(const std::string& file);
+
+// Reads the archive as ScanArchive does; every failure of the archive is an
+// EPackFailure naming the file.
+format::TArchiveScan Scan(const TSource& source, const format::TScanOptions& options);
+
+// One line of the file list.
+struct TListed {
+    std::string Name;
+    int32_t DateTime = 0;
+    int64_t Size = 0;
+};
+// The file list's lines; Exception ("damaged file list: ...") for one that
+// is not "name TAB date-time=size".
+std::vector<TListed> ParseList(const std::vector<std::string>& lines);
+
+// Files that the file list names and the archive does not hold, after the
+// first `held`: it ended early. One per line.
+std::string MissingFiles(const std::vector<TListed>& listed, size_t held, const TCodePage& codePage = TCodePage());
+
+}  // namespace ostrel::pack
