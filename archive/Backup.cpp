@@ -158,7 +158,7 @@ void TBackupFile::ReadContents(const std::string& ArchiveName, TStringList* File
         FTotalSize = ReadInt32(*source);
         FFileCount = ReadInt32(*source);
         int32_t nameLength = ReadInt32(*source);
-        if (nameLength < 0) throw EArchiveDamaged("damaged archive: bad name length");
+        if (nameLength < 0) RaiseDamaged("damaged archive: bad name length");
         if (nameLength > 0 && Files) {
             if (ReadText(*source, nameLength) == format::kFileListName) {
                 TMemoryStream list;
@@ -198,7 +198,6 @@ void TBackupFile::BeginRun() {
 bool TBackupFile::Restore(std::string ArchiveName, std::string TargetDir) {
     BeginRun();
     const bool streamMode = ArchiveName == format::kStreamName;
-    std::unique_ptr<TFileStream> own;  // the first volume when this operation opens it
     TStream* source = nullptr;
     try {
         if (streamMode) {
@@ -206,22 +205,17 @@ bool TBackupFile::Restore(std::string ArchiveName, std::string TargetDir) {
             if (!source) throw EReadError();
         } else {
             if (!FileExists(ArchiveName)) return false;
-            own = std::make_unique<TFileStream>(ArchiveName, fmOpenRead | fmShareDenyNone);
-            source = own.get();
+            FOwnVolume = std::make_unique<TFileStream>(ArchiveName, fmOpenRead | fmShareDenyNone);
+            source = FOwnVolume.get();
         }
     } catch (...) {
         NoteFailure(TRestoreFailure::rfDamaged, std::string(), BackupErrorMessage(beCannotReadArchive));
         throw Exception(BackupErrorMessage(beCannotReadArchive));
     }
-    return RestoreArchive(std::move(own), *source, streamMode ? std::string() : ArchiveName, std::move(TargetDir));
+    return RestoreArchive(*source, streamMode ? std::string() : ArchiveName, TargetDir);
 }
 
-bool TBackupFile::RestoreArchive(TStream& Source, const std::string& FirstVolume, const std::string& TargetDir) {
-    return RestoreArchive(nullptr, Source, FirstVolume, TargetDir);
-}
-
-bool TBackupFile::RestoreArchive(std::unique_ptr<TFileStream> own, TStream& Source, const std::string& FirstVolume,
-                                 std::string TargetDir) {
+bool TBackupFile::RestoreArchive(TStream& Source, const std::string& FirstVolume, std::string TargetDir) {
     if (!TargetDir.empty() && TargetDir.back() != '\\') TargetDir += '\\';
     BeginRun();
     format::TEntryReader reader(Source);
@@ -231,10 +225,12 @@ bool TBackupFile::RestoreArchive(std::unique_ptr<TFileStream> own, TStream& Sour
         FFileCount = header.FileCount;
         FProcessed = 0;
     } catch (...) {
+        FOwnVolume.reset();
         NoteFailure(TRestoreFailure::rfDamaged, std::string(), BackupErrorMessage(beCannotReadArchive));
         throw Exception(BackupErrorMessage(beCannotReadArchive));
     }
 
+    std::unique_ptr<TFileStream> later;  // the volume being read after the first
     bool atEnd = false;
     try {
         do {
@@ -245,15 +241,16 @@ bool TBackupFile::RestoreArchive(std::unique_ptr<TFileStream> own, TStream& Sour
             }
             if (entry.Kind == format::TEntry::ekContent) {
                 // Another entry: the file before it is whole and takes its name.
-                CommitPending();
+                if (!CommitPending()) break;
                 RestoreContentEntry(reader.Stream(), entry.Name, entry.DateTime, TargetDir);
                 continue;
             }
 
             // Volume switch: the continuation of the last content entry
             // follows at the start of the next volume.
-            reader.CloseVolume();
-            own.reset();
+            // The volume in hand is let go of, so that a disk can be changed.
+            later.reset();
+            FOwnVolume.reset();
             const std::string diskText = std::to_string(entry.Volume);
             std::string volume;
             bool found;
@@ -272,12 +269,13 @@ bool TBackupFile::RestoreArchive(std::unique_ptr<TFileStream> own, TStream& Sour
                             "volume " + diskText + " is missing", entry.Volume);
                 break;
             }
-            reader.OpenVolume(std::make_unique<TFileStream>(volume, fmOpenRead | fmShareDenyNone));
+            later = std::make_unique<TFileStream>(volume, fmOpenRead | fmShareDenyNone);
+            reader.OpenVolume(*later);
             if (FPending.File) {
                 try {
                     DecompressBlocks(reader.Stream(), FPending.File.get(), true);
                 } catch (const EWriteError&) {
-                    throw EFileWriteFailed(FPending.Target, "cannot write (" + WriteFailure(*FPending.File) + ")");
+                    FailWrite(FPending.Target, "cannot write", WriteFailure(*FPending.File));
                 }
                 if (FErrorCode == beCompression)
                     NoteFailure(TRestoreFailure::rfDamaged, FPending.Target, BackupErrorMessage(beCompression));
@@ -287,17 +285,14 @@ bool TBackupFile::RestoreArchive(std::unique_ptr<TFileStream> own, TStream& Sour
         } while (FContinue);
         // The end marker: the last file is whole.
         if (atEnd && FContinue) CommitPending();
-    } catch (const EFileWriteFailed& e) {
-        // The run ends here, as after a stop, with the file's failure.
-        FErrorCode = beCannotReadFile;
-        FContinue = false;
-        NoteFailure(TRestoreFailure::rfCannotWrite, e.Path(), e.Text());
     } catch (const std::exception& e) {
         NoteFailure(TRestoreFailure::rfDamaged, FPending.File ? FPending.Target : std::string(), e.what());
         DiscardPending();
+        FOwnVolume.reset();
         throw;
     } catch (...) {
         DiscardPending();  // whatever a handler threw
+        FOwnVolume.reset();
         throw;
     }
     // A file that was stopped or failed part-way never takes its name.
@@ -305,8 +300,8 @@ bool TBackupFile::RestoreArchive(std::unique_ptr<TFileStream> own, TStream& Sour
         NoteFailure(TRestoreFailure::rfDamaged, FPending.Target, "the run ended before all its data was read");
     DiscardPending();
 
-    reader.CloseVolume();
-    own.reset();
+    later.reset();
+    FOwnVolume.reset();
     const bool result = FErrorCode == 0 && FContinue;
     if (OnProgress) OnProgress(this, std::string(), 100, FContinue);
     if (FErrorCode != 0) ShowError(FErrorCode);
@@ -338,8 +333,11 @@ void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, 
 
     // Written like a file that cannot be created: nothing outside the
     // target folder is touched, and the run ends here.
-    if (decision && leaves) throw EFileWriteFailed(FFileName, "would be written outside the target folder");
-    if (decision) MakeFileFolder(targetDir);
+    if (decision && leaves) {
+        FailWrite(FFileName, "would be written outside the target folder");
+        return;
+    }
+    if (decision && !MakeFileFolder(targetDir)) return;
     if (!decision) {
         DecompressBlocks(source, nullptr, false);
         return;
@@ -349,26 +347,33 @@ void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, 
     // whole: a link is never written through, a device never replaced.
     switch (FileKindOf(FFileName)) {
         case TFileKind::fkLink:
-            throw EFileWriteFailed(FFileName, "is a symbolic link; nothing is written through it");
+            FailWrite(FFileName, "is a symbolic link; nothing is written through it");
+            return;
         case TFileKind::fkFolder:
-            throw EFileWriteFailed(FFileName, "cannot write (a folder of that name is in the way)");
+            FailWrite(FFileName, "cannot write", "a folder of that name is in the way");
+            return;
         case TFileKind::fkOther:
-            throw EFileWriteFailed(FFileName, "cannot write (not a regular file)");
+            FailWrite(FFileName, "cannot write", "not a regular file");
+            return;
         default:
             break;
     }
-    if (FileIsReadOnly(FFileName)) throw EFileWriteFailed(FFileName, "cannot write (" + LastOSErrorText() + ")");
+    if (FileIsReadOnly(FFileName)) {
+        FailWrite(FFileName, "cannot write", LastOSErrorText());
+        return;
+    }
     try {
         FPending.File = CreateTempBeside(FFileName);
     } catch (const EFOpenError& e) {
-        throw EFileWriteFailed(FFileName, "cannot write (" + e.Reason() + ")");
+        FailWrite(FFileName, "cannot write", e.Reason());
+        return;
     }
     FPending.Target = FFileName;
     FPending.DateTime = dateTime;
     try {
         DecompressBlocks(source, FPending.File.get(), true);
     } catch (const EWriteError&) {
-        throw EFileWriteFailed(FFileName, "cannot write (" + WriteFailure(*FPending.File) + ")");
+        FailWrite(FFileName, "cannot write", WriteFailure(*FPending.File));
     } catch (const std::exception& e) {
         // Damage inside the file's data costs that file and ends the run.
         FErrorCode = beCannotReadFile;
@@ -382,41 +387,43 @@ void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, 
 // Makes the folder of FFileName. Below the target folder every part of the
 // path is looked at without following links: a link there, which could lead
 // the file outside, ends the run, as does a part that cannot be made.
-void TBackupFile::MakeFileFolder(const std::string& targetDir) {
+bool TBackupFile::MakeFileFolder(const std::string& targetDir) {
     const std::string folder = ExtractFileDir(FFileName);
     if (targetDir.empty() || FFileName.compare(0, targetDir.size(), targetDir) != 0) {
         // A stored full path, or one that a handler chose, made as it stands.
-        if (ForceDirectories(folder)) return;
-        throw EFileWriteFailed(folder, "cannot create the folder (" + LastOSErrorText() + ")");
+        return ForceDirectories(folder) || FailWrite(folder, "cannot create the folder", LastOSErrorText());
     }
     if (!ForceDirectories(targetDir))
-        throw EFileWriteFailed(ExtractFileDir(targetDir), "cannot create the folder (" + LastOSErrorText() + ")");
+        return FailWrite(ExtractFileDir(targetDir), "cannot create the folder", LastOSErrorText());
     std::string path = targetDir;
+    bool ok = true;
     const std::string rel = folder.size() > targetDir.size() ? folder.substr(targetDir.size()) : std::string();
     ForEachComponent(rel, [&](const std::string& part, bool) {
-        if (part.empty()) return;
+        if (!ok || part.empty()) return;
         path += part;
         switch (FileKindOf(path)) {
             case TFileKind::fkLink:
-                throw EFileWriteFailed(path, "is a symbolic link; nothing is written through it");
+                ok = FailWrite(path, "is a symbolic link; nothing is written through it");
+                break;
             case TFileKind::fkFolder:
                 break;
             case TFileKind::fkNone:
                 if (!CreateDir(path)) {
                     const std::string reason = LastOSErrorText();
-                    if (FileKindOf(path) != TFileKind::fkFolder)
-                        throw EFileWriteFailed(path, "cannot create the folder (" + reason + ")");
+                    if (FileKindOf(path) != TFileKind::fkFolder) ok = FailWrite(path, "cannot create the folder", reason);
                 }
                 break;
             default:
-                throw EFileWriteFailed(path, "cannot create the folder (a file of that name is in the way)");
+                ok = FailWrite(path, "cannot create the folder", "a file of that name is in the way");
+                break;
         }
         path += '\\';
     });
+    return ok;
 }
 
-void TBackupFile::CommitPending() {
-    if (!FPending.File) return;
+bool TBackupFile::CommitPending() {
+    if (!FPending.File) return true;
     TPendingFile pending = std::move(FPending);
     FPending = TPendingFile();
     const std::string tempName = pending.File->FileName();
@@ -440,9 +447,10 @@ void TBackupFile::CommitPending() {
         failure = LastOSErrorText();
     if (!failure.empty()) {
         RemoveFile(tempName);
-        throw EFileWriteFailed(pending.Target, "cannot write (" + failure + ")");
+        return FailWrite(pending.Target, "cannot write", failure);
     }
     ++FRestoredCount;
+    return true;
 }
 
 void TBackupFile::DiscardPending() {
@@ -450,6 +458,19 @@ void TBackupFile::DiscardPending() {
     const std::string tempName = FPending.File->FileName();
     FPending = TPendingFile();  // closes it
     RemoveFile(tempName);
+}
+
+bool TBackupFile::FailWrite(const std::string& path, const char* what, const std::string& reason) {
+    FErrorCode = beCannotReadFile;
+    FContinue = false;
+    std::string text = what;
+    if (!reason.empty()) {
+        text += " (";
+        text += reason;
+        text += ')';
+    }
+    NoteFailure(TRestoreFailure::rfCannotWrite, path, text);
+    return false;
 }
 
 void TBackupFile::NoteFailure(TRestoreFailure::TKind kind, const std::string& path, const std::string& text,

@@ -96,7 +96,7 @@ public:
     // later volumes beside the file FirstVolume (empty: it has none), as
     // Restore does: for a host that has the archive in hand (a setup file's,
     // or a solid container's decoded stream). Source stays the caller's.
-    bool RestoreArchive(TStream& Source, const std::string& FirstVolume, const std::string& TargetDir);
+    bool RestoreArchive(TStream& Source, const std::string& FirstVolume, std::string TargetDir);
     void ReadContentsFromStream(TStream* Stream, TStringList* Files, std::string& Title);
     void ReadContents(const std::string& ArchiveName, TStringList* Files, std::string& Title);
     void Stop() { FContinue = false; }
@@ -130,14 +130,15 @@ private:
     // Sets the state a restore starts from: no error, no file restored,
     // the continue flag set, no failure kept.
     void BeginRun();
-    // The restore itself; own is the first volume when Restore opened it.
-    bool RestoreArchive(std::unique_ptr<TFileStream> own, TStream& Source, const std::string& FirstVolume,
-                        std::string TargetDir);
+
     TPercentage Percentage() const;
     void RestoreContentEntry(TStream& source, const std::string& name, int32_t dateTime, const std::string& targetDir);
-    void MakeFileFolder(const std::string& targetDir);
-    void CommitPending();
+    bool MakeFileFolder(const std::string& targetDir);
+    bool CommitPending();
     void DiscardPending();
+    // A file or folder that cannot be written or made: error code 1, the run
+    // ends, the failure is kept ("what (reason)"). Returns false.
+    bool FailWrite(const std::string& path, const char* what, const std::string& reason = std::string());
     // Keeps the first failure of a run.
     void NoteFailure(TRestoreFailure::TKind kind, const std::string& path, const std::string& text, int volume = 0);
 
@@ -150,6 +151,8 @@ private:
     int32_t FRestoredCount = 0;
     std::string FFileName;
     TStream* FSourceStream = nullptr;
+    // The first volume when Restore opened it; let go at a volume switch.
+    std::unique_ptr<TFileStream> FOwnVolume;
     TPendingFile FPending;
     TRestoreFailure FFailure;
 };

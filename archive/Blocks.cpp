@@ -11,12 +11,12 @@ namespace ostrel::format {
 void ReadBlockMark(TStream& s) {
     uint8_t mark[kMagicSize];
     ReadExactly(s, mark, kMagicSize);
-    if (std::memcmp(mark, kMagic, kMagicSize) != 0) throw EArchiveDamaged("Invalid archive type");
+    if (std::memcmp(mark, kMagic, kMagicSize) != 0) RaiseDamaged("Invalid archive type");
 }
 
 int32_t ReadBlockLength(TStream& s) {
     const int32_t length = ReadInt32(s);
-    if (length < -kBlockSize || length > kBlockSize) throw EArchiveDamaged("damaged archive: block too long");
+    if (length < -kBlockSize || length > kBlockSize) RaiseDamaged("damaged archive: block too long");
     return length;
 }
 
@@ -24,7 +24,7 @@ const uint8_t* ReadPayload(TStream& s, int32_t count, uint8_t* scratch) {
     try {
         return s.ReadInPlace(count, scratch);
     } catch (const EReadError&) {
-        throw EArchiveDamaged(kEndsTooEarly);
+        RaiseDamaged(kEndsTooEarly);
     }
 }
 

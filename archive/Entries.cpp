@@ -15,7 +15,7 @@ TArchiveHeader TEntryReader::ReadHeader() {
 TEntry TEntryReader::Next() {
     TEntry entry;
     const int32_t length = ReadInt32(*FStream);
-    if (length < 0) throw EArchiveDamaged("damaged archive: bad name length");
+    if (length < 0) RaiseDamaged("damaged archive: bad name length");
     if (length == 0) return entry;
     entry.Name = ReadText(*FStream, length);
     if (!IsNextDiskName(entry.Name)) {
@@ -32,14 +32,9 @@ TEntry TEntryReader::Next() {
     return entry;
 }
 
-void TEntryReader::OpenVolume(std::unique_ptr<TStream> volume) {
-    FOwned = std::move(volume);
-    FStream = FOwned.get();
+void TEntryReader::OpenVolume(TStream& volume) {
+    FStream = &volume;
     FVolume = FNamed;
-}
-
-void TEntryReader::CloseVolume() {
-    FOwned.reset();
 }
 
 }  // namespace ostrel::format

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "platform/Classes.h"
@@ -34,21 +33,17 @@ struct TEntry {
 
 class TEntryReader {
 public:
-    // Reads from stream, which stands at the archive's header and stays the
-    // caller's.
+    // Reads from stream, which stands at the archive's header.
     explicit TEntryReader(TStream& stream) : FStream(&stream) {}
 
     TArchiveHeader ReadHeader();
     // The next entry. A switch always names a later volume: volumes only go
     // forward, so a damaged switch can never bring a walk back where it was.
     // After a switch the caller either ends the walk or hands the named
-    // volume to OpenVolume, whose block stream continues the entry before
-    // the switch.
+    // volume to OpenVolume (the volumes stay the caller's), whose block
+    // stream continues the entry before the switch.
     TEntry Next();
-    void OpenVolume(std::unique_ptr<TStream> volume);
-    // Lets go of a volume that the reader was given (before the next one is
-    // asked for, so that a disk can be changed); the first stays the caller's.
-    void CloseVolume();
+    void OpenVolume(TStream& volume);
 
     // Where the current entry's block stream is read.
     TStream& Stream() { return *FStream; }
@@ -57,7 +52,6 @@ public:
 
 private:
     TStream* FStream;
-    std::unique_ptr<TStream> FOwned;
     int FVolume = 1;
     int FNamed = 1;  // the volume the last switch named
 };

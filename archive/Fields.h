@@ -20,7 +20,7 @@ inline void ReadExactly(TStream& s, void* buffer, int32_t count) {
     auto* p = static_cast<uint8_t*>(buffer);
     while (count > 0) {
         const int32_t n = s.Read(p, count);
-        if (n <= 0) throw EArchiveDamaged(kEndsTooEarly);
+        if (n <= 0) RaiseDamaged(kEndsTooEarly);
         p += n;
         count -= n;
     }
@@ -35,7 +35,7 @@ inline int32_t ReadInt32(TStream& s) {
 // A title or name: its length must fit in what the stream still holds, so a
 // damaged length never becomes a huge allocation.
 inline std::string ReadText(TStream& s, int32_t length) {
-    if (length < 0 || length > s.Size() - s.Position()) throw EArchiveDamaged("damaged archive: bad text length");
+    if (length < 0 || length > s.Size() - s.Position()) RaiseDamaged("damaged archive: bad text length");
     std::string text(static_cast<size_t>(length), '\0');
     ReadExactly(s, text.data(), length);
     return text;

@@ -1,3 +1,7 @@
+// LocateArchive and VolumeFile, for the packer and the uninstaller; the
+// setup program's TrailerOffset is in Trailer.cpp, so that the stub links
+// none of this: a linked object brings all of its functions along with
+// their unwind data.
 #include "archive/Locate.h"
 
 #include <cstring>
@@ -7,13 +11,6 @@
 #include "archive/PeImage.h"
 
 namespace ostrel::format {
-
-int32_t TrailerOffset(TStream& file) {
-    file.Seek(TrailerEnd(file, file.Size()) - kTrailerSize, TSeekOrigin::soBeginning);
-    uint8_t trailer[kTrailerSize];
-    file.ReadBuffer(trailer, kTrailerSize);
-    return GetInt32(trailer);
-}
 
 std::string VolumeFile(const std::string& firstVolume, int volume) {
     return VolumeFileName(firstVolume, volume);

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "platform/Classes.h"
 
@@ -24,6 +23,6 @@ int64_t TrailerEnd(TStream& stream, int64_t size);
 // The machine a Windows program is made for, from its PE header: "x86",
 // "x64", or empty when the stream holds no program for either. The stream's
 // position is left anywhere.
-std::string ProgramMachine(TStream& stream);
+const char* ProgramMachine(TStream& stream);
 
 }  // namespace ostrel::format

@@ -38,7 +38,7 @@ public:
                 bool sound = false;
                 count = InflateBlock(data, n, FOut, sound);
                 if (!sound)
-                    throw EArchiveDamaged("Compression error in " + (name.empty() ? "the first volume" : name), name);
+                    throw EArchiveDamaged("Compression error in " + (name.empty() ? "the first volume" : name));
                 data = FOut;
             }
             if (list) {
@@ -71,6 +71,7 @@ TArchiveScan ScanArchive(const std::string& path, const TLocation& where, const 
     TFileStream firstVolume(path, fmOpenRead | fmShareDenyNone);
     firstVolume.SetPosition(where.Offset);
     TEntryReader reader(firstVolume);
+    std::unique_ptr<TFileStream> later;  // the volume being read after the first
     scan.Header = reader.ReadHeader();
     auto scanner = std::make_unique<TScanner>(scan, options);
 
@@ -92,7 +93,8 @@ TArchiveScan ScanArchive(const std::string& path, const TLocation& where, const 
                 scan.MissingVolume = entry.Volume;
                 break;
             }
-            reader.OpenVolume(std::make_unique<TFileStream>(next, fmOpenRead | fmShareDenyNone));
+            later = std::make_unique<TFileStream>(next, fmOpenRead | fmShareDenyNone);
+            reader.OpenVolume(*later);
             TScannedEntry* file = last == kFile ? &scan.Entries.back() : nullptr;
             scanner->Blocks(reader.Stream(), file, last == kList ? &list : nullptr,
                             file ? file->Name : last == kList ? kFileListName : "");

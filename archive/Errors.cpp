@@ -1,0 +1,9 @@
+#include "archive/Errors.h"
+
+namespace ostrel {
+
+void RaiseDamaged(const char* message) {
+    throw EArchiveDamaged(message);
+}
+
+}  // namespace ostrel

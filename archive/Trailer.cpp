@@ -1,0 +1,15 @@
+// The setup program's part of Locate.h: the trailer, taken as it stands.
+#include "archive/Format.h"
+#include "archive/Locate.h"
+#include "archive/PeImage.h"
+
+namespace ostrel::format {
+
+int32_t TrailerOffset(TStream& file) {
+    file.Seek(TrailerEnd(file, file.Size()) - kTrailerSize, TSeekOrigin::soBeginning);
+    uint8_t trailer[kTrailerSize];
+    file.ReadBuffer(trailer, kTrailerSize);
+    return GetInt32(trailer);
+}
+
+}  // namespace ostrel::format
