@@ -17,11 +17,6 @@ std::unique_ptr<TStringList> FileList;
 namespace {
 
 // The engine's dialogs in an unattended run: none; the exit status tells.
-class TQuietHost : public THost {
-public:
-    void ShowErrorDialog(const std::string&) override {}
-    bool ConfirmDialog(const std::string&) override { return false; }
-};
 TQuietHost QuietHost;
 
 const TFormDesc kWizard{"Ostrel Computers Ltd Setup system", 463, 310, biSystemMenu | biMinimize};

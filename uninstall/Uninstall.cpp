@@ -21,13 +21,6 @@ namespace ostrel {
 
 namespace {
 
-// The engine reports nothing itself: the uninstaller says what went wrong.
-class TQuietHost : public THost {
-public:
-    void ShowErrorDialog(const std::string&) override {}
-    bool ConfirmDialog(const std::string&) override { return false; }
-};
-
 const CLSID kShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 std::string WithoutBackslash(std::string path) {
