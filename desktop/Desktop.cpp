@@ -21,10 +21,6 @@ std::wstring Wide(const std::string& ansi) {
     return w;
 }
 
-// The shell-link object's class. The interfaces' ids come with their
-// declarations (__uuidof); the system's GUID library would add 40 KB.
-const CLSID kShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
 // The results are not examined: a shortcut that cannot be saved is skipped.
 void Save(IPersistFile* file, const std::string& name) { file->Save(Wide(name).c_str(), FALSE); }
 
