@@ -4,6 +4,7 @@
 #include "archive/SetupFile.h"
 #include "desktop/Desktop.h"
 #include "desktop/InstallRoot.h"
+#include "desktop/UninstallEntry.h"
 #include "platform/SysUtils.h"
 #include "platform/win/Dialogs.h"
 #include "platform/win/SystemDlls.h"
