@@ -5,10 +5,10 @@
 #include <windows.h>
 
 #include "about/AboutFrm.h"
-#include "app/Hardening.h"
 #include "app/MainForm.h"
 #include "desktop/CommandLine.h"
 #include "platform/win/SystemDlls.h"
+#include "runtime/Hardening.h"
 
 using namespace ostrel;
 

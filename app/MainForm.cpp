@@ -3,13 +3,14 @@
 #include "about/AboutFrm.h"
 #include "archive/Locate.h"
 #include "desktop/Desktop.h"
+#include "desktop/InstallRoot.h"
+#include "desktop/UninstallEntry.h"
 #include "platform/SysUtils.h"
 #include "platform/win/Dialogs.h"
 #include "platform/win/SystemDlls.h"
 
 namespace ostrel {
 
-const char* const kInstallRoot = "c:\\program files\\ostrel\\";
 TForm1* Form1 = nullptr;
 bool Unattended = false;
 std::unique_ptr<TStringList> FileList;
@@ -17,11 +18,6 @@ std::unique_ptr<TStringList> FileList;
 namespace {
 
 // The engine's dialogs in an unattended run: none; the exit status tells.
-class TQuietHost : public THost {
-public:
-    void ShowErrorDialog(const std::string&) override {}
-    bool ConfirmDialog(const std::string&) override { return false; }
-};
 TQuietHost QuietHost;
 
 const TFormDesc kWizard{"Ostrel Computers Ltd Setup system", 463, 310, biSystemMenu | biMinimize};
@@ -266,7 +262,7 @@ void TForm1::Button3Click(TObject*) {
         Notebook1->SetActivePage("2");
         NewDirectoryListBox1->SetEnabled(true);
         NewDriveComboBox1->SetEnabled(true);
-        NewDirectoryListBox1->GoToDir("c:\\program files\\Ostrel\\" + Label1->Caption());
+        NewDirectoryListBox1->GoToDir(kBackRoot + Label1->Caption());
     } else if (page == "2") {
         Notebook1->SetActivePage("1");
     } else if (page == "1") {

@@ -79,9 +79,6 @@ private:
     bool FRestoring = false;
 };
 
-// The install root; the program folder is this followed by the title.
-extern const char* const kInstallRoot;
-
 extern TForm1* Form1;
 // Set before the form is made for an unattended install: a setup file
 // without a sound archive then ends with status 2 and no message.

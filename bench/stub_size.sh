@@ -18,8 +18,8 @@ for t in win64:x86_64 win32:i686; do
   minimal="$work/minimal-$preset.exe"
   trimmed="$work/trimmed-$preset.exe"
   "$arch-w64-mingw32-g++-win32" -std=c++20 $flags "$root/bench/minimal_program.cpp" -o "$minimal" 2>/dev/null || true
-  # The same with the stub's runtime trims (app/Runtime.cpp).
-  "$arch-w64-mingw32-g++-win32" -std=c++20 $flags "$root/bench/minimal_program.cpp" "$root/app/Runtime.cpp" \
+  # The same with the stub's runtime trims (runtime/Runtime.cpp).
+  "$arch-w64-mingw32-g++-win32" -std=c++20 $flags "$root/bench/minimal_program.cpp" "$root/runtime/Runtime.cpp" \
     -o "$trimmed" 2>/dev/null || true
   # The nested stub build's own output, else the preset's copy.
   stub="$build/stub-$([ "$arch" = i686 ] && echo x86 || echo x64)/ostrel-stub.exe"
@@ -58,6 +58,8 @@ def contributor(path, section):
             return who
     if "ostrel-stub.dir" in name or name.startswith("app/") or "/app/" in name:
         return "app"
+    if "stub_runtime.dir" in name or name.startswith("runtime/") or "/runtime/" in name:
+        return "runtime"
     if re.search(r"(crt2|crtbegin|crtend|dllcrt2)\.o|libmingw|libmoldname|libmsvcrt", name):
         return "MinGW start-up and C runtime"
     if name.endswith(".a)") or ".a(" in name:

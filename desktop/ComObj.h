@@ -39,6 +39,11 @@ private:
     I* FPtr = nullptr;
 };
 
+// The shell-link object's class, which makes and reads shortcuts. The
+// interfaces' ids come with their declarations (__uuidof); the system's GUID
+// library would add 40 KB.
+inline const CLSID kShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
 // Creates an object in an in-process or local server and returns its
 // IUnknown; raises EOleSysError on failure.
 IUnknown* CreateComObject(REFCLSID clsid);

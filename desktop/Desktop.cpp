@@ -21,10 +21,6 @@ std::wstring Wide(const std::string& ansi) {
     return w;
 }
 
-// The shell-link object's class. The interfaces' ids come with their
-// declarations (__uuidof); the system's GUID library would add 40 KB.
-const CLSID kShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
 // The results are not examined: a shortcut that cannot be saved is skipped.
 void Save(IPersistFile* file, const std::string& name) { file->Save(Wide(name).c_str(), FALSE); }
 
@@ -56,28 +52,6 @@ void CreateShortcutsAndLaunch(const TIconOptions& o) {
         }
     }
     if (o.Run) LaunchFile(folder + o.Title + ".exe", "", "", SW_SHOWNORMAL, o.Owner);
-}
-
-void WriteUninstallEntry(const std::string& title, const std::string& destination, uint32_t sizeKb) {
-    const std::string folder = ProgramFolderText(destination, title, kUninstallRoot);
-    TRegistry reg;
-    reg.RootKey = HKEY_LOCAL_MACHINE;
-    if (reg.OpenKey(kUninstallKey, false)) {
-        reg.CreateKey(title + " Uninstall");
-        reg.CloseKey();
-    }
-    if (!reg.OpenKey(std::string(kUninstallKey) + "\\" + title + " uninstall", false)) return;
-    reg.WriteString("DisplayName", title + " Uninstall");
-    // Quoted: with blanks in the path, an unquoted command could start a
-    // planted c:\program.exe instead.
-    reg.WriteString("UninstallString", "\"" + folder + "unist.exe\"");
-    reg.WriteString("Publisher", kPublisher);
-    reg.WriteString("InstallLocation", folder.substr(0, folder.size() - 1));
-    reg.WriteString("DisplayIcon", folder + title + ".exe");
-    reg.WriteInteger("EstimatedSize", sizeKb);
-    reg.WriteInteger("NoModify", 1);
-    reg.WriteInteger("NoRepair", 1);
-    reg.CloseKey();
 }
 
 }  // namespace ostrel

@@ -1,11 +1,10 @@
 // The desktop integration that follows a restore: shortcuts in the Start
-// menu and on the desktop, the launch of the installed program, and the
-// entry in the system's list of installed programs.
+// menu and on the desktop, and the launch of the installed program (the
+// uninstall entry that comes after them is UninstallEntry.h's).
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
 #include <string>
 
 namespace ostrel {
@@ -27,13 +26,5 @@ struct TIconOptions {
 // "Shell Folders". Raises when the shell-link object cannot be made, before
 // anything is written, or when a folder value is not a string.
 void CreateShortcutsAndLaunch(const TIconOptions& options);
-
-// Writes the uninstall entry (title + " Uninstall") below the machine-wide
-// uninstall key, when that key can be opened for writing; otherwise does
-// nothing. Raises when the entry or a value cannot be written.
-void WriteUninstallEntry(const std::string& title, const std::string& destination, uint32_t sizeKb);
-
-inline const char* const kUninstallKey = "Software\\Microsoft\\Windows\\currentversion\\uninstall";
-inline const char* const kPublisher = "Ostrel Computers Ltd";
 
 }  // namespace ostrel

@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace ostrel {
+#include "desktop/InstallRoot.h"
 
-// The install root as the shortcuts and the launch write it, and as the
-// uninstall entry writes it.
-inline const std::string kShortcutRoot = "c:\\Program files\\ostrel\\";
-inline const std::string kUninstallRoot = "c:\\program files\\ostrel\\";
+namespace ostrel {
 
 // The folder the files were restored into, with a final "\". When that is
 // the default program folder (root + title, compared without case), it is

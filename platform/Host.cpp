@@ -27,6 +27,12 @@ bool THost::ConfirmDialog(const std::string& message) {
 #endif
 }
 
+TQuietHost::~TQuietHost() = default;
+
+void TQuietHost::ShowErrorDialog(const std::string&) {}
+
+bool TQuietHost::ConfirmDialog(const std::string&) { return false; }
+
 namespace {
 THost gPlainHost;
 THost* gDefaultHost = &gPlainHost;

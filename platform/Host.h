@@ -21,6 +21,18 @@ public:
     virtual bool ConfirmDialog(const std::string& message);
 };
 
+// A host that shows nothing: no error dialog, and every question answered
+// Cancel. For runs where nobody watches (an unattended install, the
+// uninstaller reading its list), whose callers report failures themselves.
+// Its members, the destructor too, are defined in Host.cpp: inline ones
+// would each take unwind data of their own on x86, about 100 bytes more.
+class TQuietHost : public THost {
+public:
+    ~TQuietHost() override;
+    void ShowErrorDialog(const std::string& message) override;
+    bool ConfirmDialog(const std::string& message) override;
+};
+
 // The host used by components that were given none. Starts as a plain host
 // (message boxes on Windows, standard error elsewhere).
 THost& DefaultHost();

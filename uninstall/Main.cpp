@@ -15,10 +15,10 @@
 
 #include <cstdlib>
 
-#include "app/Hardening.h"
 #include "desktop/CommandLine.h"
 #include "platform/SysUtils.h"
 #include "platform/win/SystemDlls.h"
+#include "runtime/Hardening.h"
 #include "uninstall/Uninstall.h"
 
 using namespace ostrel;

@@ -12,23 +12,14 @@
 #include "archive/FileList.h"
 #include "archive/Locate.h"
 #include "desktop/ComObj.h"
-#include "desktop/Desktop.h"
 #include "desktop/Registry.h"
 #include "desktop/Shortcuts.h"
+#include "desktop/UninstallEntry.h"
 #include "platform/SysUtils.h"
 
 namespace ostrel {
 
 namespace {
-
-// The engine reports nothing itself: the uninstaller says what went wrong.
-class TQuietHost : public THost {
-public:
-    void ShowErrorDialog(const std::string&) override {}
-    bool ConfirmDialog(const std::string&) override { return false; }
-};
-
-const CLSID kShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 std::string WithoutBackslash(std::string path) {
     while (path.size() > 3 && path.back() == '\\') path.pop_back();
@@ -84,19 +75,12 @@ void RemoveShortcut(const std::string& lnk, const std::string& folder, std::vect
     RemoveFile(lnk, stayed);
 }
 
+// The entry of the title, when it names this folder: an entry of the same
+// title for another folder belongs to that one.
 bool RemoveEntry(const std::string& title, const std::string& folder) {
-    const std::string key = std::string(kUninstallKey) + "\\" + title + " Uninstall";
-    HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return true;
-    char location[MAX_PATH * 2] = "";
-    DWORD size = sizeof location - 1, type = 0;
-    bool ours = RegQueryValueExA(h, "InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(location), &size) ==
-                    ERROR_SUCCESS &&
-                type == REG_SZ && SamePath(location, folder);
-    RegCloseKey(h);
-    // An entry of the same title for another folder belongs to that one.
-    if (!ours) return true;
-    return RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()) == ERROR_SUCCESS;
+    const std::string location = UninstallEntryLocation(title);
+    if (location.empty() || !SamePath(location, folder)) return true;
+    return RemoveUninstallEntry(title);
 }
 
 void RemoveFolders(const std::string& folder) {

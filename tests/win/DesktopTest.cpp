@@ -8,6 +8,7 @@
 #include "desktop/Desktop.h"
 #include "desktop/FmxUtils.h"
 #include "desktop/Registry.h"
+#include "desktop/UninstallEntry.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ShellLinks.h"
 #include "tests/support/TempDir.h"

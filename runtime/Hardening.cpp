@@ -1,4 +1,4 @@
-#include "app/Hardening.h"
+#include "runtime/Hardening.h"
 
 #include <windows.h>
 

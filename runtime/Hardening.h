@@ -1,3 +1,5 @@
+// What the setup stub and the uninstaller do before anything else: DLL
+// search hardened, so that a DLL planted beside the program is never loaded.
 #pragma once
 
 namespace ostrel {

@@ -1,0 +1,26 @@
+// The setup program's entry in the system's list of installed programs,
+// below the machine-wide uninstall key: written by the setup program after
+// the shortcuts, read and removed by the uninstaller.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ostrel {
+
+inline const char* const kUninstallKey = "Software\\Microsoft\\Windows\\currentversion\\uninstall";
+inline const char* const kPublisher = "Ostrel Computers Ltd";
+
+// Writes the uninstall entry (title + " Uninstall") below the machine-wide
+// uninstall key, when that key can be opened for writing; otherwise does
+// nothing. Raises when the entry or a value cannot be written.
+void WriteUninstallEntry(const std::string& title, const std::string& destination, uint32_t sizeKb);
+
+// The folder the uninstall entry of a title names (its InstallLocation, a
+// string value); empty when there is no such entry or it names no folder.
+std::string UninstallEntryLocation(const std::string& title);
+
+// Deletes the uninstall entry of a title; false when it could not be deleted.
+bool RemoveUninstallEntry(const std::string& title);
+
+}  // namespace ostrel
