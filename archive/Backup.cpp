@@ -410,7 +410,8 @@ bool TBackupFile::MakeFileFolder(const std::string& targetDir) {
             case TFileKind::fkNone:
                 if (!CreateDir(path)) {
                     const std::string reason = LastOSErrorText();
-                    if (FileKindOf(path) != TFileKind::fkFolder) ok = FailWrite(path, "cannot create the folder", reason);
+                    if (FileKindOf(path) != TFileKind::fkFolder)
+                        ok = FailWrite(path, "cannot create the folder", reason);
                 }
                 break;
             default:

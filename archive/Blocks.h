@@ -21,7 +21,9 @@ int32_t ReadBlockLength(TStream& s);
 // raises EArchiveDamaged when the stream ends before them.
 const uint8_t* ReadPayload(TStream& s, int32_t count, uint8_t* scratch);
 // The payload's size of a block length.
-inline int32_t PayloadSize(int32_t length) { return length < 0 ? -length : length; }
+inline int32_t PayloadSize(int32_t length) {
+    return length < 0 ? -length : length;
+}
 // Inflates one compressed payload into out (room for kBlockSize bytes) and
 // returns how many bytes it gave. sound tells whether the payload is one
 // whole zlib stream, its checksum right, that ends within those bytes and

@@ -41,6 +41,8 @@ inline std::string ReadText(TStream& s, int32_t length) {
     return text;
 }
 
-inline std::string ReadText(TStream& s) { return ReadText(s, ReadInt32(s)); }
+inline std::string ReadText(TStream& s) {
+    return ReadText(s, ReadInt32(s));
+}
 
 }  // namespace ostrel::format

@@ -37,8 +37,7 @@ public:
             if (length > 0) {
                 bool sound = false;
                 count = InflateBlock(data, n, FOut, sound);
-                if (!sound)
-                    throw EArchiveDamaged("Compression error in " + (name.empty() ? "the first volume" : name));
+                if (!sound) throw EArchiveDamaged("Compression error in " + (name.empty() ? "the first volume" : name));
                 data = FOut;
             }
             if (list) {
@@ -97,7 +96,9 @@ TArchiveScan ScanArchive(const std::string& path, const TLocation& where, const 
             reader.OpenVolume(*later);
             TScannedEntry* file = last == kFile ? &scan.Entries.back() : nullptr;
             scanner->Blocks(reader.Stream(), file, last == kList ? &list : nullptr,
-                            file ? file->Name : last == kList ? kFileListName : "");
+                            file            ? file->Name
+                            : last == kList ? kFileListName
+                                            : "");
             continue;
         }
         const bool isList = entry.Name == kFileListName;

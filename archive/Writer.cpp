@@ -24,15 +24,6 @@ namespace fs = std::filesystem;
 
 namespace ostrel {
 
-std::string PathToUtf8(const fs::path& path) {
-    std::u8string s = path.u8string();
-    return std::string(s.begin(), s.end());
-}
-
-fs::path Utf8ToPath(const std::string& text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
 namespace {
 
 FILE* OpenFile(const fs::path& path, const char* mode) {

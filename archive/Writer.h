@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FilePaths.h"
 #include "platform/FileStamp.h"
 #include "platform/SysUtils.h"
 
@@ -109,9 +110,5 @@ private:
     void WriteTo(TSink& sink);
     void CheckStop() const;
 };
-
-// Paths as UTF-8 text and back, the same on every system.
-std::string PathToUtf8(const std::filesystem::path& path);
-std::filesystem::path Utf8ToPath(const std::string& text);
 
 }  // namespace ostrel

@@ -34,8 +34,8 @@ fs::path FindStub(const TOptions& o, const TPackIo& io) {
     if (found.empty()) {
         std::string tried;
         for (const auto& candidate : candidates) tried += "\n  " + candidate;
-        throw EPackFailure("", "the " + o.Arch + " setup stub was not found; give one with --stub FILE. Looked in:" +
-                                   tried);
+        throw EPackFailure(
+            "", "the " + o.Arch + " setup stub was not found; give one with --stub FILE. Looked in:" + tried);
     }
     return Utf8ToPath(found);
 }
@@ -85,7 +85,8 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         char mz[2] = {0, 0};
         std::ifstream(stub, std::ios::binary).read(mz, 2);
         if (mz[0] != 'M' || mz[1] != 'Z')
-            throw EPackFailure("", "the stub is not a Windows program (it does not begin with MZ): " + PathToUtf8(stub));
+            throw EPackFailure("",
+                               "the stub is not a Windows program (it does not begin with MZ): " + PathToUtf8(stub));
     }
 
     // The output, an earlier one and its volumes are never packed into it.

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "archive/Writer.h"
+#include "platform/FilePaths.h"
 
 namespace fs = std::filesystem;
 

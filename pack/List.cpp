@@ -50,8 +50,9 @@ int List(const TOptions& o, TPackIo& io) {
     const TCodePage& codePage = o.CodePage;
     const format::TArchiveHeader& header = scan.Header;
     if (o.Json) {
-        io.Out << "{\"title\": " << JsonString(codePage.ToUtf8(header.Title)) << ", \"total_size\": " << header.TotalSize
-               << ", \"file_count\": " << header.FileCount << ", \"files\": [";
+        io.Out << "{\"title\": " << JsonString(codePage.ToUtf8(header.Title))
+               << ", \"total_size\": " << header.TotalSize << ", \"file_count\": " << header.FileCount
+               << ", \"files\": [";
         for (size_t i = 0; i < entries.size(); ++i)
             io.Out << (i ? ", " : "") << "{\"name\": " << JsonString(codePage.ToUtf8(entries[i].Name))
                    << ", \"datetime\": " << entries[i].DateTime << ", \"modified\": \""

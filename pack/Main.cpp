@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
     const bool terminal = ostrel::pack::StderrIsTerminal() && ostrel::pack::StdinIsTerminal();
     ostrel::pack::TPackIo io{std::cout, std::cerr, terminal, ProgramPath(), nullptr, {}};
     if (!args.empty())
-        if (const ostrel::pack::TCommand* command = ostrel::pack::FindCommand(args[0]); command && command->StopsAtSignal) {
+        if (const ostrel::pack::TCommand* command = ostrel::pack::FindCommand(args[0]);
+            command && command->StopsAtSignal) {
             CatchStopSignals();
             io.Stop = &gStop;
         }

@@ -84,10 +84,9 @@ const TOption kArchOption{0, "--arch", "x86|x64",
                           }};
 const TOption kStubOption{0, "--stub", "FILE", "the setup stub to use in place of the one found beside ostrel-pack",
                           [](TOptions& o, const std::string& v) { o.Stub = v; }};
-const TOption kJobsOption{'j', "--jobs", "N", "compress on N threads (all cores by default; same output for any N)",
-                          [](TOptions& o, const std::string& v) {
-                              o.Jobs = static_cast<int>(ParseInteger(v, "-j", 1, 256));
-                          }};
+const TOption kJobsOption{
+    'j', "--jobs", "N", "compress on N threads (all cores by default; same output for any N)",
+    [](TOptions& o, const std::string& v) { o.Jobs = static_cast<int>(ParseInteger(v, "-j", 1, 256)); }};
 const TOption kCodePageOption{0, "--codepage", "CP",
                               "the code page of names and title (1252 by default: 1250, cp1251, windows-1253...)",
                               [](TOptions& o, const std::string& v) {

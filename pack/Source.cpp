@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "archive/FileList.h"
-#include "archive/Writer.h"
 #include "pack/Commands.h"
 #include "pack/Terminal.h"
 #include "pack/Text.h"
+#include "platform/FilePaths.h"
 
 namespace fs = std::filesystem;
 

@@ -6,13 +6,12 @@
 
 #include "archive/FileList.h"
 #include "archive/PeImage.h"
-#include "pack/Terminal.h"
 #include "pack/Companions.h"
+#include "pack/Terminal.h"
 
 namespace fs = std::filesystem;
 
 namespace ostrel::pack {
-
 
 std::vector<std::string> UninstallerCandidates(const std::string& programPath, const std::string& arch) {
     return CompanionCandidates(programPath, "ostrel-unist", arch, "uninstall/ostrel-unist.exe");
