@@ -1,7 +1,10 @@
 #include "app/MainForm.h"
 
 #include "about/AboutFrm.h"
+#include "archive/Errors.h"
+#include "archive/Format.h"
 #include "archive/Locate.h"
+#include "archive/PeImage.h"
 #include "desktop/Desktop.h"
 #include "desktop/InstallRoot.h"
 #include "desktop/UninstallEntry.h"
@@ -156,10 +159,11 @@ void TForm1::FormCreate(TObject*) {
         ArchiveStream = std::make_unique<TFileStream>(exe, fmOpenRead | fmShareDenyNone);
         // The trailer: the last four bytes, or the last four before the
         // certificate table when the file is signed.
-        ArchiveOffset = format::TrailerOffset(*ArchiveStream);
-        ArchiveStream->Seek(ArchiveOffset, TSeekOrigin::soBeginning);
+        const int32_t offset = format::TrailerOffset(*ArchiveStream);
+        OpenPayload(offset);
+        Archive.Stream->Seek(Archive.Offset, TSeekOrigin::soBeginning);
         std::string title;
-        BackupFile1.ReadContentsFromStream(ArchiveStream.get(), FileList.get(), title);
+        BackupFile1.ReadContentsFromStream(Archive.Stream, FileList.get(), title);
         // Unattended, there is no one to see a damaged archive's message,
         // and no title means no folder to install into.
         if (Unattended && (BackupFile1.ErrorCode() != 0 || title.empty())) throw Exception("no archive");
@@ -169,6 +173,25 @@ void TForm1::FormCreate(TObject*) {
         sys::CoUninitialize();
         ExitProcess(Unattended ? 2 : 0);
     }
+}
+
+void TForm1::OpenPayload(int32_t offset) {
+    std::string failure;
+    try {
+        // A solid payload is checked whole before anything is written: a
+        // damaged download installs nothing.
+        Archive = format::OpenArchiveAt(*ArchiveStream, offset,
+                                        format::TrailerEnd(*ArchiveStream, ArchiveStream->Size()) - format::kTrailerSize,
+                                        true);
+        return;
+    } catch (const EArchiveDamaged& e) {
+        failure = e.Message();
+    } catch (const format::ESolidNoMemory& e) {
+        failure = e.Message();
+    }
+    if (!Unattended) Application.MessageBox(failure, Application.Title, MB_OK | MB_ICONERROR);
+    sys::CoUninitialize();
+    ExitProcess(2);
 }
 
 void TForm1::FormShow(TObject*) {
@@ -186,6 +209,7 @@ void TForm1::FormShow(TObject*) {
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
     FileList.reset();
+    Archive = format::TOpenedArchive();
     ArchiveStream.reset();
 }
 
@@ -221,10 +245,10 @@ void TForm1::Button2Click(TObject*) {
 
 void TForm1::RunInstallation() {
     Screen.SetCursor(crHourGlass);
-    ArchiveStream->Seek(ArchiveOffset, TSeekOrigin::soBeginning);
+    Archive.Stream->Seek(Archive.Offset, TSeekOrigin::soBeginning);
     try {
         FRestoring = true;
-        BackupFile1.RestoreFromStream(ArchiveStream.get(), Label6->Caption());
+        BackupFile1.RestoreFromStream(Archive.Stream, Label6->Caption());
         FRestoring = false;
     } catch (...) {
         FRestoring = false;
@@ -245,8 +269,8 @@ int TForm1::RunUnattended(const std::string& folder) {
     CheckBox1->SetChecked(true);
     CheckBox2->SetChecked(true);
     CheckBox3->SetChecked(false);
-    ArchiveStream->Seek(ArchiveOffset, TSeekOrigin::soBeginning);
-    const bool restored = BackupFile1.RestoreFromStream(ArchiveStream.get(), target);
+    Archive.Stream->Seek(Archive.Offset, TSeekOrigin::soBeginning);
+    const bool restored = BackupFile1.RestoreFromStream(Archive.Stream, target);
     try {
         CreateIcons();
         WriteRegistry();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "archive/Backup.h"
+#include "archive/Solid.h"
 #include "controls/NewFCtrl.h"
 #include "platform/Classes.h"
 #include "platform/win/Forms.h"
@@ -45,10 +46,15 @@ class TForm1 : public TForm {
     TLabel* Label7;
     TImage* Image1;
     TButton* Button5;
+    // The program's own file, and the archive in it: read from the file
+    // at its offset, or decoded from the solid payload there.
     std::unique_ptr<TFileStream> ArchiveStream;
-    int32_t ArchiveOffset = 0;
+    format::TOpenedArchive Archive;
 
     void FormCreate(TObject* sender);
+    // Opens the archive at offset; a damaged solid payload, or one there is
+    // no memory to unpack, ends the program with status 2 after saying so.
+    void OpenPayload(int32_t offset);
     void NewDriveComboBox1Change(TObject* sender);
     void Button2Click(TObject* sender);
     void NewDirectoryListBox1Change(TObject* sender);

@@ -9,6 +9,7 @@
 #include "archive/Errors.h"
 #include "archive/Format.h"
 #include "archive/PeImage.h"
+#include "archive/Solid.h"
 
 namespace ostrel::format {
 
@@ -37,10 +38,18 @@ TLocation LocateArchive(TStream& file) {
             throw EArchiveDamaged("not a setup file (its trailer points outside it)");
         where.Kind = TArchiveFile::afSetupFile;
         where.Offset = offset;
+        where.End = end - kTrailerSize;
     } else if (size >= 4 && std::memcmp(head, kMagic, 4) == 0) {
         where.Kind = TArchiveFile::afLaterVolume;
+        where.End = size;
+    } else {
+        where.End = size;
     }
     return where;
+}
+
+TOpenedArchive OpenLocated(TStream& file, const TLocation& where, bool checkCrc) {
+    return OpenArchiveAt(file, where.Offset, where.End, checkCrc);
 }
 
 }  // namespace ostrel::format

@@ -26,7 +26,8 @@ enum class TArchiveFile : uint8_t {
 
 struct TLocation {
     TArchiveFile Kind = TArchiveFile::afArchive;
-    int64_t Offset = 0;  // where the archive's header begins
+    int64_t Offset = 0;  // where the archive's header, or its solid payload, begins
+    int64_t End = 0;     // where what it may take ends: the trailer, or the file's end
 };
 
 // The file of volume `volume` (2 and up) of the archive whose first volume
@@ -38,5 +39,11 @@ std::string VolumeFile(const std::string& firstVolume, int volume);
 // whose trailer points outside it raises EArchiveDamaged ("not a setup file
 // (its trailer points outside it)"), as does one too short for a trailer.
 TLocation LocateArchive(TStream& file);
+
+// The archive LocateArchive found, opened for reading (archive/Solid.h): the
+// file itself at where.Offset, or the decoder of the solid payload there,
+// with its CRC-32 checked first when checkCrc is set.
+struct TOpenedArchive;
+TOpenedArchive OpenLocated(TStream& file, const TLocation& where, bool checkCrc);
 
 }  // namespace ostrel::format

@@ -68,8 +68,11 @@ std::string Digits3(int volume) {
 TArchiveScan ScanArchive(const std::string& path, const TLocation& where, const TScanOptions& options) {
     TArchiveScan scan;
     TFileStream firstVolume(path, fmOpenRead | fmShareDenyNone);
-    firstVolume.SetPosition(where.Offset);
-    TEntryReader reader(firstVolume);
+    TOpenedArchive opened = OpenLocated(firstVolume, where, options.CheckCrc);
+    scan.IsSolid = opened.IsSolid;
+    scan.Solid = opened.Header;
+    opened.Stream->SetPosition(opened.Offset);
+    TEntryReader reader(*opened.Stream);
     std::unique_ptr<TFileStream> later;  // the volume being read after the first
     scan.Header = reader.ReadHeader();
     auto scanner = std::make_unique<TScanner>(scan, options);
@@ -84,6 +87,7 @@ TArchiveScan ScanArchive(const std::string& path, const TLocation& where, const 
         if (entry.Kind == TEntry::ekEnd) break;
         if (entry.Kind == TEntry::ekVolumeSwitch) {
             const std::string digits = Digits3(entry.Volume);
+            if (opened.IsSolid) RaiseDamaged("damaged archive: a solid payload names a later volume");
             if (where.Kind == TArchiveFile::afSetupFile)
                 throw Exception("missing volume " + digits + " (a setup file holds one volume)");
             const std::string next = VolumeFileName(path, entry.Volume);
@@ -118,6 +122,8 @@ TArchiveScan ScanArchive(const std::string& path, const TLocation& where, const 
         }
         first = false;
     }
+    // The whole stream is read: its end mark and sizes are checked.
+    if (opened.Solid && !options.ListOnly) opened.Solid->CheckToEnd();
     if (scan.HasList) {
         TStringList lines;
         list.SetPosition(0);

@@ -11,6 +11,7 @@
 
 #include "archive/Entries.h"
 #include "archive/Locate.h"
+#include "archive/Solid.h"
 
 namespace ostrel::format {
 
@@ -23,6 +24,10 @@ struct TScannedEntry {
 
 struct TArchiveScan {
     TArchiveHeader Header;
+    // A solid payload: the container's header. Its entries' packed sizes
+    // are those of the stored blocks inside the one stream.
+    bool IsSolid = false;
+    TSolidHeader Solid;
     bool HasList = false;                // the first entry is the file list
     std::vector<std::string> ListLines;  // then its lines
     std::vector<TScannedEntry> Entries;  // the file entries, in order
@@ -40,6 +45,8 @@ struct TScanOptions {
     // whole (MissingVolume names it; the entries then fall short) instead of
     // raising "missing volume NNN".
     bool StopAtMissingVolume = false;
+    // A solid payload's CRC-32 is checked before anything is decoded.
+    bool CheckCrc = false;
     // Called as data is decoded: bytes so far, the header's total, and the
     // stored name of the entry in hand.
     std::function<void(int64_t done, int64_t total, const std::string& name)> OnProgress;

@@ -13,6 +13,8 @@
 
 #include "archive/FileList.h"
 #include "archive/Format.h"
+#include "archive/Solid.h"
+#include "archive/SolidEncoder.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -123,6 +125,16 @@ public:
     void Write(const void* data, size_t count) {
         if (count && std::fwrite(data, 1, count, FFile) != count) Fail();
     }
+    void WriteAt(int64_t at, const void* data, size_t count) {
+#ifdef _WIN32
+        const bool moved = _fseeki64(FFile, at, SEEK_SET) == 0;
+#else
+        const bool moved = fseeko(FFile, static_cast<off_t>(at), SEEK_SET) == 0;
+#endif
+        if (!moved) Fail();
+        Write(data, count);
+        if (std::fseek(FFile, 0, SEEK_END) != 0) Fail();
+    }
     void Close() {
         if (!FFile) return;
         FILE* f = FFile;
@@ -209,16 +221,18 @@ public:
     TSink(fs::path first, int32_t maxSize) : FFirst(std::move(first)), FMaxSize(maxSize) {
         FFiles.push_back(std::make_unique<TOutFile>(FFirst));
     }
-    // An archive of one volume, written into memory.
-    explicit TSink(std::string& memory) : FMaxSize(0), FMemory(&memory) {}
+    // An archive of one volume, handed to consume as it is written.
+    explicit TSink(format::TByteSink consume) : FMaxSize(0), FConsume(std::move(consume)) {}
 
     void Raw(const void* data, size_t count) {
-        if (FMemory)
-            FMemory->append(static_cast<const char*>(data), count);
+        if (FConsume)
+            FConsume(data, count);
         else
             FFiles.back()->Write(data, count);
         FPosition += static_cast<int64_t>(count);
     }
+    // Writes over bytes already written to the file (a header filled in at the end).
+    void Patch(int64_t at, const std::string& bytes) { FFiles.back()->WriteAt(at, bytes.data(), bytes.size()); }
     void Int(int32_t v) {
         uint8_t b[4];
         format::PutInt32(b, v);
@@ -308,7 +322,7 @@ private:
 
     fs::path FFirst;
     int32_t FMaxSize;
-    std::string* FMemory = nullptr;
+    format::TByteSink FConsume;
     std::vector<std::unique_ptr<TOutFile>> FFiles;
     int64_t FPosition = 0;  // bytes in the current volume
     int FEntries = 0;       // entries begun in the current volume
@@ -336,12 +350,73 @@ void TArchiveWriter::CheckLimits() const {
     if (Title.size() > static_cast<size_t>(format::kMaxDataSize)) throw EArchiveWriteError("title too long");
     if (MaxSize != 0 && MaxSize < kMinVolumeSize)
         throw EArchiveWriteError("the volume size must be at least " + std::to_string(kMinVolumeSize) + " bytes");
+    if (Solid && MaxSize != 0) throw EArchiveWriteError("a solid archive cannot be split into volumes");
+    if (Solid && (Dictionary < kMinDictionary || Dictionary > kMaxDictionary))
+        throw EArchiveWriteError("the dictionary must be from " + std::to_string(kMinDictionary >> 10) + " KiB to " +
+                                 std::to_string(kMaxDictionary >> 20) + " MiB");
+}
+
+int64_t TArchiveWriter::StoredArchiveSize() const {
+    auto entry = [](size_t name, int64_t size) {
+        const int64_t blocks = (size + format::kBlockSize - 1) / format::kBlockSize;
+        return 4 + static_cast<int64_t>(name) + 4 + format::kMagicSize + blocks * 4 + size + format::kEndOfBlocksSize;
+    };
+    int64_t size = 4 + static_cast<int64_t>(Title.size()) + 4 + 4;
+    size += entry(std::strlen(format::kFileListName), static_cast<int64_t>(FileListText().size()));
+    for (const auto& item : Items) size += entry(item.Name.size(), item.Size);
+    return size + 4;
+}
+
+void TArchiveWriter::WriteSolid(TSink& sink) {
+    const int64_t headerAt = sink.Position();
+    format::TSolidHeader header;
+    sink.Raw(format::SolidHeaderBytes(header).data(), format::kSolidHeaderSize);
+
+    const uint64_t size = static_cast<uint64_t>(StoredArchiveSize());
+    // A dictionary larger than the data gains nothing and costs the
+    // installer memory.
+    const uint32_t dictionary = static_cast<uint32_t>(std::min<uint64_t>(Dictionary, std::max<uint64_t>(size, 4096)));
+    const int64_t total = TotalSize();
+    std::mutex nameMutex;
+    std::string name;
+    const format::TLzma2Encoding encoding = format::EncodeLzma2(
+        size, dictionary,
+        [&](const format::TByteSink& to) {
+            TSink inner(to);
+            WriteTo(inner, true, [&](int64_t, int64_t, const std::string& now) {
+                std::lock_guard lock(nameMutex);
+                if (name != now) name = now;
+            });
+        },
+        [&](const void* data, size_t count) { sink.Raw(data, count); },
+        [&](uint64_t done) {
+            if (Stop && Stop->load()) return false;
+            if (OnProgress) {
+                std::string now;
+                {
+                    std::lock_guard lock(nameMutex);
+                    now = name;
+                }
+                OnProgress(static_cast<int64_t>(done * static_cast<uint64_t>(total) / size), total, now);
+            }
+            return true;
+        },
+        [this] { CheckStop(); });
+    header.DictionaryProperty = encoding.DictionaryProperty;
+    header.Size = encoding.Size;
+    header.PackedSize = encoding.PackedSize;
+    header.PackedCrc = encoding.PackedCrc;
+    sink.Patch(headerAt, format::SolidHeaderBytes(header));
+    if (OnProgress) OnProgress(total, total, std::string());
 }
 
 std::vector<fs::path> TArchiveWriter::WriteArchive(const fs::path& firstVolume) {
     CheckLimits();
     TSink sink(firstVolume, MaxSize);
-    WriteTo(sink);
+    if (Solid)
+        WriteSolid(sink);
+    else
+        WriteTo(sink, false, OnProgress);
     CheckStop();
     return sink.Commit();
 }
@@ -362,7 +437,10 @@ void TArchiveWriter::WriteSetupFile(const fs::path& target, const fs::path& stub
         for (size_t n; (n = in.Read(buffer.data(), buffer.size())) > 0; done += n) sink.Raw(buffer.data(), n);
         if (done != stubSize) throw EArchiveWriteError("file changed while packing: " + PathToUtf8(stub));
     }
-    WriteTo(sink);
+    if (Solid)
+        WriteSolid(sink);
+    else
+        WriteTo(sink, false, OnProgress);
     sink.Trailer(static_cast<int32_t>(stubSize));
     CheckStop();
     sink.Commit();
@@ -376,7 +454,7 @@ void TArchiveWriter::CheckStop() const {
 std::string TArchiveWriter::FileListSetupFile(const std::string& program, const std::string& title,
                                               const std::string& list, int32_t listDate) {
     std::string out;
-    TSink sink(out);
+    TSink sink([&out](const void* data, size_t count) { out.append(static_cast<const char*>(data), count); });
     sink.Raw(program.data(), program.size());
     sink.Header(title, static_cast<int32_t>(list.size()), 0);
     sink.BeginEntry(format::kFileListName, listDate);
@@ -593,7 +671,7 @@ private:
     std::unique_ptr<TChunk> FPiece;
 };
 
-void TArchiveWriter::WriteTo(TSink& sink) {
+void TArchiveWriter::WriteTo(TSink& sink, bool stored, const TProgressEvent& progress) {
     const std::string list = FileListText();
     int32_t listDate = 0;  // not read back; the newest file's, so it is reproducible
     for (const auto& item : Items) listDate = std::max(listDate, item.DateTime);
@@ -606,21 +684,33 @@ void TArchiveWriter::WriteTo(TSink& sink) {
     };
     int64_t done = 0;
     TVolumeCutter cutter;
-    TOrderedCompressors compressors(std::max(1, Jobs), [&](const TChunk& c) {
+    auto emit = [&](const TChunk& c) {
         if (c.First) sink.BeginEntry(nameOf(c.Entry), c.Entry == 0 ? listDate : Items[c.Entry - 1].DateTime);
         if (c.InLength > 0) cutter.Write(sink, c);
         if (c.Last) sink.EndEntry();
         done += c.InLength;
-        if (OnProgress) OnProgress(done, total, nameOf(c.Entry));
-    });
+        if (progress) progress(done, total, nameOf(c.Entry));
+    };
     TChunkReader reader(Items, list, OnChunkRead);
-    for (;;) {
-        CheckStop();
-        TChunk& c = compressors.NextSlot();
-        if (!reader.Fill(c)) break;
-        compressors.Submit();
+    if (stored) {
+        // Every block stored, for a stream compressed as a whole.
+        TChunk c;
+        for (;;) {
+            CheckStop();
+            if (!reader.Fill(c)) break;
+            c.OutLength = -c.InLength;
+            emit(c);
+        }
+    } else {
+        TOrderedCompressors compressors(std::max(1, Jobs), emit);
+        for (;;) {
+            CheckStop();
+            TChunk& c = compressors.NextSlot();
+            if (!reader.Fill(c)) break;
+            compressors.Submit();
+        }
+        compressors.Drain();
     }
-    compressors.Drain();
     sink.End();
 }
 

@@ -104,10 +104,25 @@ public:
     static std::string FileListSetupFile(const std::string& program, const std::string& title, const std::string& list,
                                          int32_t listDate);
 
+    // Solid: the archive, in stored blocks, goes into one LZMA2 stream in a
+    // container (archive/Solid.h), a single file; Dictionary is the LZMA2
+    // dictionary's size at most (it is never larger than the archive).
+    bool Solid = false;
+    uint32_t Dictionary = kDefaultDictionary;
+    static constexpr uint32_t kMinDictionary = 64 * 1024;
+    static constexpr uint32_t kMaxDictionary = 1536u << 20;
+    // The encoder needs about ten times the dictionary: a 32-bit packer
+    // takes a quarter of the 64-bit one's.
+    static constexpr uint32_t kDefaultDictionary = sizeof(void*) >= 8 ? 64u << 20 : 16u << 20;
+    // The size of the archive in stored blocks, as a solid payload holds it.
+    int64_t StoredArchiveSize() const;
+
 private:
     class TSink;
     class TVolumeCutter;
-    void WriteTo(TSink& sink);
+    using TProgressEvent = std::function<void(int64_t done, int64_t total, const std::string& name)>;
+    void WriteTo(TSink& sink, bool stored, const TProgressEvent& progress);
+    void WriteSolid(TSink& sink);
     void CheckStop() const;
 };
 

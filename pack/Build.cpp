@@ -71,6 +71,10 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         throw EUsage("cannot write to standard output: -o names the " + std::string(setup ? "setup file" : "archive") +
                      " to write");
     if (o.Paths.empty()) throw EUsage("no PATH to pack");
+    if (o.Solid.value_or(false) && o.VolumeSize) throw EUsage("--solid makes one volume: it cannot go with --volume-size");
+    if (o.Dictionary && !o.Solid.value_or(setup))
+        throw EUsage("--dictionary sets the LZMA2 compression's: it goes with " +
+                     std::string(setup ? "--compression lzma2" : "--solid"));
     // A tab or a line break in a title breaks every listing of it; a setup's
     // title also names a folder, so it must be a name Windows takes.
     const std::string problem = setup ? TitleProblem(title) : TitleTextProblem(title);
@@ -150,6 +154,9 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     writer.Items = std::move(inputs.Items);
     writer.Jobs = o.Jobs > 0 ? o.Jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     writer.MaxSize = o.VolumeSize;
+    // Setup files are solid unless --compression zlib; archives only with --solid.
+    writer.Solid = o.Solid.value_or(setup);
+    if (o.Dictionary) writer.Dictionary = o.Dictionary;
     writer.Stop = io.Stop;
     writer.OnChunkRead = io.OnChunkRead;
     TProgressBar bar(io.Err, io.Terminal && !o.Quiet);
@@ -188,14 +195,16 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
 
 const TCommand kBuildCommand{
     "build",
-    "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [-j N] [--codepage CP] [--no-uninstaller] "
-    "[-q] PATH...",
+    "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [--compression lzma2|zlib] "
+    "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [-q] PATH...",
     "Build a setup file: the setup stub, an archive of PATH..., and the trailer that locates it.\n"
+    "The archive is compressed as one LZMA2 stream unless --compression zlib asks for the\n"
+    "older format of independent zlib blocks, which every earlier setup stub reads.\n"
     "The uninstaller of the stub's architecture goes in as unist.exe unless PATH... holds one.\n"
     "The payload must hold TITLE.exe, the program the setup starts when it is done;\n"
     "TITLE.hlp, the help file its shortcut opens, is missed with a warning.",
-    {&kTitleOption, &kSetupOutputOption, &kArchOption, &kStubOption, &kJobsOption, &kCodePageOption,
-     &kNoUninstallerOption, &kQuietOption},
+    {&kTitleOption, &kSetupOutputOption, &kArchOption, &kStubOption, &kCompressionOption, &kDictionaryOption,
+     &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kQuietOption},
     "ostrel-pack build -t myapp -o myapp-setup.exe payload",
     [](const TOptions& o, TPackIo& io) { return Pack(o, io, true); },
     true,
@@ -203,9 +212,12 @@ const TCommand kBuildCommand{
 
 const TCommand kCreateCommand{
     "create",
-    "ostrel-pack create -t TITLE -o OUT.arc [--volume-size SIZE] [-j N] [--codepage CP] [-q] PATH...",
-    "Create an archive of PATH..., split into volumes OUT.002, OUT.003... when a volume size is given.",
-    {&kTitleOption, &kArchiveOutputOption, &kVolumeSizeOption, &kJobsOption, &kCodePageOption, &kQuietOption},
+    "ostrel-pack create -t TITLE -o OUT.arc [--volume-size SIZE | --solid [--dictionary SIZE]] [-j N] "
+    "[--codepage CP] [-q] PATH...",
+    "Create an archive of PATH..., split into volumes OUT.002, OUT.003... when a volume size is given,\n"
+    "or compressed as one LZMA2 stream with --solid.",
+    {&kTitleOption, &kArchiveOutputOption, &kVolumeSizeOption, &kSolidOption, &kDictionaryOption, &kJobsOption,
+     &kCodePageOption, &kQuietOption},
     "ostrel-pack create -t myapp -o myapp.arc --volume-size 1440k payload",
     [](const TOptions& o, TPackIo& io) { return Pack(o, io, false); },
     true,

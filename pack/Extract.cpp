@@ -8,6 +8,7 @@
 
 #include "archive/Backup.h"
 #include "archive/Locate.h"
+#include "archive/Solid.h"
 #include "pack/Commands.h"
 #include "pack/Inputs.h"
 #include "pack/Source.h"
@@ -189,10 +190,12 @@ int Extract(const TOptions& o, TPackIo& io) {
 
     bool ok = false;
     try {
-        if (source.Setup()) {
+        if (source.Setup() || source.Solid) {
             TFileStream stream(source.Path, fmOpenRead | fmShareDenyNone);
-            stream.SetPosition(source.Where.Offset);
-            ok = backup.RestoreArchive(stream, std::string(), target);
+            // A solid payload is checked whole before anything is written.
+            format::TOpenedArchive opened = format::OpenLocated(stream, source.Where, true);
+            opened.Stream->SetPosition(opened.Offset);
+            ok = backup.RestoreArchive(*opened.Stream, std::string(), target);
         } else {
             ok = backup.Restore(source.Path, target);
         }

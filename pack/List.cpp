@@ -4,6 +4,7 @@
 // JSON.
 #include <cstdio>
 
+#include "archive/Solid.h"
 #include "pack/Commands.h"
 #include "pack/Source.h"
 #include "pack/Text.h"
@@ -46,18 +47,25 @@ int List(const TOptions& o, TPackIo& io) {
         throw EPackFailure(file, "the file list names " + Count(static_cast<int64_t>(entries.size()), "file") +
                                      ", the archive holds " + std::to_string(scan.Entries.size()));
     auto packed = [&](size_t i) { return scan.Entries[i].Packed; };
+    // A solid payload's bytes belong to no one file: only the whole is known.
+    const bool perFile = known && !scan.IsSolid;
+    const int64_t solidPacked = static_cast<int64_t>(scan.Solid.PackedSize);
 
     const TCodePage& codePage = o.CodePage;
     const format::TArchiveHeader& header = scan.Header;
     if (o.Json) {
         io.Out << "{\"title\": " << JsonString(codePage.ToUtf8(header.Title))
                << ", \"total_size\": " << header.TotalSize << ", \"file_count\": " << header.FileCount
-               << ", \"files\": [";
+               << ", \"compression\": \"" << (scan.IsSolid ? "lzma2" : "zlib") << "\"";
+        if (scan.IsSolid)
+            io.Out << ", \"solid_size\": " << scan.Solid.Size << ", \"solid_packed_size\": " << solidPacked
+                   << ", \"dictionary\": " << format::DictionarySize(scan.Solid.DictionaryProperty);
+        io.Out << ", \"files\": [";
         for (size_t i = 0; i < entries.size(); ++i)
             io.Out << (i ? ", " : "") << "{\"name\": " << JsonString(codePage.ToUtf8(entries[i].Name))
                    << ", \"datetime\": " << entries[i].DateTime << ", \"modified\": \""
                    << IsoDateTime(entries[i].DateTime) << "\", \"size\": " << entries[i].Size
-                   << ", \"packed_size\": " << (known ? std::to_string(packed(i)) : "null") << "}";
+                   << ", \"packed_size\": " << (perFile ? std::to_string(packed(i)) : "null") << "}";
         io.Out << "]}\n";
         return kExitOk;
     }
@@ -70,6 +78,10 @@ int List(const TOptions& o, TPackIo& io) {
     };
     // A title from an older archive may hold a line break: shown escaped.
     io.Out << "Title: " << Printable(codePage.ToUtf8(header.Title)) << "\n";
+    if (scan.IsSolid)
+        io.Out << "Solid LZMA2: " << Count(static_cast<int64_t>(scan.Solid.Size), "byte") << " in "
+               << Count(solidPacked, "byte") << ", dictionary "
+               << (format::DictionarySize(scan.Solid.DictionaryProperty) >> 10) << " KiB\n";
     char line[96];
     std::snprintf(line, sizeof line, "%12s  %12s  %5s  %-19s  ", "Size", "Packed", "Ratio", "Date-time");
     io.Out << line << "Name\n";
@@ -77,16 +89,19 @@ int List(const TOptions& o, TPackIo& io) {
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
         std::snprintf(line, sizeof line, "%12lld  %12s  %5s  %-19s  ", static_cast<long long>(e.Size),
-                      known ? std::to_string(packed(i)).c_str() : "-", known ? ratio(e.Size, packed(i)).c_str() : "-",
-                      FormatDosDateTime(e.DateTime).c_str());
+                      perFile ? std::to_string(packed(i)).c_str() : "-",
+                      perFile ? ratio(e.Size, packed(i)).c_str() : "-", FormatDosDateTime(e.DateTime).c_str());
         io.Out << line << codePage.ToUtf8(e.Name) << "\n";
         sum += e.Size;
-        if (known) packedSum += packed(i);
+        if (perFile) packedSum += packed(i);
     }
     std::snprintf(line, sizeof line, "%12s  %12s  %5s  %-19s  ", "------------", "------------", "-----", "");
     io.Out << line << "-------\n";
+    if (scan.IsSolid) packedSum = solidPacked;
+    const bool totalKnown = known || scan.IsSolid;
     std::snprintf(line, sizeof line, "%12lld  %12s  %5s  %-19s  ", static_cast<long long>(sum),
-                  known ? std::to_string(packedSum).c_str() : "-", known ? ratio(sum, packedSum).c_str() : "-", "");
+                  totalKnown ? std::to_string(packedSum).c_str() : "-",
+                  totalKnown ? ratio(sum, packedSum).c_str() : "-", "");
     io.Out << line << Count(static_cast<int64_t>(entries.size()), "file") << ", " << Count(sum, "byte") << "\n";
     return kExitOk;
 }

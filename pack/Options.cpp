@@ -132,6 +132,24 @@ const TOption kModeOption{0, "--mode", "MODE",
 const TOption kFullPathOption{0, "--full-path", nullptr,
                               "keep the stored folders (else every file lands in DIR itself)",
                               [](TOptions& o, const std::string&) { o.FullPath = true; }};
+const TOption kCompressionOption{
+    0, "--compression", "lzma2|zlib",
+    "lzma2 (default): one solid LZMA2 stream, the smallest setup file; zlib: 16 KB zlib blocks, as older setup files",
+    [](TOptions& o, const std::string& v) {
+        if (v != "lzma2" && v != "zlib") throw EUsage("unknown --compression " + v + " (lzma2 or zlib)");
+        o.Solid = v == "lzma2";
+    }};
+const TOption kSolidOption{0, "--solid", nullptr,
+                           "compress the whole archive as one LZMA2 stream (smaller; one volume only)",
+                           [](TOptions& o, const std::string&) { o.Solid = true; }};
+const TOption kDictionaryOption{
+    0, "--dictionary", "SIZE",
+    "the LZMA2 dictionary's size (64M by default, 16M for the 32-bit packer; never more than the data); "
+    "the setup program needs this much memory, the packer about ten times it",
+    [](TOptions& o, const std::string& v) {
+        o.Dictionary = static_cast<uint32_t>(
+            ParseSize(v, "--dictionary", TArchiveWriter::kMinDictionary, TArchiveWriter::kMaxDictionary));
+    }};
 
 TOptions ParseOptions(const std::vector<const TOption*>& taken, const std::vector<std::string>& args) {
     TOptions parsed;

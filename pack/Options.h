@@ -39,6 +39,8 @@ struct TOptions {
     std::optional<std::string> Dir;     // -d
     TRestoreMode Mode = rmAll;          // --mode
     bool FullPath = false;              // --full-path
+    std::optional<bool> Solid;          // --compression (build), --solid (create)
+    uint32_t Dictionary = 0;            // --dictionary; 0: the writer's default
     std::vector<std::string> Paths;     // the arguments that are no option
 };
 
@@ -56,7 +58,8 @@ struct TOption {
 
 // The options, each defined once; a command lists the ones it takes.
 extern const TOption kTitleOption, kArchOption, kStubOption, kJobsOption, kCodePageOption, kNoUninstallerOption,
-    kQuietOption, kVolumeSizeOption, kJsonOption, kDirOption, kModeOption, kFullPathOption;
+    kQuietOption, kVolumeSizeOption, kJsonOption, kDirOption, kModeOption, kFullPathOption, kCompressionOption,
+    kSolidOption, kDictionaryOption;
 // -o: the placeholder says what the command writes.
 extern const TOption kSetupOutputOption, kArchiveOutputOption;
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "archive/FileList.h"
+#include "archive/Solid.h"
 #include "pack/Commands.h"
 #include "pack/Terminal.h"
 #include "pack/Text.h"
@@ -50,6 +51,8 @@ TSource OpenSource(const std::string& file) {
     try {
         TFileStream stream(source.Path, fmOpenRead | fmShareDenyNone);
         source.Where = format::LocateArchive(stream);
+        source.Solid = source.Where.Kind != format::TArchiveFile::afLaterVolume &&
+                       format::IsSolidAt(stream, source.Where.Offset);
     } catch (const std::exception& e) {
         throw EPackFailure(file, e.what());
     }

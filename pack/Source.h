@@ -18,6 +18,7 @@ struct TSource {
     std::string File;  // as the user named it, for messages
     std::string Path;  // as the engine's file functions take it
     format::TLocation Where;
+    bool Solid = false;  // the archive is a solid payload
     bool Setup() const { return Where.Kind == format::TArchiveFile::afSetupFile; }
 };
 

@@ -33,6 +33,7 @@ int Test(const TOptions& o, TPackIo& io) {
     TProgressBar bar(io.Err, io.Terminal && !o.Quiet);
     const TCodePage codePage;
     format::TScanOptions options;
+    options.CheckCrc = true;
     options.OnProgress = [&](int64_t done, int64_t total, const std::string& name) {
         bar.Update(total > 0 ? static_cast<int>(done * 100 / total) : 100, ShownName(name, codePage));
     };
@@ -62,7 +63,8 @@ int Test(const TOptions& o, TPackIo& io) {
 const TCommand kTestCommand{
     "test",
     "ostrel-pack test [-q] FILE",
-    "Decode every block of every volume of a setup file or an archive, and check its file list.",
+    "Decode every block of every volume of a setup file or an archive, and check its file list;\n"
+    "a solid payload's CRC-32, sizes and end are checked too.",
     {&kQuietOption},
     "ostrel-pack test myapp.arc",
     Test,
