@@ -55,10 +55,10 @@ int List(const TOptions& o, TPackIo& io) {
     const format::TArchiveHeader& header = scan.Header;
     if (o.Json) {
         io.Out << "{\"title\": " << JsonString(codePage.ToUtf8(header.Title))
-               << ", \"total_size\": " << header.TotalSize << ", \"file_count\": " << header.FileCount
-               << ", \"compression\": \"" << (scan.IsSolid ? "lzma2" : "zlib") << "\"";
+               << ", \"total_size\": " << header.TotalSize << ", \"file_count\": " << header.FileCount;
+        // A solid payload says so, with its sizes; other archives list as they always have.
         if (scan.IsSolid)
-            io.Out << ", \"solid_size\": " << scan.Solid.Size << ", \"solid_packed_size\": " << solidPacked
+            io.Out << ", \"compression\": \"lzma2\", \"solid_size\": " << scan.Solid.Size << ", \"solid_packed_size\": " << solidPacked
                    << ", \"dictionary\": " << format::DictionarySize(scan.Solid.DictionaryProperty);
         io.Out << ", \"files\": [";
         for (size_t i = 0; i < entries.size(); ++i)

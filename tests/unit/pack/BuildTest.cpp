@@ -610,3 +610,39 @@ TEST(PackVolumes, FilledToWithinAFewBytesOfTheSize) {
         EXPECT_EQ(ReadFileBytes(p.dir / "x\\big"), big);
     }
 }
+
+// build writes a solid payload unless told otherwise; both kinds list, test
+// and extract alike, and the older format is the writer's block archive.
+TEST(PackBuild, SolidByDefaultZlibOnRequestBothReadAlike) {
+    Payload p;
+    const std::string program = p.Program("T"), stub = p.Stub();
+    struct {
+        std::vector<std::string> extra;
+        bool solid;
+    } cases[] = {{{}, true}, {{"--compression", "lzma2", "--dictionary", "64k"}, true}, {{"--compression", "zlib"}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.solid);
+        std::vector<std::string> args = {"build", "-q", "-t", "T", "-o", p.Path("s.exe"), "--stub", stub,
+                                         "--no-uninstaller"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        args.push_back(p.src);
+        args.push_back(program);
+        auto r = Pack(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Bytes file = ReadFileBytes(p.dir / "s.exe");
+        const int32_t offset = format::GetInt32(&file[file.size() - 4]);
+        ASSERT_EQ(offset, 6);  // after the stub
+        EXPECT_EQ(file[static_cast<size_t>(offset)] == 0xC7, c.solid);
+        if (!c.solid) {
+            EXPECT_EQ(format::GetInt32(&file[6]), 1);  // the title's length
+        }
+
+        r = Pack({"list", p.Path("s.exe")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("Solid LZMA2: ") != std::string::npos, c.solid) << r.out;
+        EXPECT_EQ(Pack({"test", "-q", p.Path("s.exe")}).status, 0);
+        ASSERT_EQ(Pack({"extract", "-q", "--full-path", p.Path("s.exe"), "-d", p.Path("x")}).status, 0);
+        EXPECT_EQ(ReadFileBytes(p.dir / "x\\sub\\b.bin"), Filler(40000, 5, false));
+        fs::remove_all(Utf8ToPath(p.Path("x")));
+    }
+}

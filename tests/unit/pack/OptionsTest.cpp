@@ -40,6 +40,13 @@ TEST(PackUsage, RefusalsWithTheirExitStatus) {
         {{"list"}, 2, "one FILE"},
         {{"extract", out}, 2, "-d DIR"},
         {{"extract", out, "-d", p.Path("x"), "--mode", "sometimes"}, 2, "--mode"},
+        {{"create", "-t", "T", "-o", out, "--solid", "--volume-size", "64k", p.src}, 2, "--volume-size"},
+        {{"create", "-t", "T", "-o", out, "--dictionary", "1M", p.src}, 2, "--solid"},
+        {{"create", "-t", "T", "-o", out, "--solid", "--dictionary", "1k", p.src}, 2, "--dictionary must be"},
+        {{"build", "-t", "T", "-o", exe, "--stub", stub, "--compression", "lz4", p.src}, 2, "--compression"},
+        {{"build", "-t", "T", "-o", exe, "--stub", stub, "--compression", "zlib", "--dictionary", "1M", p.src},
+         2,
+         "--compression lzma2"},
     };
     for (const auto& k : cases) {
         std::string shown;
