@@ -16,6 +16,7 @@ struct TPeHeader {
     int64_t Optional = 0;
     uint32_t OptionalSize = 0;
     int64_t CountAt = 0;
+    uint32_t Sections = 0;  // the number of sections, whose table follows the optional header
 };
 
 // Reads the DOS and PE headers of the size bytes of stream; false when it

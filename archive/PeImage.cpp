@@ -34,6 +34,7 @@ bool ReadPeHeader(TStream& stream, int64_t size, TPeHeader& h) {
     uint8_t head[26];
     if (!ReadAt(stream, size, pe, head, sizeof head) || Get32(head) != 0x00004550) return false;
     h.Machine = Get16(head + 4);
+    h.Sections = Get16(head + 6);
     h.Optional = pe + 24;
     h.OptionalSize = Get16(head + 20);
     const uint32_t magic = Get16(head + 24);
@@ -56,6 +57,20 @@ int64_t TrailerEnd(TStream& stream, int64_t size) {
     // A table counts when it ends the file and lies past the headers.
     if (tableSize == 0 || table + tableSize != size || table < h.Optional + entryAt + 8) return size;
     return table;
+}
+
+int64_t ImageEnd(TStream& stream, int64_t size) {
+    TPeHeader h;
+    if (!ReadPeHeader(stream, size, h)) return 0;
+    int64_t end = 0;
+    for (uint32_t i = 0; i < h.Sections; ++i) {
+        // A section's header: its raw size at 16, its file offset at 20.
+        uint8_t section[24];
+        if (!ReadAt(stream, size, h.Optional + h.OptionalSize + 40 * int64_t{i}, section, sizeof section)) return 0;
+        const int64_t raw = Get32(section + 16), at = Get32(section + 20);
+        if (raw && at + raw > end) end = at + raw;
+    }
+    return end;
 }
 
 }  // namespace ostrel::format

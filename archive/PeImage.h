@@ -20,6 +20,11 @@ namespace ostrel::format {
 // stream's position is left anywhere.
 int64_t TrailerEnd(TStream& stream, int64_t size);
 
+// Where the program's own image ends in the file: past its last section's
+// data (0 when the stream holds no Windows program). A setup file's payload
+// begins there unless the stub itself was signed.
+int64_t ImageEnd(TStream& stream, int64_t size);
+
 // The machine a Windows program is made for, from its PE header: "x86",
 // "x64", or empty when the stream holds no program for either. The stream's
 // position is left anywhere.

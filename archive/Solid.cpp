@@ -7,6 +7,7 @@
 #include "archive/Crc32.h"
 #include "archive/Errors.h"
 #include "archive/Fields.h"
+#include "archive/PeImage.h"
 
 namespace ostrel::format {
 
@@ -85,8 +86,7 @@ TSolidHeader ReadSolidHeader(TStream& file, int64_t offset, int64_t end) {
     h.PackedSize = GetU64(p + 24);
     h.PackedCrc = GetU32(p + 32);
     if (h.Version != kSolidVersion)
-        throw EArchiveDamaged("the payload is of version " + std::to_string(h.Version) +
-                              ", which this program does not read; a newer one does");
+        RaiseDamaged("the payload is of a newer version than this program reads: a newer setup program reads it");
     if (metadataSize > kMaxSolidMetadata || metadataSize > end - offset - kSolidHeaderSize)
         RaiseDamaged("damaged setup file: its payload's header is cut short");
     h.Metadata.resize(metadataSize);
@@ -94,8 +94,7 @@ TSolidHeader ReadSolidHeader(TStream& file, int64_t offset, int64_t end) {
     const uint32_t crc = Crc32(Crc32(0, p, 36), h.Metadata.data(), h.Metadata.size());
     if (crc != GetU32(p + 36)) RaiseDamaged("damaged setup file: its payload's header fails its check");
     if ((h.Flags & ~kSolidKnownFlags) != 0)
-        throw EArchiveDamaged("the payload uses features (flags " + std::to_string(h.Flags) +
-                              ") that this program does not know; a newer one does");
+        RaiseDamaged("the payload uses features that this program does not know: a newer setup program reads it");
     if (p[11] != 0 || h.DictionaryProperty > 40 || h.Size > kMaxSolidSize || h.Size < 16)
         RaiseDamaged("damaged setup file: its payload's header holds impossible values");
     h.StreamOffset = offset + kSolidHeaderSize + metadataSize;
@@ -104,25 +103,23 @@ TSolidHeader ReadSolidHeader(TStream& file, int64_t offset, int64_t end) {
     return h;
 }
 
-void CheckSolidCrc(TStream& file, const TSolidHeader& header,
-                   const std::function<void(uint64_t, uint64_t)>& onProgress) {
+void CheckSolidCrc(TStream& file, const TSolidHeader& header) {
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[kInputSize]);
+    const TCrc32 table;
     file.SetPosition(header.StreamOffset);
     uint32_t crc = 0;
     for (uint64_t done = 0; done < header.PackedSize;) {
         const int32_t n = static_cast<int32_t>(
             header.PackedSize - done < static_cast<uint64_t>(kInputSize) ? header.PackedSize - done : kInputSize);
         ReadExactly(file, buffer.get(), n);
-        crc = Crc32(crc, buffer.get(), static_cast<size_t>(n));
+        crc = table.Update(crc, buffer.get(), static_cast<size_t>(n));
         done += static_cast<uint64_t>(n);
-        if (onProgress) onProgress(done, header.PackedSize);
     }
     if (crc != header.PackedCrc) RaiseDamaged("damaged setup file: its data fails its check (CRC-32)");
 }
 
-ESolidNoMemory::ESolidNoMemory(uint64_t bytes)
-    : Exception("not enough memory to unpack: " + std::to_string((bytes + (1 << 20) - 1) >> 20) +
-                " MB are needed") {}
+ESolidNoMemory::ESolidNoMemory()
+    : Exception("there is not enough memory to unpack this setup file; close other programs and try again") {}
 
 // The decoder's state: the dictionary, which is also where decoded bytes wait
 // to be read, and the stream's bytes in hand.
@@ -137,7 +134,7 @@ public:
         FInput = static_cast<uint8_t*>(std::malloc(kInputSize));
         if (!FDic || !FInput || Lzma2Dec_AllocateProbs(&FDec, header.DictionaryProperty, &kAlloc) != SZ_OK) {
             Release();
-            throw ESolidNoMemory(FDicSize + kInputSize + 32 * 1024);
+            throw ESolidNoMemory();
         }
         // Distances beyond what was decoded are refused by the decoder; no
         // stream it accepts reaches further back than the buffer holds.
@@ -295,7 +292,14 @@ TOpenedArchive OpenArchiveAt(TStream& file, int64_t offset, int64_t end, bool ch
     TOpenedArchive opened;
     opened.Stream = &file;
     opened.Offset = offset;
-    if (!IsSolidAt(file, offset)) return opened;
+    if (!IsSolidAt(file, offset)) {
+        // A solid payload right after the program's image that the trailer
+        // does not point at: the file's end, with the trailer, is missing.
+        const int64_t image = ImageEnd(file, file.Size());
+        if (image > 0 && image != offset && IsSolidAt(file, image))
+            RaiseDamaged("damaged setup file: it is shorter than its payload (a download cut short?)");
+        return opened;
+    }
     opened.IsSolid = true;
     opened.Header = ReadSolidHeader(file, offset, end);
     if (checkCrc) CheckSolidCrc(file, opened.Header);

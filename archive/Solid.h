@@ -20,7 +20,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -74,15 +73,13 @@ bool IsSolidAt(TStream& file, int64_t offset);
 TSolidHeader ReadSolidHeader(TStream& file, int64_t offset, int64_t end);
 
 // Compares the CRC-32 of the whole LZMA2 stream with the header's:
-// EArchiveDamaged when they differ. onProgress (may be empty) hears the bytes
-// checked so far.
-void CheckSolidCrc(TStream& file, const TSolidHeader& header,
-                   const std::function<void(uint64_t done, uint64_t total)>& onProgress = {});
+// EArchiveDamaged when they differ.
+void CheckSolidCrc(TStream& file, const TSolidHeader& header);
 
 // The decoder could not have the memory its dictionary needs.
 class ESolidNoMemory : public Exception {
 public:
-    explicit ESolidNoMemory(uint64_t bytes);
+    ESolidNoMemory();
 };
 
 // The archive inside a container, decoded as it is read: position 0 is the

@@ -87,6 +87,7 @@ struct TOutput {
     const TByteSink* Consume;
     uint64_t Written = 0;
     uint32_t Crc = 0;
+    TCrc32 Table;
     std::exception_ptr Failure;
 };
 struct TProgress {
@@ -111,7 +112,7 @@ size_t WriteOutput(ISeqOutStreamPtr p, const void* data, size_t size) {
         out->Failure = std::current_exception();
         return 0;
     }
-    out->Crc = Crc32(out->Crc, data, size);
+    out->Crc = out->Table.Update(out->Crc, data, size);
     out->Written += size;
     return size;
 }
@@ -177,7 +178,7 @@ TLzma2Encoding EncodeLzma2(uint64_t size, uint32_t dictionary, const std::functi
     });
 
     TInput in{{ReadInput}, &pipe, 0};
-    TOutput out{{WriteOutput}, &consume, 0, 0, nullptr};
+    TOutput out{{WriteOutput}, &consume, 0, 0, {}, nullptr};
     TProgress report{{ReportProgress}, &progress, false, nullptr};
     const SRes status = Lzma2Enc_Encode2(encoder, &out.Vt, nullptr, nullptr, &in.Vt, nullptr, 0, &report.Vt);
     pipe.Abort();  // a producer still writing ends

@@ -119,9 +119,9 @@ protected:
             RegCloseKey(h);
         }
     }
-    std::string Pack(const std::string& stub = StubPath()) {
+    std::string Pack(const std::string& stub = StubPath(), const std::string& options = std::string()) {
         std::string setup = dir / "setup.exe";
-        EXPECT_TRUE(PackSetupFile(title, setup, dir / "payload", stub));
+        EXPECT_TRUE(PackSetupFile(title, setup, dir / "payload", stub, options));
         return setup;
     }
     // Walks from page "0" to "3".

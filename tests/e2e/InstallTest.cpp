@@ -7,9 +7,11 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
+#include "archive/Format.h"
 #include "platform/SysUtils.h"
 #include "tests/e2e/Driver.h"
 #include "tests/e2e/InstallFixture.h"
@@ -32,6 +34,64 @@ TEST_F(InstallTest, FinishRestoresLinksLaunchesRegistersAndEnds) {
     WalkAndFinish(w);
     EXPECT_EQ(run.Exit(60000), 0);
     ExpectDefaultInstall();
+}
+
+// The older payload, independent zlib blocks (--compression zlib, the format
+// of every earlier setup file), installs as the solid one does.
+TEST_F(InstallTest, TheOlderZlibPayloadInstallsTheSame) {
+    TSetupRun run(Pack(StubPath(), "--compression zlib"), dir.Path());
+    ASSERT_TRUE(run.Started());
+    TWizard w;
+    ASSERT_TRUE(w.Find(run.Driver()));
+    WalkAndFinish(w);
+    EXPECT_EQ(run.Exit(60000), 0);
+    ExpectDefaultInstall();
+}
+
+// A solid setup file damaged anywhere installs nothing: its check runs
+// before anything is written. With /S the status is 2; with the wizard a
+// box says what is wrong and no window opens.
+TEST_F(InstallTest, ADamagedSolidSetupFileInstallsNothing) {
+    const test::Bytes good = test::ReadFileBytes(Pack());
+    const size_t offset = static_cast<uint32_t>(format::GetInt32(&good[good.size() - 4]));
+    ASSERT_EQ(good[offset], 0xC7);
+    const size_t stream = offset + 40;
+    const size_t packed = static_cast<size_t>(format::GetInt32(&good[offset + 24]));
+    const struct {
+        const char* what;
+        std::function<void(test::Bytes&)> damage;
+        const char* says;
+    } cases[] = {
+        {"a flipped byte amid the compressed data", [&](test::Bytes& b) { b[stream + packed / 2] ^= 0x20; },
+         "damaged setup file: its data fails its check"},
+        {"the last compressed byte", [&](test::Bytes& b) { b[stream + packed - 1] ^= 1; },
+         "damaged setup file: its data fails its check"},
+        {"the header's size", [&](test::Bytes& b) { b[offset + 16] ^= 1; },
+         "damaged setup file: its payload's header fails its check"},
+        {"a download cut short", [&](test::Bytes& b) { b.resize(b.size() - b.size() / 3); },
+         "damaged setup file: it is shorter than its payload"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Bytes bad = good;
+        c.damage(bad);
+        const std::string setup = dir / "damaged.exe";
+        test::WriteFileBytes(setup, bad);
+        {
+            TSetupRun run(setup, dir.Path(), "/S");
+            ASSERT_TRUE(run.Started());
+            EXPECT_EQ(run.Exit(30000), 2);
+        }
+        EXPECT_FALSE(DirectoryExists(program));
+        TSetupRun run(setup, dir.Path());
+        ASSERT_TRUE(run.Started());
+        TDriver d = run.Driver();
+        std::string text;
+        ASSERT_TRUE(d.AnswerMessageBox(kAppTitle, "OK", &text));
+        EXPECT_EQ(text.rfind(c.says, 0), 0u) << text;
+        EXPECT_EQ(run.Exit(15000), 2);
+        EXPECT_FALSE(DirectoryExists(program));
+    }
 }
 
 // The same walk through a setup file signed with osslsigncode: the setup

@@ -177,7 +177,7 @@ TEST(SolidDamage, EveryDamageIsRefusedBeforeOrWhileDecoding) {
         {"one byte less than the stream holds", [](format::TSolidHeader& h) { h.Size -= 1; }, nullptr,
          "goes on past the size"},
         {"a byte after the end mark", nullptr, [](Bytes& s) { s.push_back(0); }, "bytes follow"},
-        {"a newer version", [](format::TSolidHeader& h) { h.Version = 2; }, nullptr, "version 2"},
+        {"a newer version", [](format::TSolidHeader& h) { h.Version = 2; }, nullptr, "newer version"},
         {"a flag this reader does not know", [](format::TSolidHeader& h) { h.Flags = 0x80; }, nullptr, "features"},
         {"an impossible dictionary", [](format::TSolidHeader& h) { h.DictionaryProperty = 41; }, nullptr,
          "impossible"},
