@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh --corpus                 remake the committed seed corpus
 #
 # Targets: fuzz_contents (the title and file list), fuzz_restore (restoring
-# under every mode), fuzz_test (ostrel-pack test); all three by default.
+# under every mode), fuzz_test (ostrel-pack test), fuzz_solid (a solid
+# payload's container and decoder); all four by default.
 # Each run starts from build/fuzz/corpus/TARGET, seeded from the committed
 # tests/fuzz/corpus/TARGET, and keeps what it finds there; a crash, leak or
 # timeout leaves its input in build/fuzz/artifacts/. FUZZ_JOBS (1) runs that
@@ -19,7 +20,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 bin=build/fuzz/tests/fuzz
 seeds=tests/fuzz/corpus
-all_targets=(fuzz_contents fuzz_restore fuzz_test)
+all_targets=(fuzz_contents fuzz_restore fuzz_test fuzz_solid)
 
 # The seed corpus: a few tiny archives and a setup file, made by the packer.
 make_corpus() {
@@ -83,14 +84,21 @@ PY
   # A setup file around a stand-in stub: "MZ" and a few bytes.
   printf 'MZ\x90\x00stand-in setup stub\x00' >"$work/stub.exe"
   # No uninstaller: a seed stays small and the same on every machine.
-  "$pack" build -q -j 1 -t Setup --stub "$work/stub.exe" --no-uninstaller -o "$a/setup.exe" "$work/several" "$work/setup-program"
+  "$pack" build -q -j 1 -t Setup --stub "$work/stub.exe" --no-uninstaller --compression zlib -o "$a/setup.exe" \
+    "$work/several" "$work/setup-program"
+  # The same as a solid payload, and solid archives (fuzz_solid and fuzz_test).
+  "$pack" build -q -j 1 -t Setup --stub "$work/stub.exe" --no-uninstaller -o "$a/setup-solid.exe" \
+    "$work/several" "$work/setup-program"
+  "$pack" create -q -j 1 --solid -t Several -o "$a/several-solid.arc" "$work/several"
+  "$pack" create -q -j 1 --solid -t Blocks -o "$a/blocks-solid.arc" "$work/blocks"
 
   rm -rf "$seeds"
-  mkdir -p "$seeds/fuzz_contents" "$seeds/fuzz_restore" "$seeds/fuzz_test"
+  mkdir -p "$seeds/fuzz_contents" "$seeds/fuzz_restore" "$seeds/fuzz_test" "$seeds/fuzz_solid"
   for f in one several empty blocks volume; do
     for t in fuzz_contents fuzz_restore fuzz_test; do cp "$a/$f.arc" "$seeds/$t/$f.arc"; done
   done
-  cp "$a/setup.exe" "$a/split.arc" "$seeds/fuzz_test/"
+  cp "$a/setup.exe" "$a/setup-solid.exe" "$a/split.arc" "$a/several-solid.arc" "$seeds/fuzz_test/"
+  cp "$a/several-solid.arc" "$a/blocks-solid.arc" "$seeds/fuzz_solid/"
   du -sb "$seeds"/*
 }
 
