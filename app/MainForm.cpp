@@ -8,6 +8,7 @@
 #include "platform/SysUtils.h"
 #include "platform/win/Dialogs.h"
 #include "platform/win/SystemDlls.h"
+#include "runtime/Watchdog.h"
 
 namespace ostrel {
 
@@ -166,6 +167,7 @@ void TForm1::FormCreate(TObject*) {
         Label1->SetCaption(title);
     } catch (...) {
         if (!Unattended) Application.MessageBox("this is not a valid Selfextracting archive", Application.Title, MB_OK);
+        watchdog::Leaving(Unattended ? 2 : 0);
         sys::CoUninitialize();
         ExitProcess(Unattended ? 2 : 0);
     }
@@ -240,15 +242,19 @@ void TForm1::RunInstallation() {
 
 int TForm1::RunUnattended(const std::string& folder) {
     const std::string target = folder.empty() ? kInstallRoot + Label1->Caption() : folder;
+    watchdog::Step("making the folder", target.c_str());
     if (!ForceDirectories(target)) return 1;
     Label6->SetCaption(target);
     CheckBox1->SetChecked(true);
     CheckBox2->SetChecked(true);
     CheckBox3->SetChecked(false);
     ArchiveStream->Seek(ArchiveOffset, TSeekOrigin::soBeginning);
+    watchdog::Step("restoring files");
     const bool restored = BackupFile1.RestoreFromStream(ArchiveStream.get(), target);
     try {
+        watchdog::Step("creating the shortcuts");
         CreateIcons();
+        watchdog::Step("writing the uninstall entry");
         WriteRegistry();
     } catch (...) {
         return 1;
@@ -306,6 +312,7 @@ void TForm1::WriteRegistry() {
 }
 
 void TForm1::BackupFile1Progress(TObject*, std::string filename, TPercentage percent, bool&) {
+    if (Unattended) watchdog::Step("restoring files", filename.c_str());
     bool running = percent < 100;
     ProgressBar1->SetVisible(running);
     if (running) ProgressBar1->SetPosition(percent);
