@@ -9,6 +9,7 @@
 #include "desktop/CommandLine.h"
 #include "platform/win/SystemDlls.h"
 #include "runtime/Hardening.h"
+#include "runtime/Watchdog.h"
 
 using namespace ostrel;
 
@@ -48,20 +49,29 @@ int CheckArguments(const TCommandLine& args) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     HardenDllSearch();
     const TCommandLine args = ParseCommandLine(ArgumentsOf(GetCommandLineA()));
-    if (int status = CheckArguments(args); status >= 0) return status;
+    // Nobody watches an unattended run: stuck, it ends by itself; and
+    // every run ends soon once its work is done.
+    watchdog::Start("setup", args.Silent);
+    if (int status = CheckArguments(args); status >= 0) {
+        watchdog::Leaving(status);
+        return status;
+    }
     sys::CoInitialize(nullptr);
     Application.Initialize();
     Application.Title = "Ostrel Computers Ltd Setup System";
     if (args.Silent) {
         Unattended = true;
+        watchdog::Step("reading the archive");
         Form1 = Application.CreateForm<TForm1>();
         const int status = Form1->RunUnattended(args.Folder);
+        watchdog::Leaving(status);
         sys::CoUninitialize();
         return status;
     }
     Form1 = Application.CreateForm<TForm1>();
     AboutForm = Application.CreateForm<TAboutForm>();
     Application.Run();
+    watchdog::Leaving(0);
     sys::CoUninitialize();
     return 0;
 }

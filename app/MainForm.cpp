@@ -11,6 +11,7 @@
 #include "platform/SysUtils.h"
 #include "platform/win/Dialogs.h"
 #include "platform/win/SystemDlls.h"
+#include "runtime/Watchdog.h"
 
 namespace ostrel {
 
@@ -170,6 +171,7 @@ void TForm1::FormCreate(TObject*) {
         Label1->SetCaption(title);
     } catch (...) {
         if (!Unattended) Application.MessageBox("this is not a valid Selfextracting archive", Application.Title, MB_OK);
+        watchdog::Leaving(Unattended ? 2 : 0);
         sys::CoUninitialize();
         ExitProcess(Unattended ? 2 : 0);
     }
@@ -264,15 +266,19 @@ void TForm1::RunInstallation() {
 
 int TForm1::RunUnattended(const std::string& folder) {
     const std::string target = folder.empty() ? kInstallRoot + Label1->Caption() : folder;
+    watchdog::Step("making the folder", target.c_str());
     if (!ForceDirectories(target)) return 1;
     Label6->SetCaption(target);
     CheckBox1->SetChecked(true);
     CheckBox2->SetChecked(true);
     CheckBox3->SetChecked(false);
     Archive.Stream->Seek(Archive.Offset, TSeekOrigin::soBeginning);
+    watchdog::Step("restoring files");
     const bool restored = BackupFile1.RestoreFromStream(Archive.Stream, target);
     try {
+        watchdog::Step("creating the shortcuts");
         CreateIcons();
+        watchdog::Step("writing the uninstall entry");
         WriteRegistry();
     } catch (...) {
         return 1;
@@ -330,6 +336,7 @@ void TForm1::WriteRegistry() {
 }
 
 void TForm1::BackupFile1Progress(TObject*, std::string filename, TPercentage percent, bool&) {
+    if (Unattended) watchdog::Step("restoring files", filename.c_str());
     bool running = percent < 100;
     ProgressBar1->SetVisible(running);
     if (running) ProgressBar1->SetPosition(percent);

@@ -34,7 +34,8 @@ extern "C" unsigned long crc32(unsigned long crc, const unsigned char*, unsigned
 // The exception runtime keeps its per-thread state (the caught exceptions and
 // the count of uncaught ones) in emulated thread-local storage, which brings
 // in a TLS emulation and its thread keys. The programs built with this file
-// run their C++ code on one thread, so one static record serves.
+// run their C++ code on one thread (the watchdog's thread makes only Win32
+// calls), so one static record serves.
 namespace {
 struct ExceptionGlobals {
     void* caughtExceptions;

@@ -11,6 +11,9 @@
 // inherits from the first process, that process and its program file. It
 // takes its work from them alone: it acts only when the process handle is
 // its own parent's, and can delete only the file the parent opened for it.
+// An unattended run (/S, and the copy) ends by itself when it is stuck
+// (runtime/Watchdog.h): exit status 1, and what it was doing on the
+// standard error; any run ends within seconds once its work is done.
 #include <windows.h>
 
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include "platform/SysUtils.h"
 #include "platform/win/SystemDlls.h"
 #include "runtime/Hardening.h"
+#include "runtime/Watchdog.h"
 #include "uninstall/Uninstall.h"
 
 using namespace ostrel;
@@ -80,8 +84,10 @@ int FinishAsCopy(const std::string& handover) {
     if (!first || !program || *end != '\0' || parent == 0 || GetProcessId(first) != parent ||
         GetFileType(program) != FILE_TYPE_DISK)
         return kUsage;
+    watchdog::Step("waiting for the uninstaller to end");
     WaitForSingleObject(first, 30000);
     CloseHandle(first);
+    watchdog::Step("removing the uninstaller and its folders");
     const int status = RemoveProgramAndFolders(program) ? kDone : kStayed;
     RemoveAtRestart(ProgramFile());
     return status;
@@ -146,6 +152,7 @@ int Run() {
 
     const std::string self = ProgramFile();
     TInstalled installed;
+    watchdog::Step("reading the list of installed files", self.c_str());
     if (self.empty() || !ReadInstalled(self, installed)) {
         if (!args.Silent)
             Box("This uninstaller holds no list of installed files, so it removes nothing.", kCaption,
@@ -158,6 +165,7 @@ int Run() {
         return kDone;
 
     const std::string folder = ExtractFilePath(self);
+    watchdog::Step("removing the files, the shortcuts and the entry", folder.c_str());
     std::vector<std::string> stayed = RemoveInstalled(installed, folder, ExtractFileName(self));
     if (!args.Silent) {
         if (stayed.empty()) {
@@ -168,6 +176,7 @@ int Run() {
             Box(text, caption, MB_OK | MB_ICONWARNING);
         }
     }
+    watchdog::Step("starting the copy in the temporary folder");
     if (!HandOver(self)) {
         RemoveAtRestart(self);
         RemoveAtRestart(folder.substr(0, folder.size() - 1));
@@ -175,12 +184,21 @@ int Run() {
     return stayed.empty() ? kDone : kStayed;
 }
 
+// Whether this run is unattended: /S, or the copy, which nobody answers
+// either. Stuck, such a run ends by itself (runtime/Watchdog.h).
+bool Unattended() {
+    const TCommandLine args = ParseCommandLine(ArgumentsOf(GetCommandLineA()));
+    return args.Silent || !args.Handover.empty();
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     HardenDllSearch();
+    watchdog::Start("unist", Unattended());
     sys::CoInitialize(nullptr);
     int status = Run();
+    watchdog::Leaving(status);
     sys::CoUninitialize();
     return status;
 }

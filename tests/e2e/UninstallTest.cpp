@@ -342,6 +342,56 @@ TEST_F(UninstallTest, SilentRunsSayWhatFailedInTheirStatus) {
     ExpectNoShortcutsAndNoEntry();
 }
 
+// A stuck unattended run ends by itself: with its main thread held still
+// (as by a call that never returns), setup /S is ended by its watchdog after
+// the bound (2 s here) with status 1, and says on the standard error what it
+// was doing. What it had restored is whole: the engine writes each file
+// beside its place and moves it there when it is complete.
+TEST_F(UninstallTest, AStuckSilentRunIsEndedByItsWatchdog) {
+    const std::string setup = Pack();
+    SetEnvironmentVariableA("OSTREL_UNATTENDED_BOUND", "2");
+    struct TUnset {
+        ~TUnset() { SetEnvironmentVariableA("OSTREL_UNATTENDED_BOUND", nullptr); }
+    } unset;
+    const std::string errors = dir / "errors.txt";
+    // The run is held as soon as its folder is there (the watchdog is
+    // running by then); a run that got through its restore before that is
+    // tried again.
+    bool held = false;
+    long status = -1;
+    for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+        Clean();
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE err = CreateFileA(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(err, INVALID_HANDLE_VALUE);
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdError = err;
+        PROCESS_INFORMATION pi{};
+        std::string line = "\"" + setup + "\" /S";
+        ASSERT_TRUE(
+            CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.Path().c_str(), &si, &pi));
+        CloseHandle(err);
+        for (int waited = 0; waited < 30000 && !DirectoryExists(program) && WaitForExit(pi, 0) < 0; ++waited) Sleep(1);
+        SuspendThread(pi.hThread);
+        status = WaitForExit(pi, 30000);
+        if (status < 0) TerminateProcess(pi.hProcess, 99);
+        held = status != 0;
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    ASSERT_TRUE(held) << "every run got through before it could be held";
+    EXPECT_EQ(status, 1);
+    test::Bytes b = test::ReadFileBytes(errors);
+    const std::string said(b.begin(), b.end());
+    EXPECT_EQ(said.rfind("setup: no progress for 2 s while ", 0), 0u) << said;
+    EXPECT_NE(said.find("; stopped, exit status 1\r\n"), std::string::npos) << said;
+    for (const std::string& name : PayloadFiles())
+        if (FileExists(program + "\\" + name))
+            EXPECT_EQ(test::ReadFileBytes(program + "\\" + name), test::ReadFileBytes(dir / ("payload\\" + name)));
+}
+
 // The switch that starts the uninstaller's copy does nothing when typed: the
 // copy acts only on the handles its own parent gave it, so another
 // product's uninstaller named on the line stays, and so does this install.

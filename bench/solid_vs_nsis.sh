@@ -1,0 +1,396 @@
+#!/usr/bin/env bash
+# Compares Ostrel setup files with NSIS installers of the same payload: the
+# setup file's size, the time to build it and the time of an unattended
+# install under 64-bit Wine, each with its ratio to NSIS `SetCompressor
+# /SOLID lzma`. 7-Zip (solid, -mx9) and xz (-9e of a tar) sizes are printed
+# as references, with the x64 setup stub's size added for a "stub included"
+# comparison.
+#
+# Two payloads, assembled from what the machine has: a large one (real PE
+# files shipped by Wine, debug sections stripped as a released program's are,
+# plus licence texts, message catalogues and package docs) up to a size cap,
+# and a small one of the same kinds. Both are flat folders with APP.exe and
+# APP.hlp for the title APP.
+#
+#   bench/solid_vs_nsis.sh
+#
+# Environment:
+#   OSTREL_PACK            the packer (default: build/native/pack/ostrel-pack
+#                          of this tree); the x64 stub is taken from beside it
+#   BENCH_CAP_MB           size cap of the large payload, MB (default 85)
+#   BENCH_SMALL_CAP_MB     size cap of the small payload, MB (default 2)
+#   BENCH_TEXT_PERCENT     share of texts in a payload, % (default 20)
+#   BENCH_INSTALL_RUNS     installs timed per setup file; the median is shown (default 3)
+#   BENCH_WINE_TIMEOUT     seconds before one Wine run is abandoned (default 300)
+#   BENCH_PAYLOADS         which payloads to run: "large small" (default)
+#
+# Installs missing tools with apt-get (nsis, 7zip, xz-utils, xvfb, wine64,
+# the MinGW binutils for strip). Never installs wine32 or the i386
+# architecture. Timings are wall clock on a possibly shared machine: compare
+# the ratios of one run, not absolute seconds across runs.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/.." && pwd)"
+pack="${OSTREL_PACK:-$here/../build/native/pack/ostrel-pack}"
+stub="$(dirname "$pack")/ostrel-stub-x64.exe"
+cap_mb="${BENCH_CAP_MB:-85}"
+small_cap_mb="${BENCH_SMALL_CAP_MB:-2}"
+text_percent="${BENCH_TEXT_PERCENT:-20}"
+runs="${BENCH_INSTALL_RUNS:-3}"
+wine_timeout="${BENCH_WINE_TIMEOUT:-300}"
+payloads="${BENCH_PAYLOADS:-large small}"
+title=APP
+
+# The setups compared, in table order: key, label. The ratios are to nsis-solid.
+variants=(
+  "ostrel-lzma2|ostrel lzma2 (solid, default)"
+  "ostrel-zlib|ostrel --compression zlib"
+  "nsis-zlib|NSIS zlib"
+  "nsis-solid|NSIS /SOLID lzma"
+  "nsis-solid64|NSIS /SOLID lzma, dict 64 MB"
+)
+base=nsis-solid
+
+# --- Internal: the Wine phase ------------------------------------------------
+# Runs inside a private X display (the outer script starts it with xvfb-run,
+# as scripts/wine-display-run.sh does). It is not that script called once per
+# install because each call would start Xvfb and the Wine server anew inside
+# the timed span; here one server stays up for all the timed installs.
+#   solid_vs_nsis.sh --wine-phase WORK
+wine_phase() {
+  local work="$1"
+  export OSTREL_WINE_RUNTIME=wine
+  export OSTREL_WINEPREFIX="$work/prefix" OSTREL_WINEHOME="$work/home"
+  # shellcheck source=../scripts/wine-env.sh
+  . "$root/scripts/wine-env.sh"
+  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  ostrel_wine_prefix
+  wineserver -p # persistent until killed: no server start-up in the timings
+  wine cmd /c exit >/dev/null 2>&1 || true # warm up the loader once
+
+  local payload key setup dir unix_dir i t0 t1 rc times reason
+  for payload in $payloads; do
+    for v in "${variants[@]}"; do
+      key="${v%%|*}"
+      setup="$work/out/$payload/$key.exe"
+      result="$work/results/$payload.$key.install"
+      if [ ! -f "$setup" ]; then
+        echo "FAIL: not built" >"$result"
+        continue
+      fi
+      dir="C:\\bench\\$key"
+      unix_dir="$WINEPREFIX/drive_c/bench/$key"
+      times=() reason=""
+      for ((i = 1; i <= runs; i++)); do
+        rm -rf "$unix_dir"
+        rc=0
+        t0=$(date +%s.%N)
+        timeout -k 5 "$wine_timeout" wine "$setup" /S "/D=$dir" >/dev/null 2>&1 || rc=$?
+        t1=$(date +%s.%N)
+        if [ "$rc" -ne 0 ]; then
+          reason="exit status $rc$([ "$rc" -eq 124 ] && echo " (timeout)")"
+          break
+        fi
+        if ! reason=$(verify_install "$work/payload/$payload" "$unix_dir"); then
+          break
+        fi
+        reason=""
+        times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }')")
+      done
+      if [ -n "$reason" ]; then
+        echo "FAIL: run $i: $reason" >"$result"
+      else
+        printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }' >"$result"
+      fi
+      echo "  install $payload $key: $(cat "$result")" >&2
+      rm -rf "$unix_dir"
+    done
+  done
+}
+
+# Checks that every payload file landed, byte for byte, in the install folder
+# (which may hold more: the uninstaller). Prints the reason when not.
+verify_install() {
+  local src="$1" dest="$2" missing
+  if [ ! -d "$dest" ]; then
+    echo "no install folder"
+    return 1
+  fi
+  missing=$(diff -rq "$src" "$dest" 2>&1 | grep -v "^Only in $dest" | head -3 || true)
+  if [ -n "$missing" ]; then
+    echo "files differ: $(echo "$missing" | tr '\n' ';')"
+    return 1
+  fi
+  echo "$(find "$dest" -type f | wc -l) files"
+}
+
+if [ "${1:-}" = "--wine-phase" ]; then
+  wine_phase "$2"
+  exit 0
+fi
+
+# --- Tools --------------------------------------------------------------------
+# command:package pairs; only missing ones are installed.
+need=()
+for pair in makensis:nsis xz:xz-utils xvfb-run:xvfb wine:wine wine64:wine64 \
+  x86_64-w64-mingw32-strip:binutils-mingw-w64-x86-64 i686-w64-mingw32-strip:binutils-mingw-w64-i686; do
+  command -v "${pair%%:*}" >/dev/null 2>&1 || [ -x "/usr/lib/wine/${pair%%:*}" ] || need+=("${pair#*:}")
+done
+command -v 7zz >/dev/null 2>&1 || command -v 7z >/dev/null 2>&1 || need+=(7zip)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing: ${need[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null 2>&1 ||
+    { apt-get update -qq >/dev/null && apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null; }
+fi
+sevenzip=$(command -v 7zz || command -v 7z)
+[ -x "$pack" ] || { echo "no packer at $pack (build it first, or set OSTREL_PACK)" >&2; exit 1; }
+[ -f "$stub" ] || { echo "no x64 stub beside the packer: $stub" >&2; exit 1; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/solid-vs-nsis.XXXXXX")"
+cleanup() {
+  # A Wine server left by an interrupted Wine phase goes with the prefix.
+  if [ -d "$work/prefix" ]; then WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1 || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+mkdir -p "$work/results" "$work/out" "$work/payload" "$work/stripped"
+started=$(date +%s)
+
+# --- Payloads -----------------------------------------------------------------
+# Candidates, each list sorted by path (C locale) so a machine gives the same
+# payload every time. PE files: Wine's 64-bit (and 32-bit, when present)
+# programs and DLLs. Texts: the licence texts, then message catalogues and
+# package docs taken alternately.
+winelib=/usr/lib/x86_64-linux-gnu/wine
+export LC_ALL=C
+{
+  ls -1 "$winelib"/x86_64-windows/*.dll "$winelib"/x86_64-windows/*.exe 2>/dev/null || true
+  ls -1 "$winelib"/i386-windows/*.dll "$winelib"/i386-windows/*.exe 2>/dev/null || true
+} | sort >"$work/pe.list"
+find /usr/share/common-licenses -type f | sort >"$work/licences.list"
+ls -1 /usr/share/locale/*/LC_MESSAGES/*.mo 2>/dev/null | sort >"$work/mo.list" || true
+find /usr/share/doc -type f ! -name '*.gz' ! -name '*.bz2' ! -name '*.xz' ! -name '*.zip' | sort |
+  while IFS= read -r f; do grep -Iq . "$f" 2>/dev/null && echo "$f"; done >"$work/docs.list" || true
+{
+  cat "$work/licences.list"
+  paste -d '\n' "$work/mo.list" "$work/docs.list" | grep -v '^$' || true
+} >"$work/text.list"
+[ -s "$work/pe.list" ] || { echo "no Wine PE files under $winelib" >&2; exit 1; }
+
+# The name a source file gets in the flat payload folder.
+flat_name() {
+  case "$1" in
+    /usr/share/locale/*) # /usr/share/locale/de/LC_MESSAGES/tar.mo -> tar-de.mo
+      local rest="${1#/usr/share/locale/}" base
+      base="$(basename "$1")"
+      echo "${base%.mo}-${rest%%/*}.mo" ;;
+    /usr/share/doc/*) local rest="${1#/usr/share/doc/}"; echo "${rest//\//-}" ;;
+    "$winelib"/i386-windows/*) echo "x86-$(basename "$1")" ;;
+    *) basename "$1" ;;
+  esac
+}
+
+# A PE file with its debug sections stripped, cached for both payloads.
+stripped_pe() {
+  local src="$1" out tool=x86_64-w64-mingw32-strip
+  out="$work/stripped/$(flat_name "$src")"
+  case "$src" in */i386-windows/*) tool=i686-w64-mingw32-strip ;; esac
+  if [ ! -f "$out" ]; then
+    "$tool" --strip-debug -o "$out" "$src" 2>/dev/null || cp "$src" "$out"
+  fi
+  echo "$out"
+}
+
+# fill DIR LIST BUDGET KIND: adds files of LIST to DIR while the folder's size
+# stays within BUDGET bytes (a file too big is skipped, the next one tried).
+# Names Windows would refuse or that repeat ignoring case are skipped.
+declare -A seen=()
+total=0
+fill() {
+  local dir="$1" list="$2" budget="$3" kind="$4" src name lower file size
+  while IFS= read -r src; do
+    [ $((budget - total)) -ge 512 ] || break
+    name="$(flat_name "$src")"
+    [[ "$name" =~ ^[A-Za-z0-9][A-Za-z0-9._+@-]{0,150}$ ]] || continue
+    [[ "$name" =~ \.$ ]] && continue
+    [[ "${name%%.*}" =~ ^([Cc][Oo][Nn]|[Pp][Rr][Nn]|[Aa][Uu][Xx]|[Nn][Uu][Ll]|[Cc][Oo][Mm][1-9]|[Ll][Pp][Tt][1-9])$ ]] && continue
+    lower="${name,,}"
+    [ -z "${seen[$lower]:-}" ] || continue
+    [ "$(stat -c %s "$src")" -le $((budget - total)) ] || [ "$kind" = pe ] || continue
+    file="$src"
+    [ "$kind" != pe ] || file="$(stripped_pe "$src")"
+    size=$(stat -c %s "$file")
+    [ "$size" -le $((budget - total)) ] || continue
+    cp "$file" "$dir/$name"
+    seen[$lower]=1
+    total=$((total + size))
+  done <"$list"
+}
+
+# make_payload NAME CAP_MB: the flat folder $work/payload/NAME.
+make_payload() {
+  local dir="$work/payload/$1" cap=$(($2 * 1000 * 1000)) app
+  mkdir -p "$dir"
+  seen=() total=0
+  # TITLE.exe: a real Wine program under the title's name; TITLE.hlp: a text.
+  app="$(grep -m1 '/notepad\.exe$' "$work/pe.list" || grep -m1 '\.exe$' "$work/pe.list")"
+  cp "$(stripped_pe "$app")" "$dir/$title.exe"
+  {
+    echo "$title help"
+    echo
+    echo "This file stands in for the help file of $title in a setup benchmark."
+    head -c 4000 "$(head -n1 "$work/licences.list")"
+  } >"$dir/$title.hlp"
+  seen[${title,,}.exe]=1 seen[${title,,}.hlp]=1 seen[unist.exe]=1 seen[uninst.exe]=1
+  total=$(du -cb "$dir"/* | tail -1 | cut -f1)
+  fill "$dir" "$work/pe.list" $((cap * (100 - text_percent) / 100)) pe
+  fill "$dir" "$work/text.list" "$cap" text
+  fill "$dir" "$work/pe.list" "$cap" pe # when texts ran out
+  local pe_bytes
+  pe_bytes=$(find "$dir" -type f \( -name '*.dll' -o -name '*.exe' \) -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+  printf '%s files, %s bytes (PE %s, text %s)\n' "$(find "$dir" -type f | wc -l)" "$total" "$pe_bytes" \
+    $((total - pe_bytes)) >"$work/results/$1.payload"
+}
+
+# --- Builds -------------------------------------------------------------------
+# An NSIS script for the payload: files into $INSTDIR, and what the Ostrel
+# setup also does (an uninstaller, Start-menu and desktop shortcuts and an
+# uninstall entry), so that both installs do comparable work.
+write_nsi() {
+  local nsi="$1" compressor="$2" payload_dir="$3" out="$4"
+  cat >"$nsi" <<EOF
+$compressor
+Target amd64-unicode
+Name "$title"
+OutFile "$out"
+InstallDir "\$PROGRAMFILES64\\$title"
+RequestExecutionLevel user
+
+Section
+  SetOutPath "\$INSTDIR"
+  File "$payload_dir/*"
+  WriteUninstaller "\$INSTDIR\\uninst.exe"
+  CreateDirectory "\$SMPROGRAMS\\$title"
+  CreateShortCut "\$SMPROGRAMS\\$title\\$title.lnk" "\$INSTDIR\\$title.exe"
+  CreateShortCut "\$SMPROGRAMS\\$title\\$title Help.lnk" "\$INSTDIR\\$title.hlp"
+  CreateShortCut "\$SMPROGRAMS\\$title\\Uninstall $title.lnk" "\$INSTDIR\\uninst.exe"
+  CreateShortCut "\$DESKTOP\\$title.lnk" "\$INSTDIR\\$title.exe"
+  WriteRegStr HKCU "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$title" "DisplayName" "$title"
+  WriteRegStr HKCU "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$title" "UninstallString" "\$INSTDIR\\uninst.exe"
+SectionEnd
+
+Section Uninstall
+  RMDir /r "\$SMPROGRAMS\\$title"
+  Delete "\$DESKTOP\\$title.lnk"
+  DeleteRegKey HKCU "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$title"
+  RMDir /r "\$INSTDIR"
+SectionEnd
+EOF
+}
+
+# timed PAYLOAD KEY COMMAND...: runs COMMAND, writes its wall time (or FAIL)
+# to the results.
+timed() {
+  local payload="$1" key="$2" t0 t1 rc=0
+  shift 2
+  t0=$(date +%s.%N)
+  timeout -k 10 3600 "$@" >"$work/out/$payload/$key.log" 2>&1 || rc=$?
+  t1=$(date +%s.%N)
+  if [ "$rc" -eq 0 ]; then
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f\n", b - a }' >"$work/results/$payload.$key.build"
+  else
+    echo "FAIL: exit status $rc: $(tail -n 2 "$work/out/$payload/$key.log" | tr '\n' ' ')" >"$work/results/$payload.$key.build"
+  fi
+  echo "  build $payload $key: $(cat "$work/results/$payload.$key.build")" >&2
+}
+
+build_all() {
+  local payload="$1" dir="$work/payload/$1" out="$work/out/$1"
+  mkdir -p "$out"
+  timed "$payload" ostrel-lzma2 "$pack" build -q -t "$title" --arch x64 -o "$out/ostrel-lzma2.exe" "$dir"
+  timed "$payload" ostrel-zlib "$pack" build -q -t "$title" --arch x64 --compression zlib -o "$out/ostrel-zlib.exe" "$dir"
+  write_nsi "$out/zlib.nsi" "SetCompressor zlib" "$dir" "$out/nsis-zlib.exe"
+  write_nsi "$out/solid.nsi" "SetCompressor /SOLID lzma" "$dir" "$out/nsis-solid.exe"
+  write_nsi "$out/solid64.nsi" "SetCompressor /SOLID lzma
+SetCompressorDictSize 64" "$dir" "$out/nsis-solid64.exe"
+  timed "$payload" nsis-zlib makensis -V2 "$out/zlib.nsi"
+  timed "$payload" nsis-solid makensis -V2 "$out/solid.nsi"
+  timed "$payload" nsis-solid64 makensis -V2 "$out/solid64.nsi"
+  # References: plain archives of the same files, no installer.
+  timed "$payload" 7z bash -c 'cd "$1" && "$2" a -bd -mx9 -ms=on "$3" -- *' _ "$dir" "$sevenzip" "$out/ref.7z"
+  timed "$payload" xz bash -c 'tar -C "$1" --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -cf - . |
+    xz -9e -T1 >"$2"' _ "$dir" "$out/ref.tar.xz"
+}
+
+for payload in $payloads; do
+  case "$payload" in
+    large) echo "assembling the large payload (cap $cap_mb MB)..." >&2; make_payload large "$cap_mb" ;;
+    small) echo "assembling the small payload (cap $small_cap_mb MB)..." >&2; make_payload small "$small_cap_mb" ;;
+    *) echo "unknown payload '$payload' (large, small)" >&2; exit 2 ;;
+  esac
+  echo "  $payload: $(cat "$work/results/$payload.payload")" >&2
+  build_all "$payload"
+done
+
+# --- Installs -----------------------------------------------------------------
+echo "installing under Wine (64-bit, private prefix and display, $runs run(s) each)..." >&2
+timeout -k 10 $((wine_timeout * 40 + 600)) \
+  xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" --wine-phase "$work" ||
+  echo "the Wine phase failed or timed out (status $?)" >&2
+
+# --- Report -------------------------------------------------------------------
+result() { cat "$work/results/$1" 2>/dev/null || echo "FAIL: no result"; }
+size_of() { if [ -f "$1" ]; then stat -c %s "$1"; else echo "-"; fi; }
+# ratio A B: A/B with 3 decimals, "-" when either is not a number.
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    if (a ~ /^[0-9.]+$/ && b ~ /^[0-9.]+$/ && b > 0) printf "%.3f", a / b; else printf "-" }'
+}
+stub_bytes=$(stat -c %s "$stub")
+
+echo
+echo "Ostrel Setup vs NSIS: $(basename "$pack") $("$pack" --version 2>/dev/null | head -n1), makensis $(makensis -VERSION)"
+echo "x64 stub: $stub_bytes bytes; installs: Wine $(wine --version 2>/dev/null), median of $runs; ratios to NSIS /SOLID lzma"
+failures=()
+for payload in $payloads; do
+  out="$work/out/$payload"
+  echo
+  echo "== $payload payload: $(cat "$work/results/$payload.payload")"
+  printf '%-32s %12s %7s %9s %7s %10s %7s\n' "setup file" "bytes" "ratio" "build s" "ratio" "install s" "ratio"
+  base_bytes=$(size_of "$out/$base.exe")
+  base_build=$(result "$payload.$base.build")
+  base_install=$(result "$payload.$base.install")
+  for v in "${variants[@]}"; do
+    key="${v%%|*}" label="${v#*|}"
+    bytes=$(size_of "$out/$key.exe")
+    build=$(result "$payload.$key.build")
+    install=$(result "$payload.$key.install")
+    for r in "$build" "$install"; do
+      case "$r" in FAIL*) failures+=("$payload $key: $r") ;; esac
+    done
+    case "$build" in FAIL*) build=FAIL ;; esac
+    case "$install" in FAIL*) install=FAIL ;; esac
+    printf '%-32s %12s %7s %9s %7s %10s %7s\n' "$label" "$bytes" "$(ratio "$bytes" "$base_bytes")" \
+      "$build" "$(ratio "$build" "$base_build")" "$install" "$(ratio "$install" "$base_install")"
+  done
+  printf '%-32s %12s %12s %7s %9s %7s\n' "reference (no installer)" "bytes" "+stub" "ratio" "build s" "ratio"
+  for ref in "7z|7z a -mx9 -ms=on|ref.7z" "xz|tar | xz -9e|ref.tar.xz"; do
+    IFS='|' read -r key label file <<<"$ref"
+    bytes=$(size_of "$out/$file")
+    with_stub="-"
+    [ "$bytes" = "-" ] || with_stub=$((bytes + stub_bytes))
+    build=$(result "$payload.$key.build")
+    case "$build" in FAIL*) failures+=("$payload $key: $build"); build=FAIL ;; esac
+    printf '%-32s %12s %12s %7s %9s %7s\n' "$label" "$bytes" "$with_stub" "$(ratio "$with_stub" "$base_bytes")" \
+      "$build" "$(ratio "$build" "$base_build")"
+  done
+done
+echo
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "failures:"
+  printf '  %s\n' "${failures[@]}"
+fi
+echo "total time: $(($(date +%s) - started)) s"
