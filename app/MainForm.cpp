@@ -182,6 +182,7 @@ void TForm1::OpenPayload(int32_t offset) {
     try {
         // A solid payload is checked whole before anything is written: a
         // damaged download installs nothing.
+        if (Unattended) watchdog::Step("checking the setup file");
         Archive = format::OpenArchiveAt(*ArchiveStream, offset,
                                         format::TrailerEnd(*ArchiveStream, ArchiveStream->Size()) - format::kTrailerSize,
                                         true);
@@ -192,6 +193,7 @@ void TForm1::OpenPayload(int32_t offset) {
         failure = e.Message();
     }
     if (!Unattended) Application.MessageBox(failure, Application.Title, MB_OK | MB_ICONERROR);
+    watchdog::Leaving(2);
     sys::CoUninitialize();
     ExitProcess(2);
 }
