@@ -645,4 +645,10 @@ TEST(PackBuild, SolidByDefaultZlibOnRequestBothReadAlike) {
         EXPECT_EQ(ReadFileBytes(p.dir / "x\\sub\\b.bin"), Filler(40000, 5, false));
         fs::remove_all(Utf8ToPath(p.Path("x")));
     }
+    // create --solid: one archive file of the same kind.
+    ASSERT_EQ(Pack({"create", "-q", "--solid", "-t", "T", "-o", p.Path("s.arc"), p.src}).status, 0);
+    EXPECT_EQ(ReadFileBytes(p.dir / "s.arc")[0], 0xC7);
+    EXPECT_EQ(Pack({"test", "-q", p.Path("s.arc")}).status, 0);
+    ASSERT_EQ(Pack({"extract", "-q", "--full-path", p.Path("s.arc"), "-d", p.Path("x")}).status, 0);
+    EXPECT_EQ(ReadFileBytes(p.dir / "x\\sub\\b.bin"), Filler(40000, 5, false));
 }
