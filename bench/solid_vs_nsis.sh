@@ -20,7 +20,8 @@
 #   BENCH_CAP_MB           size cap of the large payload, MB (default 85)
 #   BENCH_SMALL_CAP_MB     size cap of the small payload, MB (default 2)
 #   BENCH_TEXT_PERCENT     share of texts in a payload, % (default 20)
-#   BENCH_INSTALL_RUNS     installs timed per setup file; the median is shown (default 3)
+#   BENCH_INSTALL_RUNS     installs timed per setup file, after one untimed warm-up;
+#                          the median is shown (default 3)
 #   BENCH_WINE_TIMEOUT     seconds before one Wine run is abandoned (default 300)
 #   BENCH_PAYLOADS         which payloads to run: "large small" (default)
 #
@@ -69,43 +70,47 @@ wine_phase() {
   wineserver -p # persistent until killed: no server start-up in the timings
   wine cmd /c exit >/dev/null 2>&1 || true # warm up the loader once
 
-  local payload key setup dir unix_dir i t0 t1 rc times reason
+  # Rounds: round 0 warms up (page cache, first-run work of the prefix) and is
+  # checked but not timed; rounds 1..runs are timed. Each round installs every
+  # setup file of the payload in turn, so that a slow spell of the shared
+  # machine falls on all of them alike. A failed install ends that setup
+  # file's rounds and is reported as a failure, never as a time.
+  local payload key round t0 t1 rc reason
+  local -A failed=() times=()
   for payload in $payloads; do
-    for v in "${variants[@]}"; do
-      key="${v%%|*}"
-      setup="$work/out/$payload/$key.exe"
-      result="$work/results/$payload.$key.install"
-      if [ ! -f "$setup" ]; then
-        echo "FAIL: not built" >"$result"
-        continue
-      fi
-      dir="C:\\bench\\$key"
-      unix_dir="$WINEPREFIX/drive_c/bench/$key"
-      times=() reason=""
-      for ((i = 1; i <= runs; i++)); do
-        rm -rf "$unix_dir"
+    for ((round = 0; round <= runs; round++)); do
+      for v in "${variants[@]}"; do
+        key="${v%%|*}"
+        [ -z "${failed[$key]:-}" ] || continue
+        if [ ! -f "$work/out/$payload/$key.exe" ]; then
+          failed[$key]="not built"
+          continue
+        fi
+        rm -rf "$WINEPREFIX/drive_c/bench/$key"
         rc=0
         t0=$(date +%s.%N)
-        timeout -k 5 "$wine_timeout" wine "$setup" /S "/D=$dir" >/dev/null 2>&1 || rc=$?
+        timeout -k 5 "$wine_timeout" wine "$work/out/$payload/$key.exe" /S "/D=C:\\bench\\$key" >/dev/null 2>&1 || rc=$?
         t1=$(date +%s.%N)
         if [ "$rc" -ne 0 ]; then
-          reason="exit status $rc$([ "$rc" -eq 124 ] && echo " (timeout)")"
-          break
+          failed[$key]="round $round: exit status $rc$([ "$rc" -ne 124 ] || echo " (timeout)")"
+        elif ! reason=$(verify_install "$work/payload/$payload" "$WINEPREFIX/drive_c/bench/$key"); then
+          failed[$key]="round $round: $reason"
+        elif [ "$round" -gt 0 ]; then
+          times[$key]+="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }') "
         fi
-        if ! reason=$(verify_install "$work/payload/$payload" "$unix_dir"); then
-          break
-        fi
-        reason=""
-        times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }')")
+        rm -rf "$WINEPREFIX/drive_c/bench/$key"
       done
-      if [ -n "$reason" ]; then
-        echo "FAIL: run $i: $reason" >"$result"
-      else
-        printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }' >"$result"
-      fi
-      echo "  install $payload $key: $(cat "$result")" >&2
-      rm -rf "$unix_dir"
     done
+    for v in "${variants[@]}"; do
+      key="${v%%|*}"
+      if [ -n "${failed[$key]:-}" ]; then
+        echo "FAIL: ${failed[$key]}"
+      else # the median
+        printf '%s\n' ${times[$key]} | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+      fi >"$work/results/$payload.$key.install"
+      echo "  install $payload $key: $(cat "$work/results/$payload.$key.install") (runs: ${times[$key]:-none})" >&2
+    done
+    failed=() times=()
   done
 }
 
@@ -172,8 +177,9 @@ export LC_ALL=C
 } | sort >"$work/pe.list"
 find /usr/share/common-licenses -type f | sort >"$work/licences.list"
 ls -1 /usr/share/locale/*/LC_MESSAGES/*.mo 2>/dev/null | sort >"$work/mo.list" || true
-find /usr/share/doc -type f ! -name '*.gz' ! -name '*.bz2' ! -name '*.xz' ! -name '*.zip' | sort |
-  while IFS= read -r f; do grep -Iq . "$f" 2>/dev/null && echo "$f"; done >"$work/docs.list" || true
+# Docs: the uncompressed text files (grep -I takes binary files for non-matching).
+find /usr/share/doc -type f ! -name '*.gz' ! -name '*.bz2' ! -name '*.xz' ! -name '*.zip' -print0 |
+  xargs -0 -r grep -Il . 2>/dev/null | sort >"$work/docs.list" || true
 {
   cat "$work/licences.list"
   paste -d '\n' "$work/mo.list" "$work/docs.list" | grep -v '^$' || true
@@ -199,32 +205,38 @@ stripped_pe() {
   out="$work/stripped/$(flat_name "$src")"
   case "$src" in */i386-windows/*) tool=i686-w64-mingw32-strip ;; esac
   if [ ! -f "$out" ]; then
-    "$tool" --strip-debug -o "$out" "$src" 2>/dev/null || cp "$src" "$out"
+    # strip stamps the PE header with the time unless SOURCE_DATE_EPOCH is set.
+    SOURCE_DATE_EPOCH="$(stat -c %Y "$src")" "$tool" --strip-debug -o "$out" "$src" 2>/dev/null || cp "$src" "$out"
   fi
   echo "$out"
 }
 
 # fill DIR LIST BUDGET KIND: adds files of LIST to DIR while the folder's size
-# stays within BUDGET bytes (a file too big is skipped, the next one tried).
-# Names Windows would refuse or that repeat ignoring case are skipped.
+# stays within BUDGET bytes (a file too big is skipped and the next one tried,
+# up to 100 in a row). Names Windows would refuse or that repeat ignoring case
+# are skipped.
 declare -A seen=()
 total=0
 fill() {
-  local dir="$1" list="$2" budget="$3" kind="$4" src name lower file size
+  local dir="$1" list="$2" budget="$3" kind="$4" src name lower file size misses=0
   while IFS= read -r src; do
-    [ $((budget - total)) -ge 512 ] || break
+    [ $((budget - total)) -ge 512 ] && [ "$misses" -lt 100 ] || break
     name="$(flat_name "$src")"
     [[ "$name" =~ ^[A-Za-z0-9][A-Za-z0-9._+@-]{0,150}$ ]] || continue
     [[ "$name" =~ \.$ ]] && continue
     [[ "${name%%.*}" =~ ^([Cc][Oo][Nn]|[Pp][Rr][Nn]|[Aa][Uu][Xx]|[Nn][Uu][Ll]|[Cc][Oo][Mm][1-9]|[Ll][Pp][Tt][1-9])$ ]] && continue
     lower="${name,,}"
     [ -z "${seen[$lower]:-}" ] || continue
-    [ "$(stat -c %s "$src")" -le $((budget - total)) ] || [ "$kind" = pe ] || continue
     file="$src"
     [ "$kind" != pe ] || file="$(stripped_pe "$src")"
     size=$(stat -c %s "$file")
-    [ "$size" -le $((budget - total)) ] || continue
+    if [ "$size" -gt $((budget - total)) ]; then
+      misses=$((misses + 1))
+      continue
+    fi
+    misses=0
     cp "$file" "$dir/$name"
+    touch -r "$src" "$dir/$name" # the source's date: the same bytes every run
     seen[$lower]=1
     total=$((total + size))
   done <"$list"
@@ -244,6 +256,7 @@ make_payload() {
     echo "This file stands in for the help file of $title in a setup benchmark."
     head -c 4000 "$(head -n1 "$work/licences.list")"
   } >"$dir/$title.hlp"
+  touch -r "$app" "$dir/$title.exe" "$dir/$title.hlp"
   seen[${title,,}.exe]=1 seen[${title,,}.hlp]=1 seen[unist.exe]=1 seen[uninst.exe]=1
   total=$(du -cb "$dir"/* | tail -1 | cut -f1)
   fill "$dir" "$work/pe.list" $((cap * (100 - text_percent) / 100)) pe
@@ -352,8 +365,9 @@ ratio() {
 stub_bytes=$(stat -c %s "$stub")
 
 echo
-echo "Ostrel Setup vs NSIS: $(basename "$pack") $("$pack" --version 2>/dev/null | head -n1), makensis $(makensis -VERSION)"
-echo "x64 stub: $stub_bytes bytes; installs: Wine $(wine --version 2>/dev/null), median of $runs; ratios to NSIS /SOLID lzma"
+echo "Ostrel Setup vs NSIS: $("$pack" --version 2>/dev/null | head -n1), makensis $(makensis -VERSION), $(basename "$sevenzip") $("$sevenzip" 2>/dev/null | awk 'NF { print $3; exit }'), $(xz --version | head -n1)"
+nsis_stub=$(size_of /usr/share/nsis/Stubs/lzma_solid-amd64-unicode)
+echo "stubs: ostrel x64 $stub_bytes bytes, NSIS lzma_solid-amd64-unicode $nsis_stub bytes; installs: Wine $(wine --version 2>/dev/null), median of $runs; ratios to NSIS /SOLID lzma"
 failures=()
 for payload in $payloads; do
   out="$work/out/$payload"
@@ -377,8 +391,8 @@ for payload in $payloads; do
       "$build" "$(ratio "$build" "$base_build")" "$install" "$(ratio "$install" "$base_install")"
   done
   printf '%-32s %12s %12s %7s %9s %7s\n' "reference (no installer)" "bytes" "+stub" "ratio" "build s" "ratio"
-  for ref in "7z|7z a -mx9 -ms=on|ref.7z" "xz|tar | xz -9e|ref.tar.xz"; do
-    IFS='|' read -r key label file <<<"$ref"
+  for ref in "7z;7z a -mx9 -ms=on;ref.7z" "xz;tar | xz -9e;ref.tar.xz"; do
+    IFS=';' read -r key label file <<<"$ref"
     bytes=$(size_of "$out/$file")
     with_stub="-"
     [ "$bytes" = "-" ] || with_stub=$((bytes + stub_bytes))
