@@ -17,10 +17,10 @@ std::string Stub64Path();
 // An archive holding one small file, under this title.
 test::Bytes SmallArchive(const std::string& title);
 // Builds a setup file with `ostrel-pack build` (the one built here) from the
-// files under payload, with this tree's stub or the one given; false when the
-// packer failed.
+// files under payload, with this tree's stub or the one given, and any
+// further options; false when the packer failed.
 bool PackSetupFile(const std::string& title, const std::string& out, const std::string& payload,
-                   const std::string& stub = StubPath());
+                   const std::string& stub = StubPath(), const std::string& options = std::string());
 // Writes stub + archive + trailer; the trailer is the stub's size unless given.
 void WriteSetupFile(const std::string& path, const test::Bytes& archive, const int32_t* trailer = nullptr);
 
