@@ -19,7 +19,8 @@ const char* const kOptions =
     "setup.exe [/S [/D=FOLDER]]\n\n"
     "/S\tinstall without a window: into the default folder, with both\n"
     "\tshortcuts, without starting the program. Exit status 0 done,\n"
-    "\t1 a file or a step failed, 2 a damaged setup file or bad arguments\n"
+    "\t1 a file or a step failed, 2 a damaged setup file, bad arguments\n"
+    "\tor a folder it must not install into\n"
     "/D=FOLDER\tinstall into FOLDER (with /S; the last argument, a full\n"
     "\tpath, blanks allowed, no quotes)\n"
     "/?\tshow these options";
@@ -29,6 +30,7 @@ const char* const kOptions =
 int CheckArguments(const TCommandLine& args) {
     std::string error = args.Error;
     if (error.empty() && !args.Handover.empty()) error = "unknown option /HANDOVER=" + args.Handover;
+    if (error.empty() && args.HasProduct) error = "unknown option /T=" + args.Product;
     if (error.empty() && args.HasFolder && !args.Silent) error = "/D= is taken with /S only";
     if (error.empty() && args.HasFolder && !IsFullFolderPath(args.Folder))
         error = "/D= needs a full path (c:\\... or \\\\server\\share\\...): " + args.Folder;

@@ -1,14 +1,21 @@
 #include "app/MainForm.h"
 
+#include <algorithm>
+
 #include "about/AboutFrm.h"
 #include "archive/Errors.h"
+#include "archive/FileList.h"
 #include "archive/Format.h"
 #include "archive/Locate.h"
 #include "archive/PeImage.h"
+#include "archive/SetupOptions.h"
 #include "desktop/Desktop.h"
+#include "desktop/InstallRecord.h"
 #include "desktop/InstallRoot.h"
+#include "desktop/Shortcuts.h"
 #include "desktop/UninstallEntry.h"
 #include "platform/SysUtils.h"
+#include "platform/WindowsNames.h"
 #include "platform/win/Dialogs.h"
 #include "platform/win/SystemDlls.h"
 #include "runtime/Watchdog.h"
@@ -154,6 +161,7 @@ TForm1::~TForm1() = default;
 void TForm1::FormCreate(TObject*) {
     Notebook1->SetActivePage("0");
     if (Unattended) BackupFile1.Host = &QuietHost;
+    std::string message = "this is not a valid Selfextracting archive";
     try {
         FileList = std::make_unique<TStringList>();
         std::string exe = Application.ExeName();
@@ -168,9 +176,26 @@ void TForm1::FormCreate(TObject*) {
         // Unattended, there is no one to see a damaged archive's message,
         // and no title means no folder to install into.
         if (Unattended && (BackupFile1.ErrorCode() != 0 || title.empty())) throw Exception("no archive");
+        // The title names the program folder and the program group: one that
+        // is not a plain folder name (a path, a drive, "..") would lead them
+        // out of where they belong. The packer's rule, so no setup file it
+        // builds is refused here. (An archive the wizard could not read has
+        // no title; its error was shown, and the wizard opens without one.)
+        const std::string problem = TitleProblem(title);
+        if (!problem.empty() && !(title.empty() && BackupFile1.ErrorCode() != 0)) {
+            message = "This setup file cannot be installed: " + problem + ".";
+            throw Exception(problem);
+        }
+        // The vendor's options, in the block right before the archive.
+        if (offset >= format::kSetupOptionsSize) {
+            uint8_t block[format::kSetupOptionsSize];
+            ArchiveStream->Seek(offset - format::kSetupOptionsSize, TSeekOrigin::soBeginning);
+            if (ArchiveStream->Read(block, sizeof block) == format::kSetupOptionsSize)
+                FOptions = format::ParseSetupOptions(block);
+        }
         Label1->SetCaption(title);
     } catch (...) {
-        if (!Unattended) Application.MessageBox("this is not a valid Selfextracting archive", Application.Title, MB_OK);
+        if (!Unattended) Application.MessageBox(message, Application.Title, MB_OK);
         watchdog::Leaving(Unattended ? 2 : 0);
         sys::CoUninitialize();
         ExitProcess(Unattended ? 2 : 0);
@@ -199,12 +224,14 @@ void TForm1::OpenPayload(int32_t offset) {
 }
 
 void TForm1::FormShow(TObject*) {
-    // Only the last level of each folder is made.
-    auto enterOrCreate = [](const std::string& folder) {
+    // Only the last level of each folder is made; what is made here is this
+    // setup's, should it install into it.
+    auto enterOrCreate = [this](const std::string& folder) {
         try {
             ChDir(folder);
         } catch (const EInOutError&) {
             if (!CreateDir(folder)) throw EInOutError(static_cast<int>(GetLastError()));
+            FShownFolders.push_back(FolderWithoutBackslash(folder));
         }
     };
     enterOrCreate(kInstallRoot);
@@ -248,44 +275,125 @@ void TForm1::Button2Click(TObject*) {
 }
 
 void TForm1::RunInstallation() {
-    Screen.SetCursor(crHourGlass);
-    Archive.Stream->Seek(Archive.Offset, TSeekOrigin::soBeginning);
-    try {
-        FRestoring = true;
-        BackupFile1.RestoreFromStream(Archive.Stream, Label6->Caption());
-        FRestoring = false;
-    } catch (...) {
-        FRestoring = false;
-        BackupFile1.Stop();
-        ShowMessage("sorry you need to enter a valid directory also the folder must exist !");
-        Screen.SetCursor(crDefault);
+    const std::string target = Label6->Caption();
+    const std::string title = Label1->Caption();
+    if (const std::string why = ForbiddenTarget(target); !why.empty()) {
+        ShowMessage("Setup cannot install into " + target + ": " + why + ". Please choose another folder.");
+        return;
     }
+    // Another product's uninstaller, or files of the user that the payload
+    // would replace: the user says whether to go on.
+    const TTargetSurvey survey = SurveyTarget(target, title);
+    std::string question;
+    if (!survey.OtherProducts.empty()) {
+        question = target + " holds another program (" + survey.OtherProducts[0] + ") and its uninstaller.";
+    } else {
+        std::string replaced;
+        for (const std::string& name : PayloadNames())
+            for (const std::string& f : survey.Foreign)
+                if (lstrcmpiA(f.c_str(), name.c_str()) == 0) replaced += "\n" + f;
+        if (!replaced.empty())
+            question = target + " holds files that setup did not install, which it would replace:" + replaced;
+    }
+    if (!question.empty() &&
+        MessageDlg(question + "\n\nInstall " + title + " into this folder all the same?", mtConfirmation, mbYesNo) !=
+            mrYes)
+        return;
+    Screen.SetCursor(crHourGlass);
+    InstallInto(target, false);
     Screen.SetCursor(crDefault);
-    CreateIcons();
-    WriteRegistry();
     CloseDown();
 }
 
+std::vector<std::string> TForm1::PayloadNames() const {
+    std::vector<std::string> names;
+    for (const std::string& line : FileList->Items()) {
+        std::string name;
+        int32_t dateTime = 0;
+        int64_t size = 0;
+        if (format::ParseFileListLine(line, name, dateTime, size)) names.push_back(ExtractFileName(name));
+    }
+    return names;
+}
+
+int TForm1::InstallInto(const std::string& target, bool undoFailure) {
+    const std::string title = Label1->Caption();
+    const std::string folder = IncludeTrailingBackslash(target);
+    // A path longer than Windows takes fails part-way there (some systems
+    // take it): the longest this run would write, the restore's temporary
+    // files and the log among them, is looked at before anything is.
+    size_t longest = InstallLogName(title).size();
+    for (const std::string& name : PayloadNames()) longest = std::max(longest, name.size());
+    constexpr size_t kTempName = 17;  // "~ostrel000000.tmp"
+    if (folder.size() + std::max(longest, kTempName) >= MAX_PATH) {
+        if (!Unattended) ShowMessage("The folder's path is too long for the files of " + title + ": " + target);
+        return 1;
+    }
+    std::vector<std::string> made;
+    TInstallLogWriter log;
+    if (!MakeFolders(target, made) || !log.Open(folder, title)) {
+        RemoveEmptyFolders(made);
+        if (!Unattended) ShowMessage("Setup cannot write into " + target + ".");
+        return 1;
+    }
+    if (SamePath(target, kInstallRoot + title))
+        for (const std::string& f : FShownFolders) log.Add(TLogKind::lkFolder, f);
+    for (const std::string& f : made) log.Add(TLogKind::lkFolder, f);
+
+    // Each file is written down before it is written, so that a run cut
+    // short still leaves it named; the ones that stood nowhere before are
+    // the ones a failed run takes back.
+    std::vector<std::string> created;
+    bool logged = true;
+    BackupFile1.OnRestoreFile = [&](TObject*, std::string& name, int32_t, bool& doRestore) {
+        if (!doRestore) return;
+        const bool inside = name.size() > folder.size() && lstrcmpiA(name.substr(0, folder.size()).c_str(),
+                                                                     folder.c_str()) == 0;
+        if (!log.Add(TLogKind::lkFile, inside ? name.substr(folder.size()) : ExtractFileName(name))) {
+            logged = doRestore = false;
+            BackupFile1.Stop();
+            return;
+        }
+        if (!FileExists(name)) created.push_back(name);
+    };
+    Archive.Stream->Seek(Archive.Offset, TSeekOrigin::soBeginning);
+    if (Unattended) watchdog::Step("restoring files");
+    FRestoring = true;
+    const bool restored = BackupFile1.RestoreFromStream(Archive.Stream, target) && logged;
+    FRestoring = false;
+    BackupFile1.OnRestoreFile = nullptr;
+    if (!restored && undoFailure) {
+        const bool damaged = logged && BackupFile1.Failure().Kind == TRestoreFailure::rfDamaged;
+        for (auto it = created.rbegin(); it != created.rend(); ++it) {
+            SetFileAttributesA(it->c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(it->c_str());
+        }
+        log.Undo();
+        RemoveEmptyFolders(made);
+        return damaged ? 2 : 1;
+    }
+    if (Unattended) watchdog::Step("creating the shortcuts");
+    const bool icons = CreateIcons(log);
+    if (Unattended) watchdog::Step("writing the uninstall entry");
+    const bool entry = WriteRegistry(log);
+    return restored && icons && entry ? 0 : 1;
+}
+
 int TForm1::RunUnattended(const std::string& folder) {
-    const std::string target = folder.empty() ? kInstallRoot + Label1->Caption() : folder;
+    const std::string title = Label1->Caption();
+    const std::string target = folder.empty() ? kInstallRoot + title : FolderWithoutBackslash(folder);
+    // A drive's root or the Windows folder never; another product's folder
+    // or a folder of the user's files only when the vendor allows it.
     watchdog::Step("making the folder", target.c_str());
-    if (!ForceDirectories(target)) return 1;
+    if (!ForbiddenTarget(target).empty()) return 2;
+    const TTargetSurvey survey = SurveyTarget(target, title);
+    if (!survey.OtherProducts.empty()) return 2;
+    if (!survey.Foreign.empty() && !(FOptions & format::soAllowExistingFiles)) return 2;
     Label6->SetCaption(target);
     CheckBox1->SetChecked(true);
     CheckBox2->SetChecked(true);
     CheckBox3->SetChecked(false);
-    Archive.Stream->Seek(Archive.Offset, TSeekOrigin::soBeginning);
-    watchdog::Step("restoring files");
-    const bool restored = BackupFile1.RestoreFromStream(Archive.Stream, target);
-    try {
-        watchdog::Step("creating the shortcuts");
-        CreateIcons();
-        watchdog::Step("writing the uninstall entry");
-        WriteRegistry();
-    } catch (...) {
-        return 1;
-    }
-    return restored ? 0 : 1;
+    return InstallInto(target, true);
 }
 
 void TForm1::Button3Click(TObject*) {
@@ -320,8 +428,9 @@ void TForm1::NewDirectoryListBox1Change(TObject*) {
 }
 
 // Shortcuts, the launch and the uninstall entry name the folder the files
-// were restored into (Label6), so a user's other folder is honoured.
-void TForm1::CreateIcons() {
+// were restored into (Label6), so a user's other folder is honoured. In the
+// wizard a failure goes on to the default error display.
+bool TForm1::CreateIcons(TInstallLogWriter& log) {
     TIconOptions o;
     o.Title = Label1->Caption();
     o.Destination = Label6->Caption();
@@ -329,12 +438,26 @@ void TForm1::CreateIcons() {
     o.Desktop = CheckBox2->Checked();
     o.Run = CheckBox3->Checked();
     o.Owner = Handle();
-    CreateShortcutsAndLaunch(o);
+    o.OnFolder = [&](const std::string& f) { log.Add(TLogKind::lkFolder, f); };
+    o.OnShortcut = [&](const std::string& f) { log.Add(TLogKind::lkShortcut, f); };
+    try {
+        return CreateShortcutsAndLaunch(o);
+    } catch (...) {
+        if (!Unattended) throw;
+        return false;
+    }
 }
 
-void TForm1::WriteRegistry() {
+bool TForm1::WriteRegistry(TInstallLogWriter& log) {
     const int64_t kilobytes = (BackupFile1.Processed() + 1023) / 1024;
-    WriteUninstallEntry(Label1->Caption(), Label6->Caption(), static_cast<uint32_t>(kilobytes));
+    log.Add(TLogKind::lkEntry, Label1->Caption() + " Uninstall");
+    try {
+        WriteUninstallEntry(Label1->Caption(), Label6->Caption(), static_cast<uint32_t>(kilobytes));
+        return true;
+    } catch (...) {
+        if (!Unattended) throw;
+        return false;
+    }
 }
 
 void TForm1::BackupFile1Progress(TObject*, std::string filename, TPercentage percent, bool&) {

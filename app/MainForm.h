@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/Backup.h"
 #include "archive/Solid.h"
@@ -16,6 +17,8 @@
 #include "platform/win/Forms.h"
 
 namespace ostrel {
+
+class TInstallLogWriter;
 
 class TForm1 : public TForm {
     OSTREL_CONTROL_KIND(TForm1, TForm)
@@ -62,15 +65,14 @@ class TForm1 : public TForm {
     void FormClose(TObject* sender, TCloseAction& action);
     void Button4Click(TObject* sender);
     void FormShow(TObject* sender);
-    void CreateIcons();
     void BackupFile1Progress(TObject* sender, std::string filename, TPercentage percent, bool& cont);
     void CloseDown();
-    void WriteRegistry();
     void Button5Click(TObject* sender);
     // The unattended install (/S): the files into folder (empty: the
     // default program folder), both shortcuts, the uninstall entry, no
     // launch, no window and no message. 0 when all went well, 1 when a file
-    // or a step failed.
+    // or a step failed, 2 when the archive is damaged or the folder is one
+    // it must not install into. A failed restore takes back what it wrote.
     int RunUnattended(const std::string& folder);
 
 private:
@@ -79,7 +81,22 @@ private:
     // The "Finish" branch of Button2Click: restore, shortcuts and launch,
     // uninstall entry, end.
     void RunInstallation();
+    // Restores into target (made as needed), then the shortcuts and the
+    // entry, recording each in the install log as it is written; the
+    // status as RunUnattended gives it. With undoFailure, a restore that
+    // fails removes what this run wrote and goes no further.
+    int InstallInto(const std::string& target, bool undoFailure);
+    // The shortcuts, and the uninstall entry: false when a step failed.
+    bool CreateIcons(TInstallLogWriter& log);
+    bool WriteRegistry(TInstallLogWriter& log);
 
+    // The bare names of the archive's files.
+    std::vector<std::string> PayloadNames() const;
+
+    // The folders FormShow made for the default program folder.
+    std::vector<std::string> FShownFolders;
+    // The vendor's options (archive/SetupOptions.h).
+    uint32_t FOptions = 0;
     // True while the restore runs: it pumps messages, and the buttons and
     // the close box must not start anything then (one stream, one restore).
     bool FRestoring = false;

@@ -437,11 +437,12 @@ void TArchiveWriter::WriteSetupFile(const fs::path& target, const fs::path& stub
         for (size_t n; (n = in.Read(buffer.data(), buffer.size())) > 0; done += n) sink.Raw(buffer.data(), n);
         if (done != stubSize) throw EArchiveWriteError("file changed while packing: " + PathToUtf8(stub));
     }
+    sink.Raw(AfterStub.data(), AfterStub.size());
     if (Solid)
         WriteSolid(sink);
     else
         WriteTo(sink, false, OnProgress);
-    sink.Trailer(static_cast<int32_t>(stubSize));
+    sink.Trailer(static_cast<int32_t>(stubSize + AfterStub.size()));
     CheckStop();
     sink.Commit();
 }

@@ -87,7 +87,12 @@ public:
     // Writes the archive; with MaxSize, its later volumes beside it with the
     // extension ".002", ".003" and so on. Returns the files written.
     std::vector<std::filesystem::path> WriteArchive(const std::filesystem::path& firstVolume);
-    // Writes a setup file: the stub, the archive in one volume, the trailer.
+    // Bytes a setup file holds between the stub and the archive: the setup
+    // program's options block (archive/SetupOptions.h), or none.
+    std::string AfterStub;
+
+    // Writes a setup file: the stub, AfterStub, the archive in one volume,
+    // the trailer.
     void WriteSetupFile(const std::filesystem::path& target, const std::filesystem::path& stub);
 
     // The smallest volume size accepted: room for the header, a long name

@@ -33,13 +33,19 @@ TCommandLine ParseCommandLine(const std::string& arguments) {
             ++i;
             continue;
         }
-        if (arguments.compare(i, 3, "/D=") == 0) {
+        if (arguments.compare(i, 3, "/D=") == 0 || arguments.compare(i, 3, "/T=") == 0) {
             size_t end = arguments.size();
             while (end > i + 3 && IsBlank(arguments[end - 1])) --end;
-            if (r.HasFolder) fail("/D= given twice");
-            r.HasFolder = true;
-            r.Folder = arguments.substr(i + 3, end - i - 3);
-            if (r.Folder.empty()) fail("/D= names no folder");
+            const std::string value = arguments.substr(i + 3, end - i - 3);
+            if (arguments[i + 1] == 'D') {
+                r.HasFolder = true;
+                r.Folder = value;
+                if (value.empty()) fail("/D= names no folder");
+            } else {
+                r.HasProduct = true;
+                r.Product = value;
+                if (value.empty()) fail("/T= names no title");
+            }
             break;
         }
         size_t end = i;

@@ -1,7 +1,8 @@
 // The unattended options that the setup program and the uninstaller take:
 // /S (no window, no question), /D=FOLDER (the folder; the last argument, the
-// rest of the line, blanks and all, without quotes), /? (the options in a
-// message box). Portable, so the parsing is checked without Windows.
+// rest of the line, blanks and all, without quotes), /T=TITLE (the product
+// the uninstaller removes; also the last argument, as /D=), /? (the options
+// in a message box). Portable, so the parsing is checked without Windows.
 #pragma once
 
 #include <string>
@@ -13,6 +14,8 @@ struct TCommandLine {
     bool Help = false;    // /?
     bool HasFolder = false;
     std::string Folder;    // /D=FOLDER, as given
+    bool HasProduct = false;
+    std::string Product;   // /T=TITLE, as given
     std::string Handover;  // /HANDOVER=N: the uninstaller's own copy (see uninstall/)
     std::string Error;     // empty when every argument was understood
 };
@@ -23,9 +26,9 @@ struct TCommandLine {
 std::string ArgumentsOf(const std::string& commandLine);
 
 // Parses the arguments (ArgumentsOf). Words are separated by blanks; /D=
-// takes the rest of the line with its trailing blanks dropped. Any other
-// word sets Error ("unknown option X"), as do a repeated option and an empty
-// /D=.
+// and /T= take the rest of the line with its trailing blanks dropped. Any
+// other word sets Error ("unknown option X"), as do a repeated option and an
+// empty /D= or /T=.
 TCommandLine ParseCommandLine(const std::string& arguments);
 
 // A folder that /D= may name: a full path with a drive ("c:\...") or a

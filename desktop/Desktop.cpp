@@ -21,37 +21,50 @@ std::wstring Wide(const std::string& ansi) {
     return w;
 }
 
-// The results are not examined: a shortcut that cannot be saved is skipped.
-void Save(IPersistFile* file, const std::string& name) { file->Save(Wide(name).c_str(), FALSE); }
+bool Save(IPersistFile* file, const std::string& name) {
+    return SUCCEEDED(file->Save(Wide(name).c_str(), FALSE));
+}
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 }  // namespace
 
-void CreateShortcutsAndLaunch(const TIconOptions& o) {
+bool CreateShortcutsAndLaunch(const TIconOptions& o) {
     TComPtr<IUnknown> object(CreateComObject(kShellLink));
     TComPtr<IShellLinkA> link(Supports<IShellLinkA>(object.Get(), __uuidof(IShellLinkA)));
     TComPtr<IPersistFile> file(Supports<IPersistFile>(object.Get(), __uuidof(IPersistFile)));
     const std::string folder = ProgramFolderText(o.Destination, o.Title, kShortcutRoot);
+    bool all = true;
+    auto save = [&](const TShortcut& s) {
+        if (o.OnShortcut) o.OnShortcut(s.File);
+        link->SetPath(s.Target.c_str());
+        link->SetWorkingDirectory(s.WorkingDir.c_str());
+        link->SetArguments(s.Arguments.c_str());
+        all = Save(file.Get(), s.File) && all;
+    };
     {
         TRegIniFile folders(o.ExplorerKey);
         if (o.StartMenu) {
             std::string startMenu = folders.ReadString("Shell Folders", "Start Menu", "");
-            CreateDir(ProgramGroupFolder(o.Title, startMenu));
-            for (const TShortcut& s : StartMenuShortcuts(o.Title, startMenu, folder)) {
-                link->SetPath(s.Target.c_str());
-                link->SetWorkingDirectory(s.WorkingDir.c_str());
-                Save(file.Get(), s.File);
+            const std::string group = ProgramGroupFolder(o.Title, startMenu);
+            const std::string groupFolder = group.substr(0, group.size() - 1);
+            if (!IsFolder(groupFolder)) {
+                if (o.OnFolder) o.OnFolder(groupFolder);
+                CreateDir(groupFolder);
             }
+            for (const TShortcut& s : StartMenuShortcuts(o.Title, startMenu, folder)) save(s);
         }
         if (o.Desktop) {
-            TShortcut s = DesktopShortcut(o.Title, "", folder);
-            link->SetPath(s.Target.c_str());
-            link->SetWorkingDirectory(s.WorkingDir.c_str());
             std::string desktop = folders.ReadString("Shell Folders", "Desktop", "");
             CreateDir(desktop);
-            Save(file.Get(), DesktopShortcut(o.Title, desktop, folder).File);
+            save(DesktopShortcut(o.Title, desktop, folder));
         }
     }
     if (o.Run) LaunchFile(folder + o.Title + ".exe", "", "", SW_SHOWNORMAL, o.Owner);
+    return all;
 }
 
 }  // namespace ostrel

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace ostrel {
@@ -19,12 +20,18 @@ struct TIconOptions {
     // The key below HKEY_CURRENT_USER whose "Shell Folders" name the
     // Start menu and the desktop.
     std::string ExplorerKey = "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer";
+    // Told of each folder about to be made and each shortcut about to be
+    // saved, before it is: the install log.
+    std::function<void(const std::string&)> OnFolder;
+    std::function<void(const std::string&)> OnShortcut;
 };
 
 // Writes the chosen shortcuts through one shell-link object, then starts the
 // program. The Start menu and desktop folders come from the current user's
-// "Shell Folders". Raises when the shell-link object cannot be made, before
-// anything is written, or when a folder value is not a string.
-void CreateShortcutsAndLaunch(const TIconOptions& options);
+// "Shell Folders". Returns false when a shortcut could not be saved (its
+// folder cannot be made, say); the others are still made. Raises when the
+// shell-link object cannot be made, before anything is written, or when a
+// folder value is not a string.
+bool CreateShortcutsAndLaunch(const TIconOptions& options);
 
 }  // namespace ostrel

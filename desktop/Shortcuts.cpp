@@ -19,6 +19,28 @@ std::string ProgramFolderText(const std::string& destination, const std::string&
     return SameText(folder, standard) ? standard : folder;
 }
 
+std::string FolderWithoutBackslash(const std::string& folder) {
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '\\') f.pop_back();
+    if (f.size() == 2 && f[1] == ':') f += '\\';
+    return f;
+}
+
+bool IsRootFolder(const std::string& folder) {
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '\\') f.pop_back();
+    if (f.size() == 2 && f[1] == ':') return true;
+    if (f.size() > 2 && f[0] == '\\' && f[1] == '\\') {
+        const size_t server = f.find('\\', 2);
+        return server == std::string::npos || f.find('\\', server + 1) == std::string::npos;
+    }
+    return f == "\\";
+}
+
+std::string UninstallerArguments(const std::string& title) {
+    return "/T=" + title;
+}
+
 std::string ProgramGroupFolder(const std::string& title, const std::string& startMenu) {
     return startMenu + "\\programs\\" + title + "\\";
 }
@@ -29,7 +51,7 @@ std::vector<TShortcut> StartMenuShortcuts(const std::string& title, const std::s
     return {
         {group + title + ".lnk", programFolder + title + ".exe", programFolder},
         {group + title + " Help.lnk", programFolder + title + ".hlp", programFolder},
-        {group + "Uninstall " + title + ".lnk", programFolder + "Unist.exe", programFolder},
+        {group + "Uninstall " + title + ".lnk", programFolder + "Unist.exe", programFolder, UninstallerArguments(title)},
     };
 }
 

@@ -16,11 +16,26 @@ namespace ostrel {
 // written as `root` writes it, so default installs keep their usual texts.
 std::string ProgramFolderText(const std::string& destination, const std::string& title, const std::string& root);
 
+// A folder as the uninstall entry's InstallLocation names it: without a
+// final "\", except for a drive's root, which keeps it ("c:\", never the
+// drive-relative "c:").
+std::string FolderWithoutBackslash(const std::string& folder);
+
+// True for the root of a drive ("c:", "c:\") or of a network share
+// ("\\server\share", with or without a final "\"), where nothing is
+// installed.
+bool IsRootFolder(const std::string& folder);
+
 struct TShortcut {
     std::string File;        // the .lnk file
     std::string Target;      // what it starts
     std::string WorkingDir;  // the folder it starts in
+    std::string Arguments;   // what it passes
 };
+
+// The uninstaller's argument that names the product it removes: its own
+// list may be another product's, when two share a folder.
+std::string UninstallerArguments(const std::string& title);
 
 // The three program-group shortcuts: the program, its help, its uninstaller.
 std::vector<TShortcut> StartMenuShortcuts(const std::string& title, const std::string& startMenu,

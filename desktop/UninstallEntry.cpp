@@ -20,9 +20,11 @@ void WriteUninstallEntry(const std::string& title, const std::string& destinatio
     reg.WriteString("DisplayName", title + " Uninstall");
     // Quoted: with blanks in the path, an unquoted command could start a
     // planted c:\program.exe instead.
-    reg.WriteString("UninstallString", "\"" + folder + "unist.exe\"");
+    // The argument names the product: two may share a folder and its
+    // uninstaller.
+    reg.WriteString("UninstallString", "\"" + folder + "unist.exe\" " + UninstallerArguments(title));
     reg.WriteString("Publisher", kPublisher);
-    reg.WriteString("InstallLocation", folder.substr(0, folder.size() - 1));
+    reg.WriteString("InstallLocation", FolderWithoutBackslash(folder));
     reg.WriteString("DisplayIcon", folder + title + ".exe");
     reg.WriteInteger("EstimatedSize", sizeKb);
     reg.WriteInteger("NoModify", 1);

@@ -8,6 +8,7 @@
 #include <map>
 #include <thread>
 
+#include "archive/SetupOptions.h"
 #include "archive/Writer.h"
 #include "pack/Commands.h"
 #include "pack/Companions.h"
@@ -168,6 +169,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     std::vector<fs::path> written;
     try {
         if (setup) {
+            writer.AfterStub = format::SetupOptionsBlock(o.AllowExistingFiles ? format::soAllowExistingFiles : 0);
             writer.WriteSetupFile(outPath, stub);
             written.push_back(outPath);
         } else {
@@ -196,7 +198,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
 const TCommand kBuildCommand{
     "build",
     "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [--compression lzma2|zlib] "
-    "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [-q] PATH...",
+    "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] [-q] PATH...",
     "Build a setup file: the setup stub, an archive of PATH..., and the trailer that locates it.\n"
     "The archive is compressed as one LZMA2 stream unless --compression zlib asks for the\n"
     "older format of independent zlib blocks, which every earlier setup stub reads.\n"
@@ -204,7 +206,7 @@ const TCommand kBuildCommand{
     "The payload must hold TITLE.exe, the program the setup starts when it is done;\n"
     "TITLE.hlp, the help file its shortcut opens, is missed with a warning.",
     {&kTitleOption, &kSetupOutputOption, &kArchOption, &kStubOption, &kCompressionOption, &kDictionaryOption,
-     &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kQuietOption},
+     &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kQuietOption},
     "ostrel-pack build -t myapp -o myapp-setup.exe payload",
     [](const TOptions& o, TPackIo& io) { return Pack(o, io, true); },
     true,

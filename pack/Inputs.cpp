@@ -9,17 +9,13 @@
 
 #include "platform/DosTime.h"
 #include "platform/SysUtils.h"
+#include "platform/WindowsNames.h"
 
 namespace fs = std::filesystem;
 
 namespace ostrel::pack {
 
 namespace {
-
-// Characters Windows refuses in a file or folder name.
-bool BadNameChar(unsigned char c) {
-    return c < 0x20 || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos;
-}
 
 int64_t UnixSeconds(fs::file_time_type t) {
     auto sys = std::chrono::file_clock::to_sys(t);
@@ -63,21 +59,6 @@ std::u32string Folded(const std::string& s) {
     return f;
 }
 
-// A device name Windows reserves: CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9
-// (and COM and LPT with a superscript 1, 2 or 3), which it keeps when an
-// extension follows and ignores the case of.
-bool ReservedName(const std::string& name) {
-    std::string base = name.substr(0, name.find('.'));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    std::string upper;
-    for (char c : base) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
-    if (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0) return false;
-    const std::string digit = upper.substr(3);
-    return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
-           digit == "\xC2\xB3";
-}
-
 // The system's reason for a failure, without the full stop Windows ends it
 // with.
 std::string Reason(const std::error_code& ec) {
@@ -109,26 +90,15 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 
 std::string NameProblem(const std::string& name) {
     for (char c : name)
-        if (BadNameChar(static_cast<unsigned char>(c)))
+        if (IsBadNameChar(static_cast<unsigned char>(c)))
             return "a name Windows refuses (it holds one of \\ / : * ? \" < > | or a control character)";
-    if (ReservedName(name)) {
+    if (IsReservedDeviceName(name)) {
         std::string device = name.substr(0, name.find('.'));
         while (device.back() == ' ') device.pop_back();
         return "a name Windows reserves for a device (" + device + ")";
     }
     if (!name.empty() && (name.back() == '.' || name.back() == ' '))
         return "a name ending in a dot or a blank, which Windows drops";
-    return {};
-}
-
-std::string TitleProblem(const std::string& title) {
-    if (title.empty()) return "the title is empty";
-    for (char c : title)
-        if (BadNameChar(static_cast<unsigned char>(c)))
-            return "the title holds a character a Windows folder name cannot have (\\ / : * ? \" < > | or a control "
-                   "character)";
-    if (title.back() == '.' || title.back() == ' ') return "the title ends in a dot or a blank";
-    if (ReservedName(title)) return "the title is a name Windows reserves for a device";
     return {};
 }
 

@@ -14,6 +14,7 @@
 
 #include "archive/Writer.h"
 #include "pack/CodePage.h"
+#include "platform/WindowsNames.h"
 
 namespace ostrel::pack {
 
@@ -61,8 +62,9 @@ void CheckFlatNames(TInputs& inputs);
 // extension, in any case), a dot or blank at the end.
 std::string NameProblem(const std::string& name);
 
-// Empty when the title can be a Windows folder name, else why not.
-std::string TitleProblem(const std::string& title);
+// Empty when the title can be a Windows folder name, else why not: the
+// setup program's own rule (platform/WindowsNames.h).
+using ostrel::TitleProblem;
 // Empty when the title holds no tab, line break or other control character,
 // which would break listings of it; else why not.
 std::string TitleTextProblem(const std::string& title);

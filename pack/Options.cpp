@@ -98,6 +98,10 @@ const TOption kCodePageOption{0, "--codepage", "CP",
                               }};
 const TOption kNoUninstallerOption{0, "--no-uninstaller", nullptr, "leave the uninstaller out of the setup file",
                                    [](TOptions& o, const std::string&) { o.NoUninstaller = true; }};
+const TOption kAllowExistingFilesOption{
+    0, "--allow-existing-files", nullptr,
+    "let setup /S install into a folder that holds files it did not install (refused otherwise)",
+    [](TOptions& o, const std::string&) { o.AllowExistingFiles = true; }};
 const TOption kQuietOption{'q', "--quiet", nullptr,
                            "print nothing on standard output when all goes well, and no progress bar",
                            [](TOptions& o, const std::string&) { o.Quiet = true; }};

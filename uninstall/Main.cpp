@@ -1,16 +1,23 @@
 // The uninstaller: run from the program folder, it asks, removes what the
-// setup program installed there (the list the packer appended to it), says
-// how it went, and hands the rest to a copy of itself in the temporary
+// setup program installed there for one product (its install log, or for a
+// setup made before the logs the list the packer appended to this program),
+// says how it went, and hands the rest to a copy of itself in the temporary
 // folder: that copy waits for this process to end, removes the program file
-// and the empty folders, and has itself removed at the next restart.
-//   unist.exe        ask, remove, report
-//   unist.exe /S     remove without a question or a message; exit status 0,
-//                    or 1 when something stays until the next restart
-//   unist.exe /?     the options in a message box
-// The copy is started as  COPY /HANDOVER=PROCESS,FILE : two handles it
-// inherits from the first process, that process and its program file. It
-// takes its work from them alone: it acts only when the process handle is
-// its own parent's, and can delete only the file the parent opened for it.
+// and the empty folders setup made, and has itself removed at the next
+// restart. When another product's log in the folder names this program, it
+// stays, and there is no copy.
+//   unist.exe           ask, remove, report
+//   unist.exe /T=TITLE  the same for the product TITLE (the entry and the
+//                       shortcut name it: products may share a folder)
+//   unist.exe /S        remove without a question or a message; exit status
+//                       0, or 1 when something stays until the next restart
+//   unist.exe /?        the options in a message box
+// The copy is started as  COPY /HANDOVER=PROCESS,FILE,LEVELS : two handles
+// it inherits from the first process, that process and its program file,
+// and how many folders from the file's up setup made. It takes its work
+// from them alone: it acts only when the process handle is its own
+// parent's, can delete only the file the parent opened for it, and only
+// empty folders on that file's path.
 // An unattended run (/S, and the copy) ends by itself when it is stuck
 // (runtime/Watchdog.h): exit status 1, and what it was doing on the
 // standard error; any run ends within seconds once its work is done.
@@ -20,6 +27,7 @@
 
 #include "desktop/CommandLine.h"
 #include "platform/SysUtils.h"
+#include "platform/WindowsNames.h"
 #include "platform/win/SystemDlls.h"
 #include "runtime/Hardening.h"
 #include "runtime/Watchdog.h"
@@ -33,9 +41,11 @@ enum : int { kDone = 0, kStayed = 1, kUsage = 2 };
 
 const char* const kCaption = "Uninstall";
 const char* const kOptions =
-    "unist.exe [/S]\n\n"
+    "unist.exe [/S] [/T=TITLE]\n\n"
     "/S\tremove without a question and without messages; exit status 0,\n"
     "\tor 1 when something stays until the next restart\n"
+    "/T=TITLE\tremove the product TITLE installed in this folder (the last\n"
+    "\targument, blanks allowed, no quotes)\n"
     "/?\tshow these options";
 
 std::string ProgramFile() {
@@ -80,22 +90,24 @@ int FinishAsCopy(const std::string& handover) {
     char* end = nullptr;
     HANDLE first = HandleValue(handover.c_str(), &end);
     HANDLE program = *end == ',' ? HandleValue(end + 1, &end) : nullptr;
+    long levels = -1;
+    if (program && *end == ',') levels = std::strtol(end + 1, &end, 10);
     const DWORD parent = ParentProcessId();
-    if (!first || !program || *end != '\0' || parent == 0 || GetProcessId(first) != parent ||
-        GetFileType(program) != FILE_TYPE_DISK)
+    if (!first || !program || levels < 0 || levels > 64 || *end != '\0' || parent == 0 ||
+        GetProcessId(first) != parent || GetFileType(program) != FILE_TYPE_DISK)
         return kUsage;
     watchdog::Step("waiting for the uninstaller to end");
     WaitForSingleObject(first, 30000);
     CloseHandle(first);
     watchdog::Step("removing the uninstaller and its folders");
-    const int status = RemoveProgramAndFolders(program) ? kDone : kStayed;
+    const int status = RemoveProgramAndFolders(program, static_cast<int>(levels)) ? kDone : kStayed;
     RemoveAtRestart(ProgramFile());
     return status;
 }
 
 // Starts the copy in the temporary folder; false when that failed (the
 // program file and its folder then go at the next restart).
-bool HandOver(const std::string& self) {
+bool HandOver(const std::string& self, int levels) {
     char temp[MAX_PATH];
     DWORD n = GetTempPathA(sizeof temp, temp);
     if (n == 0 || n >= sizeof temp) return false;
@@ -114,7 +126,8 @@ bool HandOver(const std::string& self) {
         DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &process,
                         SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
         auto value = [](HANDLE h) { return std::to_string(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(h))); };
-        std::string line = "\"" + copy + "\" /HANDOVER=" + value(process) + "," + value(file);
+        std::string line = "\"" + copy + "\" /HANDOVER=" + value(process) + "," + value(file) + "," +
+                           std::to_string(levels);
         STARTUPINFOA si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
@@ -136,11 +149,13 @@ bool HandOver(const std::string& self) {
 int Run() {
     const TCommandLine args = ParseCommandLine(ArgumentsOf(GetCommandLineA()));
     // The copy's switch stands alone; it is not one of the options.
-    const bool alone = args.Error.empty() && !args.Silent && !args.Help && !args.HasFolder;
+    const bool alone = args.Error.empty() && !args.Silent && !args.Help && !args.HasFolder && !args.HasProduct;
     if (!args.Handover.empty() && alone) return FinishAsCopy(args.Handover);
     std::string error = args.Error;
     if (error.empty() && !args.Handover.empty()) error = "unknown option /HANDOVER=" + args.Handover;
     if (error.empty() && args.HasFolder) error = "the uninstaller takes no folder";
+    if (error.empty() && args.HasProduct && !TitleProblem(args.Product).empty())
+        error = "/T= names no product: " + args.Product;
     if (!error.empty()) {
         if (!args.Silent) Box(error + "\n\n" + kOptions, kCaption, MB_OK | MB_ICONERROR);
         return kUsage;
@@ -150,13 +165,26 @@ int Run() {
         return kDone;
     }
 
+    // The product: the one /T= names, else this program's own. Its log
+    // says what it installed; a setup made before the logs left only the
+    // list appended to this program.
     const std::string self = ProgramFile();
-    TInstalled installed;
+    const std::string folder = ExtractFilePath(self);
     watchdog::Step("reading the list of installed files", self.c_str());
-    if (self.empty() || !ReadInstalled(self, installed)) {
+    TInstalled own, installed;
+    const bool hasOwn = !self.empty() && ReadInstalled(self, own);
+    const std::string title = args.HasProduct ? args.Product : own.Title;
+    bool found = !self.empty() && !title.empty() && ReadInstalledLog(folder, title, installed);
+    if (!found && hasOwn && lstrcmpiA(own.Title.c_str(), title.c_str()) == 0) {
+        installed = own;
+        found = true;
+    }
+    if (!found) {
         if (!args.Silent)
-            Box("This uninstaller holds no list of installed files, so it removes nothing.", kCaption,
-                MB_OK | MB_ICONERROR);
+            Box(title.empty() ? std::string("This uninstaller holds no list of installed files, so it removes nothing.")
+                              : "This folder holds no record of what " + title +
+                                    " installed, so nothing is removed.",
+                kCaption, MB_OK | MB_ICONERROR);
         return kUsage;
     }
     const std::string caption = installed.Title + " " + kCaption;
@@ -164,9 +192,13 @@ int Run() {
         Box("Remove " + installed.Title + " and all of its components?", caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return kDone;
 
-    const std::string folder = ExtractFilePath(self);
+    // What another product installed into the same folder stays, this
+    // program among it.
+    const std::vector<std::string> keep = OtherProductsFiles(folder, installed.Title);
+    const std::string selfName = ExtractFileName(self);
+    HandFoldersToOthers(installed, folder);
     watchdog::Step("removing the files, the shortcuts and the entry", folder.c_str());
-    std::vector<std::string> stayed = RemoveInstalled(installed, folder, ExtractFileName(self));
+    std::vector<std::string> stayed = RemoveInstalled(installed, folder, selfName, keep);
     if (!args.Silent) {
         if (stayed.empty()) {
             Box(installed.Title + " was removed from your computer.", caption, MB_OK | MB_ICONINFORMATION);
@@ -176,10 +208,16 @@ int Run() {
             Box(text, caption, MB_OK | MB_ICONWARNING);
         }
     }
-    watchdog::Step("starting the copy in the temporary folder");
-    if (!HandOver(self)) {
-        RemoveAtRestart(self);
-        RemoveAtRestart(folder.substr(0, folder.size() - 1));
+    bool shared = false;
+    for (const std::string& k : keep) shared = shared || lstrcmpiA(k.c_str(), selfName.c_str()) == 0;
+    if (!shared) {
+        const int levels = MadeFolderLevels(installed, folder);
+        watchdog::Step("starting the copy in the temporary folder");
+        if (!HandOver(self, levels)) {
+            RemoveAtRestart(self);
+            std::string f = folder.substr(0, folder.size() - 1);
+            for (int i = 0; i < levels; ++i, f = f.substr(0, f.find_last_of('\\'))) RemoveAtRestart(f);
+        }
     }
     return stayed.empty() ? kDone : kStayed;
 }

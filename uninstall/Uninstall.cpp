@@ -12,6 +12,7 @@
 #include "archive/FileList.h"
 #include "archive/Locate.h"
 #include "desktop/ComObj.h"
+#include "desktop/InstallRecord.h"
 #include "desktop/Registry.h"
 #include "desktop/Shortcuts.h"
 #include "desktop/UninstallEntry.h"
@@ -21,19 +22,24 @@ namespace ostrel {
 
 namespace {
 
-std::string WithoutBackslash(std::string path) {
-    while (path.size() > 3 && path.back() == '\\') path.pop_back();
-    return path;
+std::string WithoutBackslash(const std::string& path) {
+    return FolderWithoutBackslash(path);
 }
 
-std::string LongForm(const std::string& path) {
-    char full[MAX_PATH * 2];
-    DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    std::string r = n > 0 && n < sizeof full ? std::string(full, n) : path;
-    char longer[MAX_PATH * 2];
-    n = GetLongPathNameA(r.c_str(), longer, sizeof longer);
-    if (n > 0 && n < sizeof longer) r.assign(longer, n);
-    return WithoutBackslash(r);
+bool Named(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names)
+        if (lstrcmpiA(n.c_str(), name.c_str()) == 0) return true;
+    return false;
+}
+
+// The Start menu and the desktop of the current user; empty when unknown.
+void ShellFolders(std::string& startMenu, std::string& desktop) {
+    TRegIniFile folders("Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer");
+    try {
+        startMenu = folders.ReadString("Shell Folders", "Start Menu", "");
+        desktop = folders.ReadString("Shell Folders", "Desktop", "");
+    } catch (...) {
+    }
 }
 
 // The file a shortcut starts; empty when it cannot be read.
@@ -83,13 +89,6 @@ bool RemoveEntry(const std::string& title, const std::string& folder) {
     return RemoveUninstallEntry(title);
 }
 
-void RemoveFolders(const std::string& folder) {
-    const std::string program = WithoutBackslash(folder);
-    if (!RemoveDirectoryA(program.c_str())) return;
-    const std::string parent = WithoutBackslash(ExtractFilePath(program));
-    if (lstrcmpiA(ExtractFileName(parent).c_str(), "ostrel") == 0) RemoveDirectoryA(parent.c_str());
-}
-
 }  // namespace
 
 bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
@@ -111,6 +110,22 @@ bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
             int64_t size = 0;
             if (format::ParseFileListLine(line, name, dateTime, size)) installed.Names.push_back(name);
         }
+        const std::string folder = ExtractFilePath(programFile);
+        installed.Folders = {WithoutBackslash(folder)};
+        const std::string parent = WithoutBackslash(ExtractFilePath(WithoutBackslash(folder)));
+        if (lstrcmpiA(ExtractFileName(parent).c_str(), "ostrel") == 0) installed.Folders.push_back(parent);
+        installed.Shortcuts.clear();
+        installed.Entry = IsPlainFileName(installed.Title);
+        if (installed.Entry) {
+            std::string startMenu, desktop;
+            ShellFolders(startMenu, desktop);
+            if (!startMenu.empty()) {
+                for (const TShortcut& s : StartMenuShortcuts(installed.Title, startMenu, folder))
+                    installed.Shortcuts.push_back(s.File);
+                installed.Folders.push_back(WithoutBackslash(ProgramGroupFolder(installed.Title, startMenu)));
+            }
+            if (!desktop.empty()) installed.Shortcuts.push_back(DesktopShortcut(installed.Title, desktop, folder).File);
+        }
         return true;
     } catch (...) {
         return false;
@@ -122,45 +137,91 @@ bool IsPlainFileName(const std::string& name) {
            name != "." && !LeavesTargetDir(name);
 }
 
-bool SamePath(const std::string& a, const std::string& b) {
-    return lstrcmpiA(LongForm(a).c_str(), LongForm(b).c_str()) == 0;
+bool ReadInstalledLog(const std::string& folder, const std::string& title, TInstalled& installed) {
+    TInstallLog log;
+    if (!ReadInstallLog(folder + InstallLogName(title), log) || lstrcmpiA(log.Title.c_str(), title.c_str()) != 0)
+        return false;
+    installed.Title = log.Title;
+    installed.Names = log.Files;
+    installed.Folders = log.Folders;
+    installed.Shortcuts = log.Shortcuts;
+    installed.Entry = Named(log.Entries, title + " Uninstall");
+    return true;
+}
+
+std::vector<std::string> OtherProductsFiles(const std::string& folder, const std::string& title) {
+    std::vector<std::string> files;
+    for (const TFolderLog& l : InstallLogsIn(folder))
+        if (lstrcmpiA(l.FileName.c_str(), InstallLogName(title).c_str()) != 0)
+            files.insert(files.end(), l.Log.Files.begin(), l.Log.Files.end());
+    return files;
+}
+
+int MadeFolderLevels(const TInstalled& installed, const std::string& folder) {
+    int levels = 0;
+    std::string f = WithoutBackslash(folder);
+    while (!IsRootFolder(f)) {
+        bool made = false;
+        for (const std::string& m : installed.Folders) made = made || SamePath(m, f);
+        if (!made) break;
+        ++levels;
+        const std::string parent = WithoutBackslash(ExtractFilePath(f));
+        if (parent == f) break;
+        f = parent;
+    }
+    return levels;
+}
+
+void HandFoldersToOthers(const TInstalled& installed, const std::string& folder) {
+    const int levels = MadeFolderLevels(installed, folder);
+    if (levels == 0) return;
+    for (const TFolderLog& l : InstallLogsIn(folder)) {
+        if (lstrcmpiA(l.FileName.c_str(), InstallLogName(installed.Title).c_str()) == 0) continue;
+        TInstallLogWriter log;
+        if (!log.Open(folder, l.Log.Title)) continue;
+        std::string f = WithoutBackslash(folder);
+        for (int i = 0; i < levels; ++i, f = WithoutBackslash(ExtractFilePath(f))) log.Add(TLogKind::lkFolder, f);
+    }
 }
 
 std::vector<std::string> RemoveInstalled(const TInstalled& installed, const std::string& folder,
-                                         const std::string& self) {
+                                         const std::string& self, const std::vector<std::string>& keep) {
     std::vector<std::string> stayed;
     for (const std::string& name : installed.Names)
-        if (IsPlainFileName(name) && lstrcmpiA(name.c_str(), self.c_str()) != 0) RemoveFile(folder + name, stayed);
+        if (IsPlainFileName(name) && lstrcmpiA(name.c_str(), self.c_str()) != 0 && !Named(keep, name))
+            RemoveFile(folder + name, stayed);
 
     const std::string& title = installed.Title;
     if (IsPlainFileName(title)) {
-        TRegIniFile folders("Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer");
-        std::string startMenu, desktop;
-        try {
-            startMenu = folders.ReadString("Shell Folders", "Start Menu", "");
-            desktop = folders.ReadString("Shell Folders", "Desktop", "");
-        } catch (...) {
-        }
-        if (!startMenu.empty()) {
-            for (const TShortcut& s : StartMenuShortcuts(title, startMenu, folder))
-                RemoveShortcut(s.File, folder, stayed);
-            RemoveDirectoryA(WithoutBackslash(ProgramGroupFolder(title, startMenu)).c_str());
-        }
-        if (!desktop.empty()) RemoveShortcut(DesktopShortcut(title, desktop, folder).File, folder, stayed);
-        if (!RemoveEntry(title, folder))
+        for (const std::string& lnk : installed.Shortcuts)
+            if (lnk.size() > 4 && lstrcmpiA(lnk.substr(lnk.size() - 4).c_str(), ".lnk") == 0)
+                RemoveShortcut(lnk, folder, stayed);
+        if (installed.Entry && !RemoveEntry(title, folder))
             stayed.push_back("the entry \"" + title + " Uninstall\" in the list of programs");
+        RemoveFile(folder + InstallLogName(title), stayed);
     }
-    if (!stayed.empty()) {
-        // After the files that stayed, the folders that held them, when they
-        // are empty by then.
-        RemoveAtRestart(WithoutBackslash(folder));
-        const std::string parent = WithoutBackslash(ExtractFilePath(WithoutBackslash(folder)));
-        if (lstrcmpiA(ExtractFileName(parent).c_str(), "ostrel") == 0) RemoveAtRestart(parent);
+    // The folders setup made away from the program folder's line (the
+    // program group), the innermost first; the program folder and the ones
+    // above it go after the program file.
+    const int levels = MadeFolderLevels(installed, folder);
+    std::vector<std::string> line;
+    std::string f = WithoutBackslash(folder);
+    for (int i = 0; i < levels; ++i, f = WithoutBackslash(ExtractFilePath(f))) line.push_back(f);
+    std::vector<std::string> others;
+    for (const std::string& m : installed.Folders) {
+        bool onLine = false;
+        for (const std::string& l : line) onLine = onLine || SamePath(l, m);
+        if (!onLine && !IsRootFolder(m)) others.push_back(m);
     }
+    RemoveEmptyFolders(others);
+    // After the files that stayed, the folders that held them, when they
+    // are empty by then.
+    if (!stayed.empty())
+        for (const std::string& l : line) RemoveAtRestart(l);
     return stayed;
 }
 
-bool RemoveProgramAndFolders(HANDLE program) {
+bool RemoveProgramAndFolders(HANDLE program, int levels) {
     char path[MAX_PATH * 2];
     const DWORD n = GetFinalPathNameByHandleA(program, path, sizeof path, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     std::string programFile = n > 0 && n < sizeof path ? std::string(path, n) : std::string();
@@ -178,12 +239,15 @@ bool RemoveProgramAndFolders(HANDLE program) {
     }
     CloseHandle(program);
     if (programFile.empty()) return removed;
-    const std::string folder = ExtractFilePath(programFile);
-    if (!removed) {
-        RemoveAtRestart(programFile);
-        RemoveAtRestart(WithoutBackslash(folder));
+    std::string folder = WithoutBackslash(ExtractFilePath(programFile));
+    if (!removed) RemoveAtRestart(programFile);
+    for (int i = 0; i < levels && !IsRootFolder(folder); ++i) {
+        if (!removed)
+            RemoveAtRestart(folder);
+        else if (!RemoveDirectoryA(folder.c_str()))
+            break;
+        folder = WithoutBackslash(ExtractFilePath(folder));
     }
-    RemoveFolders(folder);
     return removed;
 }
 

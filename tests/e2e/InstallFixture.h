@@ -170,7 +170,7 @@ protected:
         EXPECT_TRUE(SameText(StartedIn(program), program)) << StartedIn(program);
         EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), title + " Uninstall");
         EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "UninstallString"),
-                  "\"c:\\program files\\ostrel\\" + title + "\\unist.exe\"");
+                  "\"c:\\program files\\ostrel\\" + title + "\\unist.exe\" /T=" + title);
     }
     std::vector<std::string> AllFiles() const {
         return {title + ".exe", title + ".hlp", "big.bin", "readme.txt", "unist.exe"};

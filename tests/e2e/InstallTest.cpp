@@ -203,7 +203,7 @@ TEST_F(InstallTest, AnotherFolderIsWhereEverythingPoints) {
     EXPECT_FALSE(StartedIn(other).empty());
     EXPECT_FALSE(FileExists(program + "\\started.txt"));
     std::string uninstall = RegString(HKEY_LOCAL_MACHINE, EntryKey(), "UninstallString");
-    EXPECT_TRUE(SameText(uninstall, "\"" + p + "unist.exe\"")) << uninstall;
+    EXPECT_TRUE(SameText(uninstall, "\"" + p + "unist.exe\" /T=" + title)) << uninstall;
 }
 
 TEST_F(InstallTest, ATargetThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
@@ -215,7 +215,10 @@ TEST_F(InstallTest, ATargetThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     TWizard w;
     ASSERT_TRUE(w.Find(run.Driver()));
     WalkAndFinish(w);
+    // The file is none of this setup's: it asks before replacing it.
     std::string text;
+    EXPECT_TRUE(run.Driver().AnswerMessageBox("Confirm", "&Yes", &text, 60000));
+    EXPECT_NE(text.find("readme.txt"), std::string::npos) << text;
     EXPECT_TRUE(run.Driver().AnswerMessageBox("Error", "OK", &text, 60000));
     EXPECT_EQ(text, "Cannot read file");
     EXPECT_EQ(run.Exit(60000), 0);

@@ -30,7 +30,7 @@ test::Bytes SmallArchive(const std::string& title) {
 bool PackSetupFile(const std::string& title, const std::string& out, const std::string& payload,
                    const std::string& stub, const std::string& options) {
     std::string cmd = "\"" OSTREL_PACK_PATH "\" build -q -t \"" + title + "\" -o \"" + out + "\" --stub \"" + stub +
-                      "\" " + options + " \"" + payload + "\"";
+                      "\" " + (options.empty() ? std::string() : options + " ") + "\"" + payload + "\"";
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};

@@ -17,8 +17,8 @@ std::string Stub64Path();
 // An archive holding one small file, under this title.
 test::Bytes SmallArchive(const std::string& title);
 // Builds a setup file with `ostrel-pack build` (the one built here) from the
-// files under payload, with this tree's stub or the one given; false when the
-// packer failed. options go before the payload (--compression zlib).
+// files under payload, with this tree's stub or the one given, and any
+// further options; false when the packer failed.
 bool PackSetupFile(const std::string& title, const std::string& out, const std::string& payload,
                    const std::string& stub = StubPath(), const std::string& options = std::string());
 // Writes stub + archive + trailer; the trailer is the stub's size unless given.

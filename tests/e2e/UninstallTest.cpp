@@ -102,6 +102,21 @@ protected:
                 RegDeleteValueA(h, "PendingFileRenameOperations");
             RegCloseKey(h);
         }
+        if (FOtherPacked) {
+            for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+                HKEY key;
+                if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstall, 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS)
+                    continue;
+                RegDeleteTreeA(key, (other + " Uninstall").c_str());
+                RegCloseKey(key);
+            }
+            SHFILEOPSTRUCTA op{};
+            const std::string from = otherProgram + '\0';
+            op.wFunc = FO_DELETE;
+            op.pFrom = from.c_str();
+            op.fFlags = FOF_NO_UI;
+            SHFileOperationA(&op);
+        }
         InstallTest::TearDown();
     }
     // The payload's files (the uninstaller is the packer's).
@@ -128,14 +143,41 @@ protected:
         EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), "<missing>");
     }
 
+    // The setup file of a second product, "Other Test", whose payload has a
+    // readme.txt of its own; its entry goes when the test ends.
+    std::string PackOther() {
+        FOtherPacked = true;
+        const std::string payload = dir / "payload-other";
+        ForceDirectories(payload);
+        CopyFileA((HereFolder() + "recorder.exe").c_str(), (payload + "\\" + other + ".exe").c_str(), FALSE);
+        test::WriteFileBytes(payload + "\\" + other + ".hlp", test::TextBytes("other help\r\n"));
+        test::WriteFileBytes(payload + "\\readme.txt", test::TextBytes("the other's read me\r\n"));
+        const std::string setup = dir / "other-setup.exe";
+        EXPECT_TRUE(PackSetupFile(other, setup, payload));
+        return setup;
+    }
+    std::string OtherEntryKey() const { return std::string(kUninstall) + other + " Uninstall"; }
+    // Runs an installed uninstaller unattended with these arguments; its status.
+    long SilentRemoval(const std::string& folder, const std::string& arguments = "/S") {
+        TSetupRun un(folder + "\\unist.exe", folder, arguments);
+        EXPECT_TRUE(un.Started());
+        const long status = un.Exit(30000);
+        EXPECT_TRUE(CopiesEnded());
+        return status;
+    }
+
     const std::string temp = dir / "temp";
+    const std::string other = "Other Test";
+    const std::string otherProgram = kRoot + other;
 
 private:
     std::vector<std::pair<const char*, std::string>> FOldEnv;
     std::pair<bool, std::vector<char>> FPending;
+    bool FOtherPacked = false;
 };
 
 TEST_F(UninstallTest, AfterTheWizardEverythingItInstalledGoes) {
+    const bool rootMadeHere = !DirectoryExists(kRoot);
     {
         TSetupRun run(Pack(), dir.Path());
         ASSERT_TRUE(run.Started());
@@ -151,7 +193,6 @@ TEST_F(UninstallTest, AfterTheWizardEverythingItInstalledGoes) {
     // The launched program's note is not setup's: it goes first.
     ASSERT_FALSE(StartedIn(program).empty());
     ASSERT_TRUE(WaitUntil([&] { return DeleteFileA((program + "\\started.txt").c_str()) != 0; }));
-    const bool rootHoldsOnlyThis = FolderNames(kRoot) == std::vector<std::string>{title};
 
     TSetupRun un(program + "\\unist.exe", program);
     ASSERT_TRUE(un.Started());
@@ -165,9 +206,8 @@ TEST_F(UninstallTest, AfterTheWizardEverythingItInstalledGoes) {
 
     EXPECT_TRUE(WaitUntil([&] { return !DirectoryExists(program); })) << "left: " << FolderNames(program).size();
     ExpectNoShortcutsAndNoEntry();
-    if (rootHoldsOnlyThis) {
-        EXPECT_FALSE(DirectoryExists(kRoot));
-    }
+    // The "ostrel" folder goes when this setup made it, and only then.
+    EXPECT_EQ(DirectoryExists(kRoot), !rootMadeHere || !FolderNames(kRoot).empty());
     // The copy in the temporary folder goes at the next restart.
     const std::vector<std::string> copies = FolderNames(temp);
     ASSERT_EQ(copies.size(), 1u);
@@ -197,7 +237,7 @@ TEST_F(UninstallTest, SilentInstallAndRemovalLeaveWhatIsNotTheirs) {
     EXPECT_EQ(test::LoadShortcut(Group() + title + ".lnk"), std::make_pair(p + title + ".exe", p));
     EXPECT_EQ(test::LoadShortcut(DesktopLink()), std::make_pair(p + title + ".exe", p));
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "UninstallString"),
-              "\"c:\\program files\\ostrel\\" + title + "\\unist.exe\"");
+              "\"c:\\program files\\ostrel\\" + title + "\\unist.exe\" /T=" + title);
     Sleep(1000);
     EXPECT_FALSE(FileExists(program + "\\started.txt"));  // not launched
 
@@ -227,6 +267,7 @@ TEST_F(UninstallTest, SilentInstallAndRemovalLeaveWhatIsNotTheirs) {
 TEST_F(UninstallTest, AnotherFolderWithBlanksIsTheOneEmptied) {
     const std::string parent = dir / "My Apps";
     const std::string other = parent + "\\" + title + " Two";
+    ASSERT_TRUE(ForceDirectories(parent));
     ASSERT_TRUE(ForceDirectories(program));
     test::WriteFileBytes(program + "\\big.bin", test::TextBytes("another install's"));
 
@@ -242,7 +283,7 @@ TEST_F(UninstallTest, AnotherFolderWithBlanksIsTheOneEmptied) {
     EXPECT_EQ(un.Exit(30000), 0);
     EXPECT_TRUE(CopiesEnded());
     EXPECT_TRUE(WaitUntil([&] { return !DirectoryExists(other); }));
-    EXPECT_TRUE(DirectoryExists(parent));  // not an "ostrel" folder
+    EXPECT_TRUE(DirectoryExists(parent));  // there before setup
     ExpectNoShortcutsAndNoEntry();
     EXPECT_EQ(test::ReadFileBytes(program + "\\big.bin"), test::TextBytes("another install's"));
 }
@@ -274,57 +315,67 @@ TEST_F(UninstallTest, AFileInUseGoesAtTheNextRestart) {
     ExpectNoShortcutsAndNoEntry();
 }
 
-// Whatever its list holds, the uninstaller removes nothing outside its
+// Whatever its record holds, the uninstaller removes nothing outside its
 // folder: names that climb out, rooted names, names with a drive or a
-// folder are skipped; a plain name beside them still goes.
+// folder are skipped; a plain name beside them still goes. The same for
+// the install log and for the list appended to the uninstaller, which it
+// reads when there is no log (a setup made before the logs).
 TEST_F(UninstallTest, ListedNamesThatLeaveTheFolderAreSkipped) {
-    ASSERT_EQ(SilentInstall(), 0);
     const std::string above = kRoot + "victim.txt";  // beside the program folder
     const std::string outside = dir / "victim.txt";
-    ASSERT_TRUE(ForceDirectories(program + "\\sub"));
-    for (const std::string& f : {above, outside, program + "\\sub\\victim.txt", program + "\\victim.txt"})
-        test::WriteFileBytes(f, test::TextBytes("stays"));
     struct TRemoveAbove {
         std::string path;
         ~TRemoveAbove() { DeleteFileA(path.c_str()); }
     } removeAbove{above};
-
-    // The installed uninstaller with another list after its program.
-    const std::string unist = program + "\\unist.exe";
-    test::Bytes b = test::ReadFileBytes(unist);
-    const int32_t offset = b[b.size() - 4] | b[b.size() - 3] << 8 | b[b.size() - 2] << 16 | b[b.size() - 1] << 24;
-    b.resize(static_cast<size_t>(offset));
     const std::vector<std::string> names = {
         "..\\victim.txt", "\\victim.txt", "sub\\victim.txt", outside, "c:victim.txt",
-        "sub/victim.txt", "..",           "readme.txt"};
-    std::vector<test::ArchiveBuilder::Line> lines;
-    for (const std::string& n : names) lines.push_back({n, 0, 5});
-    const test::Bytes archive = test::ArchiveBuilder().Header(title, 0, 0).FileList(lines).End().Data();
-    b.insert(b.end(), archive.begin(), archive.end());
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(offset) >> (8 * i)));
-    test::WriteFileBytes(unist, b);
+        "sub/victim.txt", "..",             "readme.txt"};
+    for (bool fromLog : {true, false}) {
+        SCOPED_TRACE(fromLog ? "install log" : "appended list");
+        Clean();
+        ASSERT_EQ(SilentInstall(), 0);
+        ASSERT_TRUE(ForceDirectories(program + "\\sub"));
+        for (const std::string& f : {above, outside, program + "\\sub\\victim.txt", program + "\\victim.txt"})
+            test::WriteFileBytes(f, test::TextBytes("stays"));
 
-    TSetupRun un(unist, program, "/S");
-    ASSERT_TRUE(un.Started());
-    EXPECT_EQ(un.Exit(30000), 0);
-    EXPECT_TRUE(CopiesEnded());
-    EXPECT_FALSE(FileExists(program + "\\readme.txt"));
-    for (const std::string& f : {above, outside, program + "\\sub\\victim.txt", program + "\\victim.txt"})
-        EXPECT_TRUE(FileExists(f)) << f << " was removed";
+        const std::string unist = program + "\\unist.exe";
+        const std::string log = program + "\\" + title + ".install.log";
+        ASSERT_TRUE(FileExists(log));
+        if (fromLog) {
+            std::string text = "ostrel install log 1\r\ntitle\t" + title + "\r\n";
+            for (const std::string& n : names) text += "file\t" + n + "\r\n";
+            test::WriteFileBytes(log, test::TextBytes(text));
+        } else {
+            // The installed uninstaller with another list after its program.
+            ASSERT_TRUE(DeleteFileA(log.c_str()));
+            test::Bytes b = test::ReadFileBytes(unist);
+            const int32_t offset =
+                b[b.size() - 4] | b[b.size() - 3] << 8 | b[b.size() - 2] << 16 | b[b.size() - 1] << 24;
+            b.resize(static_cast<size_t>(offset));
+            std::vector<test::ArchiveBuilder::Line> lines;
+            for (const std::string& n : names) lines.push_back({n, 0, 5});
+            const test::Bytes archive = test::ArchiveBuilder().Header(title, 0, 0).FileList(lines).End().Data();
+            b.insert(b.end(), archive.begin(), archive.end());
+            for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(offset) >> (8 * i)));
+            test::WriteFileBytes(unist, b);
+        }
+
+        TSetupRun un(unist, program, "/S");
+        ASSERT_TRUE(un.Started());
+        EXPECT_EQ(un.Exit(30000), 0);
+        EXPECT_TRUE(CopiesEnded());
+        EXPECT_FALSE(FileExists(program + "\\readme.txt"));
+        EXPECT_FALSE(FileExists(log));
+        for (const std::string& f : {above, outside, program + "\\sub\\victim.txt", program + "\\victim.txt"})
+            EXPECT_TRUE(FileExists(f)) << f << " was removed";
+        DeleteFileA(outside.c_str());
+    }
 }
 
-// Unattended, the exit status tells what failed: setup /S 1 when a file
-// cannot be written (what stood there stays), unist.exe /S 1 when a file is
-// in use (it stays until the next restart).
-TEST_F(UninstallTest, SilentRunsSayWhatFailedInTheirStatus) {
-    ASSERT_TRUE(ForceDirectories(program));
-    test::WriteFileBytes(program + "\\readme.txt", test::TextBytes("kept"));
-    SetFileAttributesA((program + "\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(SilentInstall(), 1);
-    SetFileAttributesA((program + "\\readme.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(test::ReadFileBytes(program + "\\readme.txt"), test::TextBytes("kept"));
-    Clean();
-
+// Unattended, the exit status tells what failed: unist.exe /S 1 when a file
+// is in use (it stays until the next restart). Setup's are in
+// AFailedSilentInstallTakesBackWhatItWrote.
+TEST_F(UninstallTest, SilentRemovalSaysWhatFailedInItsStatus) {
     ASSERT_EQ(SilentInstall(), 0);
     const std::string busy = program + "\\" + title + ".hlp";
     THandleCloser open{CreateFileA(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)};
@@ -481,6 +532,234 @@ TEST_F(UninstallTest, OptionsBadArgumentsAndTheirStatuses) {
     ExpectRestored(program, PayloadFiles());
     EXPECT_TRUE(FileExists(program + "\\unist.exe"));
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), title + " Uninstall");
+}
+
+// Two products in one folder: the second is refused with /S, and asked about
+// in the wizard. Each keeps its own log; removing one ("unist.exe
+// /T=TITLE", as its entry and shortcut start it) removes its own files and
+// keeps what the other's log names (the shared readme.txt, the shared
+// uninstaller) with the other's shortcuts and entry; removing the other
+// then empties the folder, which the first setup made.
+TEST_F(UninstallTest, TwoProductsInOneFolderEachRemovesOnlyItsOwn) {
+    const std::string otherSetup = PackOther();
+    ASSERT_EQ(SilentInstall("/S /D=" + otherProgram), 0);
+    {
+        TSetupRun run(otherSetup, dir.Path(), "/S");
+        ASSERT_TRUE(run.Started());
+        EXPECT_EQ(run.Exit(60000), 2);
+    }
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, OtherEntryKey(), "DisplayName"), "<missing>");
+    ExpectRestored(otherProgram, PayloadFiles());
+
+    {
+        TSetupRun run(otherSetup, dir.Path());
+        ASSERT_TRUE(run.Started());
+        TWizard w;
+        ASSERT_TRUE(w.Find(run.Driver()));
+        WalkAndFinish(w);
+        std::string text;
+        ASSERT_TRUE(Answer(run.Driver(), "Confirm", "&Yes", &text));
+        EXPECT_NE(text.find("(" + title + ")"), std::string::npos) << text;
+        ASSERT_EQ(run.Exit(60000), 0);
+    }
+    ASSERT_FALSE(StartedIn(otherProgram).empty());
+    ASSERT_TRUE(WaitUntil([&] { return DeleteFileA((otherProgram + "\\started.txt").c_str()) != 0; }));
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "UninstallString"),
+              "\"" + otherProgram + "\\unist.exe\" /T=" + title);
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, OtherEntryKey(), "UninstallString"),
+              "\"" + otherProgram + "\\unist.exe\" /T=" + other);
+
+    ASSERT_EQ(SilentRemoval(otherProgram, "/S /T=" + title), 0);
+    EXPECT_EQ(FolderNames(otherProgram),
+              (std::vector<std::string>{other + ".exe", other + ".hlp", other + ".install.log", "readme.txt",
+                                        "unist.exe"}));
+    EXPECT_EQ(test::ReadFileBytes(otherProgram + "\\readme.txt"), test::TextBytes("the other's read me\r\n"));
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), "<missing>");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, OtherEntryKey(), "DisplayName"), other + " Uninstall");
+    EXPECT_FALSE(DirectoryExists(Group()));
+    EXPECT_FALSE(FileExists(DesktopLink()));
+    const std::string otherGroup = dir / ("Start Menu\\programs\\" + other + "\\");
+    EXPECT_TRUE(SameText(test::LoadShortcut(otherGroup + "Uninstall " + other + ".lnk").first,
+                         otherProgram + "\\Unist.exe"));
+    EXPECT_NE(test::LoadShortcut(dir / ("Desktop\\" + other + ".lnk")).first, "<no shortcut>");
+
+    ASSERT_EQ(SilentRemoval(otherProgram, "/S /T=" + other), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !DirectoryExists(otherProgram); })) << FolderNames(otherProgram).size();
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, OtherEntryKey(), "DisplayName"), "<missing>");
+    EXPECT_FALSE(DirectoryExists(otherGroup));
+}
+
+// Only folders that setup made go: one that was there before (an empty
+// Documents, say) stays, emptied; of a path made below an existing folder,
+// the made part goes and the existing folder stays.
+TEST_F(UninstallTest, OnlyFoldersSetupMadeAreRemoved) {
+    const std::string documents = dir / "Public\\Documents";
+    const std::string existing = dir / "Existing";
+    ASSERT_TRUE(ForceDirectories(documents));
+    ASSERT_TRUE(ForceDirectories(existing));
+    const struct {
+        std::string target, stays, goes;
+    } cases[] = {
+        {documents, documents, ""},
+        {existing + "\\New\\Deeper", existing, existing + "\\New"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        ASSERT_EQ(SilentInstall("/S /D=" + c.target), 0);
+        ExpectRestored(c.target, PayloadFiles());
+        ASSERT_EQ(SilentRemoval(c.target), 0);
+        EXPECT_TRUE(WaitUntil([&] { return !FileExists(c.target + "\\unist.exe"); }));
+        EXPECT_TRUE(DirectoryExists(c.stays));
+        EXPECT_EQ(FolderNames(c.stays), std::vector<std::string>{}) << FolderNames(c.stays).size();
+        if (!c.goes.empty()) EXPECT_FALSE(DirectoryExists(c.goes));
+        ExpectNoShortcutsAndNoEntry();
+    }
+}
+
+// With /S, setup does not install where it would harm: a drive's root or
+// the Windows folder never; a folder holding a user's files unless the
+// vendor built the setup file with --allow-existing-files. Refused: status
+// 2, nothing written. Its own earlier install's folder it installs into again.
+TEST_F(UninstallTest, SilentInstallRefusesFoldersThatAreNotItsOwn) {
+    const std::string documents = dir / "Documents";
+    ASSERT_TRUE(ForceDirectories(documents));
+    test::WriteFileBytes(documents + "\\readme.txt", test::TextBytes("the user's"));
+    char windows[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+    for (const std::string& target : {std::string("c:\\"), std::string(windows), std::string(windows) + "\\" + title,
+                                      documents}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(SilentInstall("/S /D=" + target), 2);
+        EXPECT_FALSE(FileExists(IncludeTrailingBackslash(target) + "unist.exe"));
+        EXPECT_FALSE(FileExists(IncludeTrailingBackslash(target) + title + ".install.log"));
+        ExpectNoShortcutsAndNoEntry();
+    }
+    EXPECT_FALSE(DirectoryExists(std::string(windows) + "\\" + title));
+    EXPECT_EQ(FolderNames(documents), std::vector<std::string>{"readme.txt"});
+    EXPECT_EQ(test::ReadFileBytes(documents + "\\readme.txt"), test::TextBytes("the user's"));
+
+    ASSERT_EQ(SilentInstall(), 0);
+    EXPECT_EQ(SilentInstall(), 0);  // its own folder, again
+    ExpectRestored(program, PayloadFiles());
+
+    TSetupRun run(Pack(StubPath(), "--allow-existing-files"), dir.Path(), "/S /D=" + documents);
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Exit(60000), 0);
+    ExpectRestored(documents, PayloadFiles());
+}
+
+// A failed unattended install takes back what it wrote: the files it made,
+// the folders it made, its log lines; it writes no shortcut and no entry.
+// What stood there before stays. Damaged data is status 2, a file that
+// cannot be written 1.
+TEST_F(UninstallTest, AFailedSilentInstallTakesBackWhatItWrote) {
+    // A setup file whose second file's data is damaged.
+    const test::Bytes good = test::TextBytes("whole\r\n");
+    const int32_t when = 0x5A2B6000;
+    const test::Bytes damaged = test::ArchiveBuilder()
+                                    .Header(title, 20, 2)
+                                    .FileList({{"a.txt", when, good.size()}, {"b.txt", when, 13}})
+                                    .Entry("a.txt", when, good)
+                                    .Text("b.txt")
+                                    .Int(when)
+                                    .Magic()
+                                    .Int(5)
+                                    .Raw({1, 2, 3, 4, 5})  // no zlib stream
+                                    .EndBlocks()
+                                    .End()
+                                    .Data();
+    WriteSetupFile(dir / "damaged.exe", damaged);
+
+    const std::string readOnly = dir / "Read Only";
+    ASSERT_TRUE(ForceDirectories(readOnly));
+    test::WriteFileBytes(readOnly + "\\readme.txt", test::TextBytes("kept"));
+    SetFileAttributesA((readOnly + "\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::string allowing = dir / "allowing.exe";
+    ASSERT_TRUE(PackSetupFile(title, allowing, dir / "payload", StubPath(), "--allow-existing-files"));
+
+    // A folder that can be made, where a file with a long name would go past
+    // the longest path Windows takes (the files before it would fit).
+    const std::string longPayload = dir / "payload-long";
+    ForceDirectories(longPayload);
+    CopyFileA((HereFolder() + "recorder.exe").c_str(), (longPayload + "\\" + title + ".exe").c_str(), FALSE);
+    test::WriteFileBytes(longPayload + "\\" + title + ".hlp", test::TextBytes("help\r\n"));
+    test::WriteFileBytes(longPayload + "\\zz-" + std::string(60, 'n') + ".txt", test::TextBytes("long\r\n"));
+    const std::string longSetup = dir / "long.exe";
+    ASSERT_TRUE(PackSetupFile(title, longSetup, longPayload));
+    const std::string deep = dir / ("Deep\\" + std::string(225 - (dir / "Deep\\").size(), 'd'));
+
+    const struct {
+        const char* what;
+        std::string setup, target;
+        long status;
+        std::vector<std::string> left;  // the folder's names afterwards
+        bool folderStays;
+    } cases[] = {
+        {"damaged data", dir / "damaged.exe", program, 2, {}, false},
+        {"a read-only file", allowing, readOnly, 1, {"readme.txt"}, true},
+        {"a path too long", longSetup, deep, 1, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            TSetupRun run(c.setup, dir.Path(), "/S /D=" + c.target);
+            ASSERT_TRUE(run.Started());
+            EXPECT_EQ(run.Exit(60000), c.status);
+        }
+        EXPECT_EQ(DirectoryExists(c.target), c.folderStays);
+        if (c.folderStays) EXPECT_EQ(FolderNames(c.target), c.left);
+        ExpectNoShortcutsAndNoEntry();
+    }
+    EXPECT_FALSE(DirectoryExists(dir / "Deep"));
+    SetFileAttributesA((readOnly + "\\readme.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(test::ReadFileBytes(readOnly + "\\readme.txt"), test::TextBytes("kept"));
+}
+
+// A shortcut that cannot be made (a file stands where the program group
+// goes) is a failed step: status 1. The files, the desktop shortcut and the
+// entry are there, and the uninstaller removes them, leaving that file.
+TEST_F(UninstallTest, ShortcutsThatCannotBeMadeGiveStatusOne) {
+    const std::string blocker = Group().substr(0, Group().size() - 1);
+    test::WriteFileBytes(blocker, test::TextBytes("in the way"));
+    EXPECT_EQ(SilentInstall(), 1);
+    ExpectRestored(program, PayloadFiles());
+    EXPECT_NE(test::LoadShortcut(DesktopLink()).first, "<no shortcut>");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), title + " Uninstall");
+
+    ASSERT_EQ(SilentRemoval(program), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !DirectoryExists(program); }));
+    EXPECT_FALSE(FileExists(DesktopLink()));
+    EXPECT_EQ(test::ReadFileBytes(blocker), test::TextBytes("in the way"));
+}
+
+// The packer's title rule holds in the setup program too: a setup file
+// whose title is a path, a drive, a device or ends in a dot is refused
+// before anything is made (status 2 with /S; a message in the wizard).
+TEST_F(UninstallTest, ASetupFileWithACraftedTitleIsRefused) {
+    const std::string start = dir / "Start Menu\\programs";
+    for (const std::string& crafted : {std::string("..\\..\\CrT"), std::string("c:CrT"), std::string("CON"),
+                                       std::string("CrT."), std::string("..")}) {
+        SCOPED_TRACE(crafted);
+        const std::string setup = dir / "crafted.exe";
+        WriteSetupFile(setup, SmallArchive(crafted));
+        {
+            TSetupRun run(setup, dir.Path(), "/S");
+            ASSERT_TRUE(run.Started());
+            EXPECT_EQ(run.Exit(15000), 2);
+        }
+        EXPECT_FALSE(DirectoryExists("c:\\CrT"));
+        EXPECT_EQ(FolderNames(start), std::vector<std::string>{});
+        EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, std::string(kUninstall) + crafted + " Uninstall", "DisplayName"),
+                  "<missing>");
+    }
+    WriteSetupFile(dir / "crafted.exe", SmallArchive("..\\..\\CrT"));
+    TSetupRun run(dir / "crafted.exe", dir.Path());
+    ASSERT_TRUE(run.Started());
+    std::string text;
+    ASSERT_TRUE(Answer(run.Driver(), "Ostrel Computers Ltd Setup System", "OK", &text));
+    EXPECT_EQ(text.rfind("This setup file cannot be installed: ", 0), 0u) << text;
+    run.Exit(15000);
+    EXPECT_FALSE(DirectoryExists("c:\\CrT"));
 }
 
 }  // namespace

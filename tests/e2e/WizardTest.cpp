@@ -210,10 +210,11 @@ TEST_F(WizardTest, TabGoesThroughThePageThenNextBackCancelAbout) {
 }
 
 TEST_F(WizardTest, AProgramFolderThatCannotBeMadeLeavesTheUserToPickOne) {
-    // "|" cannot stand in a folder name: the show handler reports that, and
-    // so does Next; the folder controls stay enabled, and Label6 shows the
-    // list's own folder, a full path.
-    TSetupRun run(MakeSetup("Bad|Name"), dir.Path());
+    // A title longer than a folder name can be (a name Windows takes, but
+    // no file system holds): the show handler reports that the folder cannot
+    // be made, and so does Next; the folder controls stay enabled, and Label6
+    // shows the list's own folder, a full path.
+    TSetupRun run(MakeSetup(std::string(300, 'n')), dir.Path());
     ASSERT_TRUE(run.Started());
     TDriver d = run.Driver();
     std::string text;

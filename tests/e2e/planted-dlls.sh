@@ -62,6 +62,9 @@ uninstall learn-uninstall
 run learn-wizard 0 "$walk" "$(winpath "$setup")" "$(winpath "$work/shots")"
 uninstall learn-uninstall-after-wizard
 [ ! -e "$program/$title.exe" ] || fail "the learning runs left $program"
+# The started program's note is none of setup's: it stays after the removal,
+# and setup /S would not install beside it.
+rm -f "$program/started.txt"
 
 # Every DLL traced, but the two that the loader maps before any code of the
 # program runs: ntdll and kernel32 (a planted kernel32 could not even import

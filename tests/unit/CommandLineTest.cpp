@@ -53,6 +53,11 @@ TEST(CommandLine, OptionsAndErrors) {
         EXPECT_EQ(r.Error.empty(), std::string(c.error).empty()) << r.Error;
     }
     EXPECT_EQ(ParseCommandLine("/HANDOVER=123 /S").Handover, "123");
+    // The uninstaller's product: the rest of the line, as /D= takes it.
+    const TCommandLine product = ParseCommandLine("/S /T=My App  ");
+    EXPECT_TRUE(product.Silent && product.HasProduct && !product.HasFolder);
+    EXPECT_EQ(product.Product, "My App");
+    EXPECT_EQ(ParseCommandLine("/T=").Error, "/T= names no title");
     EXPECT_NE(ParseCommandLine("/HANDOVER=1 /HANDOVER=2").Error, "");
 }
 

@@ -39,5 +39,32 @@ TEST(ShortcutTexts, ProgramFolderFollowsTheDestination) {
     for (const Case& c : cases) EXPECT_EQ(ProgramFolderText(c.destination, "Demo", c.root), c.folder) << c.destination;
 }
 
+// The uninstall entry's InstallLocation: the final "\" goes, but a root
+// keeps it (a drive-relative "c:" would name the drive's current folder).
+TEST(ShortcutTexts, FoldersWithoutTheFinalBackslashKeepTheirRoots) {
+    const struct {
+        const char* folder;
+        const char* without;
+        bool root;
+    } cases[] = {
+        {"c:\\", "c:\\", true},
+        {"C:", "C:\\", true},
+        {"c:\\\\", "c:\\", true},
+        {"c:\\Apps\\", "c:\\Apps", false},
+        {"c:\\Apps\\\\", "c:\\Apps", false},
+        {"c:\\Apps", "c:\\Apps", false},
+        {"\\\\server\\share\\", "\\\\server\\share", true},
+        {"\\\\server\\share", "\\\\server\\share", true},
+        {"\\\\server\\share\\App\\", "\\\\server\\share\\App", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(FolderWithoutBackslash(c.folder), c.without);
+        EXPECT_EQ(IsRootFolder(c.folder), c.root);
+    }
+    // The uninstall shortcut names its product: two may share the uninstaller.
+    EXPECT_EQ(StartMenuShortcuts("Demo", "S", "c:\\p\\")[2].Arguments, "/T=Demo");
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -2,6 +2,8 @@
 // files, changed files, the stub, volumes, progress and signals.
 #include "tests/unit/pack/PackSupport.h"
 
+#include "archive/SetupOptions.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
@@ -106,7 +108,10 @@ TEST(PackStub, TheArchChoosesTheStubAndStubFileWins) {
 
 TEST(PackInputs, TitlesAndNamesAsWindowsTakesThem) {
     EXPECT_EQ(pack::TitleProblem("My Program 2"), "");
-    for (const char* bad : {"", "a/b", "a\\b", "a*", "q?", "x|y", "tail ", "tail.", "\"q\""})
+    // The setup program refuses a setup file by the same rule: these would
+    // lead its folder and shortcuts out of where they belong.
+    for (const char* bad : {"", "a/b", "a\\b", "a*", "q?", "x|y", "tail ", "tail.", "\"q\"", "..\\..\\CrT", "..", ".",
+                            "c:CrT", "\\\\srv\\x"})
         EXPECT_NE(pack::TitleProblem(bad), "") << bad;
     EXPECT_TRUE(pack::SameNameIgnoringCase("Readme.TXT", "readme.txt"));
     EXPECT_TRUE(pack::SameNameIgnoringCase("\xC3\x89t\xC3\xA9.txt", "\xC3\xA9T\xC3\x89.TXT"));  // Été
@@ -651,4 +656,36 @@ TEST(PackBuild, SolidByDefaultZlibOnRequestBothReadAlike) {
     EXPECT_EQ(Pack({"test", "-q", p.Path("s.arc")}).status, 0);
     ASSERT_EQ(Pack({"extract", "-q", "--full-path", p.Path("s.arc"), "-d", p.Path("x")}).status, 0);
     EXPECT_EQ(ReadFileBytes(p.dir / "x\\sub\\b.bin"), Filler(40000, 5, false));
+}
+
+// --allow-existing-files: the options block right before the archive, where
+// the setup program reads it; without an option there is no block, and the
+// archive follows the stub as before. Either way list reads the setup file.
+TEST(PackBuild, TheVendorsOptionGoesRightBeforeTheArchive) {
+    Payload p;
+    const std::string stub = p.Stub();
+    const Bytes stubBytes = ReadFileBytes(stub);
+    for (bool allow : {false, true}) {
+        SCOPED_TRACE(allow ? "allowed" : "not allowed");
+        const std::string out = p.Path(allow ? "allow.exe" : "plain.exe");
+        std::vector<std::string> args = {"build", "-t", "T", "-o", out, "--stub", stub, "--no-uninstaller", "-q",
+                                         p.src, p.Program("T")};
+        if (allow) args.push_back("--allow-existing-files");
+        ASSERT_EQ(Pack(args).status, 0);
+        const Bytes b = ReadFileBytes(out);
+        const int32_t offset = format::GetInt32(&b[b.size() - 4]);
+        ASSERT_EQ(offset, static_cast<int32_t>(stubBytes.size()) + (allow ? format::kSetupOptionsSize : 0));
+        EXPECT_TRUE(std::equal(stubBytes.begin(), stubBytes.end(), b.begin()));
+        if (allow) {
+            uint8_t block[format::kSetupOptionsSize];
+            std::copy(b.begin() + offset - format::kSetupOptionsSize, b.begin() + offset, block);
+            EXPECT_EQ(format::ParseSetupOptions(block), format::soAllowExistingFiles);
+        }
+        auto r = Pack({"list", out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Title: T"), std::string::npos) << r.out;
+    }
+    // Bytes that are no block read as no option.
+    uint8_t none[format::kSetupOptionsSize] = {'O', 'S', 'T', 'R', 'L', 'O', 'P', 'X', 1};
+    EXPECT_EQ(format::ParseSetupOptions(none), 0u);
 }

@@ -126,7 +126,7 @@ TEST(PackHelp, EveryOptionOfEachCommandAndAnExample) {
     const Case cases[] = {
         {"build",
          {"-t, --title TITLE", "-o, --output OUT.exe", "--arch x86|x64", "--stub FILE", "-j, --jobs N", "--codepage CP",
-          "--no-uninstaller", "-q, --quiet", "-h, --help"}},
+          "--no-uninstaller", "--allow-existing-files", "-q, --quiet", "-h, --help"}},
         {"create",
          {"-t, --title TITLE", "-o, --output OUT.arc", "--volume-size SIZE", "-j, --jobs N", "--codepage CP",
           "-q, --quiet", "-h, --help"}},
@@ -142,8 +142,10 @@ TEST(PackHelp, EveryOptionOfEachCommandAndAnExample) {
         EXPECT_EQ(help.out.rfind(std::string("usage: ostrel-pack ") + k.command + " ", 0), 0u) << help.out;
         EXPECT_NE(help.out.find(std::string("Example:\n  ostrel-pack ") + k.command + " "), std::string::npos);
         for (const auto& o : k.options) {
-            // The names, then at least one blank, then the meaning.
-            const size_t at = help.out.find("  " + o + " ");
+            // The names, then at least one blank, then the meaning (on the
+            // next line after names too long for the column).
+            size_t at = help.out.find("  " + o + " ");
+            if (at == std::string::npos) at = help.out.find("  " + o + "\n      ");
             EXPECT_NE(at, std::string::npos) << o << "\n" << help.out;
         }
         EXPECT_EQ(Pack({"help", k.command}).out, help.out);
