@@ -34,3 +34,14 @@ else()
   target_compile_options(lzma_enc PRIVATE -w)
   target_link_libraries(lzma_enc PUBLIC Threads::Threads)
 endif()
+
+# The SDK relies on what the compilers it targets do with some undefined
+# behaviour, by design (32-bit loads and stores at any address where the
+# processor allows them, left shifts of negative values): the undefined
+# behaviour sanitizer is not for its code; AddressSanitizer still is.
+if(OSTREL_SANITIZE OR OSTREL_FUZZ)
+  target_compile_options(lzma_dec PRIVATE -fno-sanitize=undefined)
+  if(TARGET lzma_enc)
+    target_compile_options(lzma_enc PRIVATE -fno-sanitize=undefined)
+  endif()
+endif()
