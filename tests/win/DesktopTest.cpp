@@ -177,7 +177,8 @@ TEST_F(ComTest, UninstallEntryNamesTheFolderWithQuotes) {
 
     WriteUninstallEntry("Demo", "C:\\Program Files\\Ostrel\\Demo", 1234);
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "DisplayName"), "Demo Uninstall");
-    EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "UninstallString"), "\"c:\\program files\\ostrel\\Demo\\unist.exe\"");
+    EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "UninstallString"),
+              "\"c:\\program files\\ostrel\\Demo\\unist.exe\" /T=Demo");
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "Publisher"), "Ostrel Computers Ltd");
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "InstallLocation"), "c:\\program files\\ostrel\\Demo");
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "DisplayIcon"), "c:\\program files\\ostrel\\Demo\\Demo.exe");
@@ -189,7 +190,7 @@ TEST_F(ComTest, UninstallEntryNamesTheFolderWithQuotes) {
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "Other"), "kept");
 
     WriteUninstallEntry("Demo", "d:\\elsewhere", 1);
-    EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "UninstallString"), "\"d:\\elsewhere\\unist.exe\"");
+    EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "UninstallString"), "\"d:\\elsewhere\\unist.exe\" /T=Demo");
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
 }
 
