@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "archive/FileList.h"
@@ -16,7 +17,9 @@
 #include "archive/Solid.h"
 #include "archive/SolidEncoder.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +38,22 @@ FILE* OpenFile(const fs::path& path, const char* mode) {
 #else
     return std::fopen(path.c_str(), mode);
 #endif
+}
+
+int ProcessId() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<int>(getpid());
+#endif
+}
+
+// 2147483647 as 2,147,483,647.
+std::string Grouped(int64_t n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > (digits[0] == '-' ? 1 : 0); at -= 3)
+        digits.insert(static_cast<size_t>(at), ",");
+    return digits;
 }
 
 std::string SystemText(int error) {
@@ -101,15 +120,24 @@ private:
     FILE* FFile = nullptr;
 };
 
-// An output file written under a temporary name beside its target; Commit
-// puts it in the target's place, and a file never committed is removed, so
-// a failed run leaves what was on disk before.
+// An output file written under a temporary name of its own beside its
+// target (TARGET.tmp-PID-NUMBER, made only when no such file exists, so two
+// runs never share one); Commit puts it on the disk and then in the target's
+// place in one move, and a file never committed is removed, so a failed run
+// leaves what was on disk before and a reader never sees half a file.
 class TOutFile {
 public:
-    explicit TOutFile(fs::path target) : FTarget(std::move(target)), FTemp(FTarget) {
-        FTemp += ".partial";
-        FFile = OpenFile(FTemp, "wb");
-        if (!FFile) throw EArchiveWriteError(Failure(FTarget, "cannot create", SystemText(errno)));
+    explicit TOutFile(fs::path target) : FTarget(std::move(target)) {
+        static std::atomic<unsigned> serial{0};
+        std::random_device random;
+        std::string reason;
+        for (int attempt = 0; attempt < 16 && !FFile; ++attempt) {
+            FTemp = FTarget;
+            FTemp += ".tmp-" + std::to_string(ProcessId()) + "-" + std::to_string(random() ^ ++serial);
+            FFile = CreateNewFile(FTemp, &reason);
+            if (!FFile && !fs::exists(FTemp)) break;  // not a clash of names: the folder refuses
+        }
+        if (!FFile) throw EArchiveWriteError(Failure(FTarget, "cannot create", reason));
         std::setvbuf(FFile, nullptr, _IOFBF, 1 << 20);
     }
     ~TOutFile() {
@@ -135,17 +163,23 @@ public:
         Write(data, count);
         if (std::fseek(FFile, 0, SEEK_END) != 0) Fail();
     }
+    // Every byte on the disk, then the file closed; a failure of either is
+    // a failure of the write.
     void Close() {
         if (!FFile) return;
         FILE* f = FFile;
         FFile = nullptr;
-        if (std::fclose(f) != 0) Fail();
+        std::string reason;
+        const bool flushed = FlushToDisk(f, &reason);
+        const int error = errno;
+        if (std::fclose(f) != 0 && flushed) Fail();
+        if (!flushed)
+            throw EArchiveWriteError(Failure(FTarget, "cannot write", reason.empty() ? SystemText(error) : reason));
     }
     void Commit() {
         Close();
-        std::error_code ec;
-        fs::rename(FTemp, FTarget, ec);
-        if (ec) throw EArchiveWriteError(Failure(FTarget, "cannot write", ec.message()));
+        std::string reason;
+        if (!MoveOver(FTemp, FTarget, &reason)) throw EArchiveWriteError(Failure(FTarget, "cannot write", reason));
         FCommitted = true;
     }
     const fs::path& Target() const { return FTarget; }
@@ -345,8 +379,16 @@ void TArchiveWriter::CheckLimits() const {
         if (item.Size > format::kMaxDataSize)
             throw EArchiveWriteError("file too large for the archive format (2 GiB or more): " +
                                      PathToUtf8(item.Source));
-    if (TotalSize() > format::kMaxDataSize)
-        throw EArchiveWriteError("the files add up to 2 GiB or more, which the archive format cannot hold");
+    if (const int64_t total = TotalSize(); total > format::kMaxDataSize) {
+        // The header's total counts the file list with the files: say so,
+        // and by how much, or files a little under the limit look refused
+        // for nothing.
+        const int64_t list = static_cast<int64_t>(FileListText().size());
+        throw EArchiveWriteError(
+            "the archive would hold " + Grouped(total) + " bytes, " + Grouped(total - format::kMaxDataSize) +
+            " over its limit of " + Grouped(format::kMaxDataSize) + " (2 GiB less one byte): the files (" +
+            Grouped(total - list) + " bytes) and their file list (" + Grouped(list) + " bytes) count");
+    }
     if (Title.size() > static_cast<size_t>(format::kMaxDataSize)) throw EArchiveWriteError("title too long");
     if (MaxSize != 0 && MaxSize < kMinVolumeSize)
         throw EArchiveWriteError("the volume size must be at least " + std::to_string(kMinVolumeSize) + " bytes");

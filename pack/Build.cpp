@@ -1,14 +1,19 @@
 // build and create: the files named on the command line packed into a setup
 // file (the stub, the archive, the trailer; with the uninstaller) or into an
 // archive, split into volumes on request. The output is written under a
-// temporary name and takes its place only when all went well.
+// temporary name of its own and takes its place only when all went well; it
+// never replaces a file of the payload, and an earlier run's later volumes
+// that the new set does not reach are removed.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <thread>
 
+#include "archive/Format.h"
+#include "archive/Locate.h"
 #include "archive/SetupOptions.h"
+#include "archive/StubMarker.h"
 #include "archive/Writer.h"
 #include "pack/Commands.h"
 #include "pack/Companions.h"
@@ -16,6 +21,7 @@
 #include "pack/Terminal.h"
 #include "pack/Text.h"
 #include "pack/Uninstaller.h"
+#include "platform/FileStamp.h"
 
 namespace fs = std::filesystem;
 
@@ -60,6 +66,81 @@ void CheckProgramAndHelp(const std::string& title, TInputs& inputs) {
                                   ".hlp: the setup's help shortcut would point at nothing");
 }
 
+// A file of the payload that the run would write over or remove (the
+// output, or a volume of it) is refused, whatever path names it: exit 2
+// and nothing written, the file left as it is.
+void RefuseReplacingThePayload(const TInputs& inputs, const std::map<TFileIdentity, std::string>& replaced,
+                               TPackIo& io) {
+    if (replaced.empty()) return;
+    size_t refused = 0;
+    for (size_t i = 0; i < inputs.Items.size(); ++i) {
+        TFileIdentity id;
+        if (!IdentityOfPath(inputs.Items[i].Source, id)) continue;
+        const auto it = replaced.find(id);
+        if (it == replaced.end()) continue;
+        io.Err << "ostrel-pack: " << inputs.Paths[i] << ": a file of the payload; writing " << it->second
+               << " would replace it\n";
+        ++refused;
+    }
+    if (refused)
+        throw EPackFailure("",
+                           "the output must not replace " +
+                               std::string(refused == 1 ? "a file" : std::to_string(refused) + " files") +
+                               " of the payload; nothing was written (write it outside the folders packed)",
+                           kExitUsage);
+}
+
+// Whether the program carries the mark of this project's setup stubs.
+bool HasStubMarker(const fs::path& program) {
+    std::ifstream in(program, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return data.find(format::kStubMarker) != std::string::npos;
+}
+
+// A 32-bit setup installs a 64-bit program that 32-bit Windows cannot
+// start: said for each program of the payload that is one (by its PE
+// header's machine), when the stub is 32-bit.
+void WarnOf64BitPrograms(const fs::path& stub, const std::string& arch, TInputs& inputs) {
+    if (UninstallerArch(stub, arch) != "x86") return;
+    for (size_t i = 0; i < inputs.Items.size(); ++i) {
+        const std::string name = PathToUtf8(inputs.Items[i].Source.extension());
+        if (!SameNameIgnoringCase(name, ".exe") && !SameNameIgnoringCase(name, ".dll")) continue;
+        if (ProgramArch(inputs.Items[i].Source) == "x64")
+            inputs.Warnings.push_back(inputs.Paths[i] +
+                                      " is a 64-bit program, but the setup stub is 32-bit (x86): on 32-bit Windows it "
+                                      "will not start; --arch x64 builds a 64-bit setup");
+    }
+}
+
+// An earlier run's later volumes that the new set does not reach (it has
+// `count` volumes) would be read as its own: removed, as long as they follow
+// on in the naming scheme and each is really a later volume of an archive.
+// Says what it removed.
+void RemoveStaleVolumes(const std::string& out, size_t count, TPackIo& io) {
+    std::vector<std::string> removed;
+    for (int volume = static_cast<int>(count) + 1; volume <= format::kMaxVolumes; ++volume) {
+        const std::string path = format::VolumeFile(out, volume);
+        std::error_code ec;
+        if (!fs::is_regular_file(Utf8ToPath(path), ec)) break;
+        try {
+            TFileStream stream(EnginePath(path), fmOpenRead | fmShareDenyNone);
+            if (format::LocateArchive(stream).Kind != format::TArchiveFile::afLaterVolume) break;
+        } catch (const std::exception&) {
+            break;
+        }
+        if (!fs::remove(Utf8ToPath(path), ec) || ec) {
+            io.Err << "ostrel-pack: warning: " << path << ": a volume left by an earlier run, not removed ("
+                   << ec.message() << ")\n";
+            break;
+        }
+        removed.push_back(path);
+    }
+    if (removed.empty()) return;
+    io.Err << "ostrel-pack: removed " << removed.front();
+    if (removed.size() > 1) io.Err << " .. " << removed.back();
+    io.Err << ", left by an earlier run\n";
+}
+
 int Pack(const TOptions& o, TPackIo& io, bool setup) {
     if (!o.Title) throw EUsage("the title is missing (-t TITLE)");
     const std::string& title = *o.Title;
@@ -92,37 +173,32 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         if (mz[0] != 'M' || mz[1] != 'Z')
             throw EPackFailure("",
                                "the stub is not a Windows program (it does not begin with MZ): " + PathToUtf8(stub));
+        if (o.Stub && !HasStubMarker(stub))
+            io.Err << "ostrel-pack: warning: " << *o.Stub
+                   << " carries no mark of an Ostrel setup stub: the setup file is built, but it will not install "
+                      "unless the program is one\n";
     }
 
-    // The output, an earlier one and its volumes are never packed into it.
+    // The files this run writes over or removes: the output and, for an
+    // archive, every volume of its name already there. Each is known by its
+    // identity, so a file of the payload is found whatever path names it.
     const fs::path outPath = Utf8ToPath(out);
-    std::error_code ec;
-    const fs::path outDir = fs::weakly_canonical(outPath, ec).parent_path();
-    const std::string outStem = PathToUtf8(outPath.stem());
-    auto skip = [&](const fs::path& file) -> std::string {
-        std::error_code e;
-        if (fs::exists(outPath, e) && fs::equivalent(file, outPath, e)) return "the output being written";
-        if (setup) return {};
-        const std::string name = PathToUtf8(file.filename());
-        if (name.size() != outStem.size() + 4 || name.compare(0, outStem.size(), outStem) != 0 ||
-            name[outStem.size()] != '.' ||
-            name.find_first_not_of("0123456789", outStem.size() + 1) != std::string::npos)
-            return {};
-        return fs::weakly_canonical(file, e).parent_path() == outDir ? "a volume of the output" : "";
+    std::map<TFileIdentity, std::string> replaced;
+    auto noteReplaced = [&](const std::string& path) {
+        TFileIdentity id;
+        if (IdentityOfPath(Utf8ToPath(path), id)) replaced.emplace(id, path);
     };
-    for (const auto& path : o.Paths) {
-        std::error_code e;
-        if (fs::is_regular_file(Utf8ToPath(path), e) && fs::exists(outPath, e) &&
-            fs::equivalent(Utf8ToPath(path), outPath, e))
-            throw EPackFailure("", "the output would replace the input " + path);
-    }
+    noteReplaced(out);
+    if (!setup)
+        for (int volume = 2; volume <= format::kMaxVolumes; ++volume) noteReplaced(format::VolumeFile(out, volume));
 
     TInputs inputs;
     try {
-        inputs = CollectInputs(o.Paths, o.CodePage, SourceDateEpoch(), skip);
+        inputs = CollectInputs(o.Paths, o.CodePage, SourceDateEpoch(), {});
     } catch (const Exception& e) {
         throw EPackFailure("", e.Message());
     }
+    RefuseReplacingThePayload(inputs, replaced, io);
     if (setup)
         CheckFlatNames(inputs);
     else
@@ -136,7 +212,10 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
                                    (inputs.Problems.size() == 1 ? " input" : " inputs") +
                                    " cannot be stored; nothing was written");
     }
-    if (setup) CheckProgramAndHelp(title, inputs);
+    if (setup) {
+        CheckProgramAndHelp(title, inputs);
+        WarnOf64BitPrograms(stub, o.Arch, inputs);
+    }
     for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
     TUninstaller uninstaller;  // its temporary file goes when the run ends
     if (setup && !o.NoUninstaller)
@@ -174,6 +253,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
             written.push_back(outPath);
         } else {
             written = writer.WriteArchive(outPath);
+            RemoveStaleVolumes(out, written.size(), io);
         }
     } catch (const EArchiveWriteStopped& e) {
         bar.Finish();

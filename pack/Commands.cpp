@@ -128,7 +128,8 @@ int PackMain(const std::vector<std::string>& args, TPackIo& io) {
     }
     const TCommand* command = FindCommand(args[0]);
     if (!command) {
-        io.Err << "ostrel-pack: unknown command " << args[0] << "\n\n" << Usage();
+        // One line: the whole help would bury the mistake.
+        io.Err << "ostrel-pack: unknown command '" << args[0] << "'; see ostrel-pack --help\n";
         return kExitUsage;
     }
     if (AsksForHelp(command->Options, args)) {

@@ -1,7 +1,9 @@
 // Win32 half of the file stamps: the size and last-write time of an open
-// handle, in the 100-nanosecond steps of a FILETIME.
+// handle, in the 100-nanosecond steps of a FILETIME; identities from the
+// volume's serial number and the file index.
 #include <windows.h>
 // io.h gives the handle behind a C library file.
+#include <fcntl.h>
 #include <io.h>
 
 #include "platform/FileStamp.h"
@@ -51,6 +53,63 @@ bool StampOfPath(const std::filesystem::path& path, TFileStamp& stamp, std::stri
 
 bool StampOfFile(std::FILE* file, TFileStamp& stamp, std::string* reason) {
     return StampOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), stamp, reason);
+}
+
+bool IdentityOfPath(const std::filesystem::path& path, TFileIdentity& identity) {
+    HANDLE handle =
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!ok) return false;
+    identity.Volume = info.dwVolumeSerialNumber;
+    identity.Index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+std::FILE* CreateNewFile(const std::filesystem::path& path, std::string* reason) {
+    HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (reason) *reason = ReasonOf(GetLastError());
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        if (reason) *reason = "no C library handle for the file";
+        CloseHandle(handle);
+        DeleteFileW(path.c_str());
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "wb");
+    if (!file) {
+        if (reason) *reason = "no C library stream for the file";
+        _close(fd);
+        DeleteFileW(path.c_str());
+    }
+    return file;
+}
+
+bool FlushToDisk(std::FILE* file, std::string* reason) {
+    if (std::fflush(file) != 0) {
+        if (reason) *reason = "cannot write";
+        return false;
+    }
+    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))))) {
+        if (reason) *reason = ReasonOf(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to, std::string* reason) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (reason) *reason = ReasonOf(GetLastError());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ostrel

@@ -48,6 +48,13 @@ std::vector<std::string> FolderNames(const std::string& path) {
     return names;
 }
 
+std::vector<std::string> TemporaryNames(const std::string& path) {
+    std::vector<std::string> names;
+    for (auto& name : FolderNames(path))
+        if (name.find(".tmp-") != std::string::npos) names.push_back(name);
+    return names;
+}
+
 std::string TempDir::operator/(const std::string& name) const {
     return FPath + "\\" + name;
 }

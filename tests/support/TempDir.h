@@ -28,6 +28,9 @@ private:
 // The names in a folder (engine form of its path), sorted; empty when there
 // is no such folder. Shows what a run left behind.
 std::vector<std::string> FolderNames(const std::string& path);
+// Of those, the writer's temporary files (NAME.tmp-PID-NUMBER): a run that
+// ended leaves none.
+std::vector<std::string> TemporaryNames(const std::string& path);
 
 class RecordingHost : public THost {
 public:

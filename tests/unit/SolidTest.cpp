@@ -116,7 +116,7 @@ TEST(SolidRoundTrip, AStopLeavesNothingAndTheOldFileAsItWas) {
     WriteFileBytes(f.dir / "v.arc", TextBytes("precious"));
     EXPECT_THROW(f.writer.WriteArchive(Utf8ToPath(NativePath(f.dir / "v.arc"))), EArchiveWriteStopped);
     EXPECT_EQ(ReadFileBytes(f.dir / "v.arc"), TextBytes("precious"));
-    EXPECT_FALSE(fs::exists(Utf8ToPath(NativePath(f.dir / "v.arc.partial"))));
+    EXPECT_EQ(TemporaryNames(f.dir.Path()), std::vector<std::string>{});
 }
 
 TEST(SolidRoundTrip, RefusesVolumesAndDictionariesOutOfRange) {

@@ -11,6 +11,7 @@
 
 #include "archive/Backup.h"
 #include "archive/Format.h"
+#include "archive/StubMarker.h"
 #include "archive/Writer.h"
 #include "pack/Commands.h"
 #include "pack/Uninstaller.h"
@@ -50,7 +51,7 @@ struct Fixture {
         WriteFileBytes(dir / "src\\App.hlp", TextBytes("helpful"));
         WriteFileBytes(dir / "bin\\ostrel-unist-x86.exe", x86);
         WriteFileBytes(dir / "bin\\ostrel-unist-x64.exe", x64);
-        WriteFileBytes(dir / "stub.exe", {'M', 'Z', 0x90, 0});
+        WriteFileBytes(dir / "stub.exe", TextBytes(std::string("MZ\x90") + '\0' + format::kStubMarker));
         for (const char* name : {"TMPDIR", "TMP", "TEMP"}) SetEnv(name, NativePath(dir / "tmp"));
         SetEnv("SOURCE_DATE_EPOCH", "1000000000");
     }

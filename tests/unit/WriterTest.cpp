@@ -359,6 +359,11 @@ TEST(WriterRefuses, LimitsAndChangedInputsLeaveTheOutputAsItWas) {
              f.writer.Items[1].Size = 0x40000000;
          },
          "2 GiB"},
+        // 10 bytes under the limit, and the list's line tips the total over:
+        // said with the sizes, and by how much.
+        {"files under 2 GiB whose list is over", [](Fixture& f) { f.writer.Items[0].Size = format::kMaxDataSize - 10; },
+         "over its limit of 2,147,483,647 (2 GiB less one byte): the files (2,147,483,637 bytes) and their file "
+         "list ("},
         {"a volume size below the least", [](Fixture& f) { f.writer.MaxSize = 1000; }, "volume size"},
         {"a file that grew", [](Fixture& f) { f.writer.Items[0].Size = 3; }, "changed"},
         {"a file that shrank", [](Fixture& f) { f.writer.Items[0].Size = 9; }, "changed"},
@@ -378,7 +383,7 @@ TEST(WriterRefuses, LimitsAndChangedInputsLeaveTheOutputAsItWas) {
             EXPECT_NE(std::string(e.what()).find(k.message), std::string::npos) << e.what();
         }
         EXPECT_EQ(ReadFileBytes(f.dir / "out.arc"), TextBytes("precious"));
-        EXPECT_FALSE(fs::exists(Utf8ToPath(NativePath(f.dir / "out.arc.partial"))));
+        EXPECT_EQ(TemporaryNames(f.dir.Path()), std::vector<std::string>{});
     }
 }
 
@@ -455,7 +460,7 @@ TEST(WriterRefuses, AFileChangedWhileItIsRead) {
             EXPECT_EQ(std::string(e.what()), "file changed while packing: " + paths[k.item]);
         }
         EXPECT_EQ(ReadFileBytes(f.dir / "out.arc"), TextBytes("precious"));
-        EXPECT_FALSE(fs::exists(Utf8ToPath(NativePath(f.dir / "out.arc.partial"))));
+        EXPECT_EQ(TemporaryNames(f.dir.Path()), std::vector<std::string>{});
     }
 }
 
@@ -473,7 +478,10 @@ TEST(WriterStop, StopsBetweenChunksAndLeavesNothing) {
         f.writer.Stop = &stop;
         f.writer.OnChunkRead = [&](size_t, int64_t done) {
             if (done == 22 * format::kBlockSize) {  // at least 10 chunks written, past the first volume
-                EXPECT_TRUE(fs::exists(Utf8ToPath(NativePath(f.dir / "v.002.partial"))));
+                const auto writing = TemporaryNames(f.dir.Path());
+                EXPECT_TRUE(std::any_of(writing.begin(), writing.end(), [](const std::string& n) {
+                    return n.rfind("v.002.tmp-", 0) == 0;
+                })) << ::testing::PrintToString(FolderNames(f.dir.Path()));
                 stop = 15;
             }
         };

@@ -2,6 +2,7 @@
 // files, changed files, the stub, volumes, progress and signals.
 #include "tests/unit/pack/PackSupport.h"
 
+#include "archive/FileList.h"
 #include "archive/SetupOptions.h"
 
 #ifndef _WIN32
@@ -185,7 +186,7 @@ TEST(PackNames, RefusedAlikeByCreateAndBuildAllListed) {
         EXPECT_EQ(r.err.find("dir./x"), std::string::npos) << "a refused folder is named once";
         EXPECT_NE(r.err.find("10 inputs cannot be stored; nothing was written"), std::string::npos) << r.err;
         EXPECT_EQ(ReadFileBytes(out), TextBytes("earlier"));
-        EXPECT_FALSE(FileExists(out + ".partial"));
+        EXPECT_EQ(TemporaryFiles(p.dir.Path()), std::vector<std::string>{});
     }
 }
 #endif
@@ -322,9 +323,7 @@ TEST(PackChanged, AFileRewrittenWhileReadFails) {
         EXPECT_EQ(ReadFileBytes(out), TextBytes("earlier"));
         EXPECT_EQ(FilesIn(p.dir.Path()), k.setup ? (std::vector<std::string>{"o.exe", "program", "src", "stub.exe"})
                                                  : (std::vector<std::string>{"o.arc", "src"}));
-        EXPECT_FALSE(FileExists(out + ".partial"));
         EXPECT_FALSE(FileExists(p.Path("o.002")));
-        EXPECT_FALSE(FileExists(p.Path("o.002.partial")));
     }
 }
 
@@ -350,7 +349,7 @@ TEST(PackMessages, NameTheFileAndTheSystemsReason) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.find("ostrel-pack: " + p.Path("taken") + ": cannot write ("), 0u) << r.err;
     EXPECT_TRUE(DirectoryExists(p.Path("taken")));
-    EXPECT_FALSE(FileExists(p.Path("taken.partial")));
+    EXPECT_EQ(TemporaryFiles(p.dir.Path()), std::vector<std::string>{});
 }
 
 #ifdef OSTREL_PACK_PROGRAM
@@ -364,15 +363,15 @@ TEST(PackSignals, StopRemovesTheTemporaryFiles) {
         const char* what;
         int signal;
         std::vector<std::string> options;
-        const char* partial;  // the temporary file whose appearance shows the run writing
+        const char* partial;  // the start of the temporary file whose appearance shows the run writing
     };
     const Case cases[] = {
-        {"create, SIGINT", SIGINT, {"create", "-j", "1"}, "o.arc.partial"},
+        {"create, SIGINT", SIGINT, {"create", "-j", "1"}, "o.arc.tmp-"},
         {"create in volumes on two threads, SIGTERM",
          SIGTERM,
          {"create", "--volume-size", "65536", "-j", "2"},
-         "o.002.partial"},
-        {"build, SIGINT", SIGINT, {"build", "--stub", "stub.exe", "-j", "1", "T.exe", "T.hlp"}, "o.arc.partial"},
+         "o.002.tmp-"},
+        {"build, SIGINT", SIGINT, {"build", "--stub", "stub.exe", "-j", "1", "T.exe", "T.hlp"}, "o.arc.tmp-"},
     };
     using Clock = std::chrono::steady_clock;
     for (const auto& k : cases) {
@@ -383,7 +382,7 @@ TEST(PackSignals, StopRemovesTheTemporaryFiles) {
         std::ofstream(root / "src" / "a.txt") << "alpha";
         { std::ofstream(root / "src" / "zeros").flush(); }
         fs::resize_file(root / "src" / "zeros", 1536u << 20);
-        std::ofstream(root / "stub.exe", std::ios::binary) << "MZ stub";
+        std::ofstream(root / "stub.exe", std::ios::binary) << "MZ stub " << format::kStubMarker;
         std::ofstream(root / "T.exe", std::ios::binary) << "MZ";
         std::ofstream(root / "T.hlp", std::ios::binary) << "help";
         std::ofstream(root / "o.arc", std::ios::binary) << "earlier";
@@ -409,7 +408,12 @@ TEST(PackSignals, StopRemovesTheTemporaryFiles) {
         int status = 0;
         bool exited = false;
         const auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (!fs::exists(root / k.partial) && Clock::now() < deadline) {
+        auto writing = [&] {
+            for (const auto& name : FilesIn(PathToUtf8(root)))
+                if (name.rfind(k.partial, 0) == 0) return true;
+            return false;
+        };
+        while (!writing() && Clock::now() < deadline) {
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 exited = true;
                 break;
@@ -417,7 +421,7 @@ TEST(PackSignals, StopRemovesTheTemporaryFiles) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         ASSERT_FALSE(exited) << "the run ended before it was signalled";
-        ASSERT_TRUE(fs::exists(root / k.partial)) << "no temporary file within a minute";
+        ASSERT_TRUE(writing()) << "no temporary file within a minute";
         kill(pid, k.signal);
         while (!exited && Clock::now() < deadline) {
             if (waitpid(pid, &status, WNOHANG) == pid)
@@ -621,6 +625,7 @@ TEST(PackVolumes, FilledToWithinAFewBytesOfTheSize) {
 TEST(PackBuild, SolidByDefaultZlibOnRequestBothReadAlike) {
     Payload p;
     const std::string program = p.Program("T"), stub = p.Stub();
+    const int32_t stubSize = static_cast<int32_t>(ReadFileBytes(stub).size());
     struct {
         std::vector<std::string> extra;
         bool solid;
@@ -636,10 +641,10 @@ TEST(PackBuild, SolidByDefaultZlibOnRequestBothReadAlike) {
         ASSERT_EQ(r.status, 0) << r.err;
         const Bytes file = ReadFileBytes(p.dir / "s.exe");
         const int32_t offset = format::GetInt32(&file[file.size() - 4]);
-        ASSERT_EQ(offset, 6);  // after the stub
+        ASSERT_EQ(offset, stubSize);  // after the stub
         EXPECT_EQ(file[static_cast<size_t>(offset)] == 0xC7, c.solid);
         if (!c.solid) {
-            EXPECT_EQ(format::GetInt32(&file[6]), 1);  // the title's length
+            EXPECT_EQ(format::GetInt32(&file[static_cast<size_t>(stubSize)]), 1);  // the title's length
         }
 
         r = Pack({"list", p.Path("s.exe")});
@@ -689,3 +694,112 @@ TEST(PackBuild, TheVendorsOptionGoesRightBeforeTheArchive) {
     uint8_t none[format::kSetupOptionsSize] = {'O', 'S', 'T', 'R', 'L', 'O', 'P', 'X', 1};
     EXPECT_EQ(format::ParseSetupOptions(none), 0u);
 }
+
+#ifndef _WIN32
+// A file 10 bytes under the 2 GiB limit (sparse: nothing on disk, and
+// nothing of it is read): refused before anything is written, saying that
+// the file list counts too and by how much the total is over.
+TEST(PackLimits, TheFileListCountsAndTheExcessIsSaid) {
+    Payload p;
+    const int64_t size = format::kMaxDataSize - 10;
+    { std::ofstream(Utf8ToPath(p.Path("big.bin"))).flush(); }
+    fs::resize_file(Utf8ToPath(p.Path("big.bin")), static_cast<uintmax_t>(size));
+    const int64_t list = static_cast<int64_t>(format::FileListLine("c:\\big.bin", Payload::kEpochDos, size).size());
+    auto grouped = [](int64_t n) {
+        std::string s = std::to_string(n);
+        for (int at = static_cast<int>(s.size()) - 3; at > 0; at -= 3) s.insert(static_cast<size_t>(at), ",");
+        return s;
+    };
+    const auto r = Pack({"create", "-t", "T", "-o", p.Path("o.arc"), p.Path("big.bin")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ostrel-pack: the archive would hold " + grouped(size + list) + " bytes, " +
+                         std::to_string(list - 10) +
+                         " over its limit of 2,147,483,647 (2 GiB less one byte): the files (2,147,483,637 bytes) "
+                         "and their file list (" +
+                         std::to_string(list) + " bytes) count\n");
+    EXPECT_FALSE(FileExists(p.Path("o.arc")));
+    EXPECT_EQ(TemporaryFiles(p.dir.Path()), std::vector<std::string>{});
+}
+#endif
+
+// A stub given with --stub that lacks the mark of the project's own is
+// warned of, and a 64-bit program in the payload of a 32-bit setup (by the
+// stub's header, else --arch); the setup file is built either way.
+TEST(PackStub, AStubWithoutTheMarkAndA64BitProgramUnderA32BitStubAreWarnedOf) {
+    auto pe = [](uint16_t magic, bool marked) {
+        TPeImage image;
+        image.Magic = magic;
+        Bytes b = image.Build();
+        if (marked) {
+            const Bytes mark = TextBytes(format::kStubMarker);
+            b.insert(b.end(), mark.begin(), mark.end());
+        }
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes stub;
+        std::vector<std::string> options;
+        bool markWarned, archWarned;
+    };
+    const Case cases[] = {
+        {"a 32-bit stub of ours", pe(TPeImage::kPe32, true), {}, false, true},
+        {"a 64-bit stub of ours", pe(TPeImage::kPe32Plus, true), {}, false, false},
+        {"a 64-bit stub of ours, --arch x86", pe(TPeImage::kPe32Plus, true), {"--arch", "x86"}, false, false},
+        {"a 64-bit program as the stub", pe(TPeImage::kPe32Plus, false), {}, true, false},
+        {"a 32-bit program as the stub", pe(TPeImage::kPe32, false), {"--arch", "x64"}, true, true},
+        {"a stub with no PE header, --arch x86",
+         TextBytes(std::string("MZ") + format::kStubMarker),
+         {"--arch", "x86"},
+         false,
+         true},
+        {"a stub with no PE header, --arch x64",
+         TextBytes(std::string("MZ") + format::kStubMarker),
+         {"--arch", "x64"},
+         false,
+         false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Payload p;
+        WriteFileBytes(p.dir / "stub.exe", k.stub);
+        WriteFileBytes(p.dir / "src\\Wide.DLL", pe(TPeImage::kPe32Plus, false));
+        WriteFileBytes(p.dir / "src\\narrow.dll", pe(TPeImage::kPe32, false));
+        std::vector<std::string> args = {
+            "build", "-q", "-t", "T", "-o", p.Path("o.exe"), "--stub", p.Path("stub.exe"), "--no-uninstaller"};
+        args.insert(args.end(), k.options.begin(), k.options.end());
+        args.insert(args.end(), {p.src, p.Program("T")});
+        const auto r = Pack(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("ostrel-pack: warning: " + p.Path("stub.exe") +
+                             " carries no mark of an Ostrel setup stub") != std::string::npos,
+                  k.markWarned)
+            << r.err;
+        EXPECT_EQ(r.err.find("ostrel-pack: warning: " + Under(p.src, "Wide.DLL") +
+                             " is a 64-bit program, but the setup stub is 32-bit") != std::string::npos,
+                  k.archWarned)
+            << r.err;
+        EXPECT_EQ(r.err.find("narrow.dll"), std::string::npos) << r.err;
+        EXPECT_EQ(Pack({"test", "-q", p.Path("o.exe")}).status, 0);
+    }
+}
+
+#ifdef OSTREL_PACK_PROGRAM
+// The stubs and uninstallers built beside the packer carry their marks.
+TEST(PackStub, TheBuiltStubsAndUninstallersCarryTheirMarks) {
+    const fs::path dir = fs::path(OSTREL_PACK_PROGRAM).parent_path();
+    int found = 0;
+    for (const char* arch : {"x86", "x64"})
+        for (const auto& [stem, mark] :
+             {std::pair{"ostrel-stub-", format::kStubMarker}, std::pair{"ostrel-unist-", format::kUninstallerMarker}}) {
+            const fs::path program = dir / (std::string(stem) + arch + ".exe");
+            if (!fs::exists(program)) continue;  // a build without the MinGW compilers
+            SCOPED_TRACE(program.string());
+            ++found;
+            std::ifstream in(program, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(bytes.find(mark), std::string::npos);
+        }
+    if (!found) GTEST_SKIP() << "no stub was built";
+}
+#endif

@@ -35,7 +35,7 @@ TEST(PackUsage, RefusalsWithTheirExitStatus) {
         {{"build", "-t", "T", "-o", exe, "--stub", p.Path("nostub.exe"), p.src}, 1, "no such stub"},
         {{"build", "-t", "T", "-o", exe, "--stub", stub, p.Path("dup")}, 1, "X.TXT"},
         {{"create", "-t", "T", "-o", out, p.Path("missing")}, 1, "no such file or folder"},
-        {{"create", "-t", "T", "-o", p.Path("src/a.txt"), p.Path("src/a.txt")}, 1, "would replace the input"},
+        {{"create", "-t", "T", "-o", p.Path("src/a.txt"), p.Path("src/a.txt")}, 2, "a file of the payload"},
         {{"list", p.Path("missing.arc")}, 1, "no such file"},
         {{"list"}, 2, "one FILE"},
         {{"extract", out}, 2, "-d DIR"},
@@ -158,6 +158,11 @@ TEST(PackHelp, EveryOptionOfEachCommandAndAnExample) {
     auto r = Pack({"help", "frobnicate"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("unknown command frobnicate"), std::string::npos);
+    // An unknown command: one line that points at the help, not the help.
+    r = Pack({"frobnicate", "-q"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "ostrel-pack: unknown command 'frobnicate'; see ostrel-pack --help\n");
+    EXPECT_EQ(r.out, "");
 }
 
 // Refusals that come before the payload is looked at: exit 2, and nothing

@@ -15,6 +15,7 @@
 
 #include "archive/Backup.h"
 #include "archive/Format.h"
+#include "archive/StubMarker.h"
 #include "archive/Writer.h"
 #include "pack/Commands.h"
 #include "pack/Companions.h"
@@ -76,8 +77,12 @@ struct Payload {
         WriteFileBytes(dir / ("program\\" + title + ".hlp"), TextBytes("help"));
         return Path("program");
     }
+    // A stub with the mark of the project's own.
     std::string Stub() const {
-        WriteFileBytes(dir / "stub.exe", {'M', 'Z', 0x90, 0, 3, 0});
+        Bytes stub = {'M', 'Z', 0x90, 0, 3, 0};
+        const Bytes mark = TextBytes(format::kStubMarker);
+        stub.insert(stub.end(), mark.begin(), mark.end());
+        WriteFileBytes(dir / "stub.exe", stub);
         return Path("stub.exe");
     }
 };
@@ -123,6 +128,9 @@ inline std::vector<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
+inline std::vector<std::string> TemporaryFiles(const std::string& folder) {
+    return TemporaryNames(folder);
+}
 
 // 2001-02-03 04:05:06, an MS-DOS date-time.
 inline constexpr int32_t kOldDate = static_cast<int32_t>((21u << 25) | (2u << 21) | (3u << 16) | (4u << 11) | (5u << 5) | 3u);

@@ -71,7 +71,8 @@ TEST(PackRoundTrip, BuildSetupFileRestoresFlat) {
         Pack({"build", "-t", "App", "-o", p.Path("setup.exe"), "--stub", p.Stub(), "-j", "2", p.src, p.Program("App")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes setup = ReadFileBytes(p.dir / "setup.exe");
-    EXPECT_EQ(format::GetInt32(&setup[setup.size() - 4]), 6);
+    EXPECT_EQ(format::GetInt32(&setup[setup.size() - 4]),
+              static_cast<int32_t>(ReadFileBytes(p.dir / "stub.exe").size()));
 
     r = Pack({"list", p.Path("setup.exe")});
     EXPECT_EQ(r.status, 0) << r.err;
