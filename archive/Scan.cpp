@@ -18,13 +18,16 @@ public:
 
     // One block stream: its packed bytes go to entry (when it is a file),
     // its data to list (when it is the file list), and every block is
-    // decoded when list or the options ask for it.
-    void Blocks(TStream& s, TScannedEntry* entry, TMemoryStream* list, const std::string& name) {
+    // decoded when list or the options ask for it. A stream that continues
+    // an entry in a later volume goes on counting its blocks.
+    void Blocks(TStream& s, TScannedEntry* entry, TMemoryStream* list, const std::string& name, bool continues) {
         ReadBlockMark(s);
+        if (!continues) FBlock = 0;
         const bool decode = list || FOptions.Decode;
         for (;;) {
             const int32_t length = ReadBlockLength(s);
             if (length == 0) return;
+            ++FBlock;
             const int32_t n = PayloadSize(length);
             if (entry) entry->Packed += n;
             if (!decode) {
@@ -37,7 +40,12 @@ public:
             if (length > 0) {
                 bool sound = false;
                 count = InflateBlock(data, n, FOut, sound);
-                if (!sound) throw EArchiveDamaged("Compression error in " + (name.empty() ? "the first volume" : name));
+                // The data does not inflate as it was stored: damage in the
+                // archive itself, since the disk gave back what it holds.
+                if (!sound)
+                    throw EArchiveDamaged((name.empty() ? std::string("the first volume") : name) +
+                                          ": damaged data in block " + std::to_string(FBlock) +
+                                          " (the archive is damaged; nothing is wrong with the disk)");
                 data = FOut;
             }
             if (list) {
@@ -55,6 +63,7 @@ private:
     TArchiveScan& FScan;
     const TScanOptions& FOptions;
     int64_t FDone = 0;
+    int64_t FBlock = 0;  // the block in hand, counted from 1 in its entry
     uint8_t FIn[kBlockSize];
     uint8_t FOut[kBlockSize];
 };
@@ -102,7 +111,8 @@ TArchiveScan ScanArchive(const std::string& path, const TLocation& where, const 
             scanner->Blocks(reader.Stream(), file, last == kList ? &list : nullptr,
                             file            ? file->Name
                             : last == kList ? kFileListName
-                                            : "");
+                                            : "",
+                            true);
             continue;
         }
         const bool isList = entry.Name == kFileListName;
@@ -110,15 +120,15 @@ TArchiveScan ScanArchive(const std::string& path, const TLocation& where, const 
         if (isList && first) {
             scan.HasList = true;
             last = kList;
-            scanner->Blocks(reader.Stream(), nullptr, &list, entry.Name);
+            scanner->Blocks(reader.Stream(), nullptr, &list, entry.Name, false);
         } else if (isList) {
             // Never a file: readers pass over a file list that is not first.
             last = kNothing;
-            scanner->Blocks(reader.Stream(), nullptr, nullptr, entry.Name);
+            scanner->Blocks(reader.Stream(), nullptr, nullptr, entry.Name, false);
         } else {
             scan.Entries.push_back({entry.Name, entry.DateTime, 0, 0});
             last = kFile;
-            scanner->Blocks(reader.Stream(), &scan.Entries.back(), nullptr, entry.Name);
+            scanner->Blocks(reader.Stream(), &scan.Entries.back(), nullptr, entry.Name, false);
         }
         first = false;
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "archive/FileList.h"
+#include "archive/Format.h"
 #include "archive/Solid.h"
 #include "pack/Commands.h"
 #include "pack/Terminal.h"
@@ -41,21 +42,45 @@ std::string LaterVolumeMessage(const std::string& file) {
     return message + "; read it from its first volume: " + firsts[0];
 }
 
+// Whether the file begins as an archive does: a title's length that fits
+// in the file, then a total and a file count that are not negative. Any
+// other file (a text, a picture) is no archive at all, which says more than
+// the first field that cannot be read.
+bool BeginsAsAnArchive(TStream& stream) {
+    const int64_t size = stream.Size();
+    if (size < 16) return false;
+    uint8_t field[4];
+    stream.SetPosition(0);
+    stream.ReadBuffer(field, 4);
+    const int32_t title = format::GetInt32(field);
+    if (title < 0 || title > size - 16) return false;
+    stream.SetPosition(4 + title);
+    for (int i = 0; i < 2; ++i) {
+        stream.ReadBuffer(field, 4);
+        if (format::GetInt32(field) < 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TSource OpenSource(const std::string& file) {
     TSource source;
     source.File = file;
     source.Path = EnginePath(file);
-    if (!FileExists(source.Path)) throw EPackFailure(file, "no such file");
+    if (!FileExists(source.Path))
+        throw EPackFailure(file, DirectoryExists(source.Path) ? "is a folder" : "no such file");
+    bool archive = true;
     try {
         TFileStream stream(source.Path, fmOpenRead | fmShareDenyNone);
         source.Where = format::LocateArchive(stream);
         source.Solid = source.Where.Kind != format::TArchiveFile::afLaterVolume &&
                        format::IsSolidAt(stream, source.Where.Offset);
+        archive = source.Where.Kind != format::TArchiveFile::afArchive || source.Solid || BeginsAsAnArchive(stream);
     } catch (const std::exception& e) {
         throw EPackFailure(file, e.what());
     }
+    if (!archive) throw EPackFailure(file, "not an archive or setup file");
     if (source.Where.Kind == format::TArchiveFile::afLaterVolume) throw EPackFailure(file, LaterVolumeMessage(file));
     return source;
 }

@@ -45,9 +45,10 @@ TEST(PackReading, ArchiveWithoutListAndBadArchives) {
         const char* message;
     };
     const Case cases[] = {
-        {"checksum missing", cut.Data(), "Compression error"},
+        {"checksum missing", cut.Data(),
+         "c:\\f.txt: damaged data in block 1 (the archive is damaged; nothing is wrong with the disk)"},
         {"list disagrees", liar.Data(), "does not agree"},
-        {"checksum wrong", damaged.Data(), "Compression error"},
+        {"checksum wrong", damaged.Data(), "c:\\f.txt: damaged data in block 1 (the archive"},
         {"archive cut short", Bytes(plain.Data().begin(), plain.Data().end() - 9), "ends too early"},
         {"wrong magic",
          ArchiveBuilder().Header("M", 0, 1).Text("c:\\f").Int(0).Raw(TextBytes("EC3")).Int(0).Int(0).End().Data(),
@@ -220,11 +221,64 @@ TEST(PackFailures, DamagedBlocksFailExtractAsTheyFailTest) {
                                           .Data());
         auto r = Pack({"test", NativePath(dir / "d.arc")});
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("Compression error"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "ostrel-pack: " + NativePath(dir / "d.arc") +
+                             ": c:\\f.txt: damaged data in block 1 (the archive is damaged; nothing is wrong with the "
+                             "disk)\n");
         r = Pack({"extract", NativePath(dir / "d.arc"), "-d", NativePath(dir / "x")});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "ostrel-pack: " + NativePath(dir / "d.arc") + ": Compression error (" +
                              NativePath(dir / "x\\f.txt") + " not restored)\n");
         EXPECT_EQ(FolderNames(dir / "x"), std::vector<std::string>{});
     }
+}
+
+// A damaged block is named by its entry and its number, counted on across
+// the volumes an entry spans; and nothing is blamed on the disk.
+TEST(PackFailures, ADamagedBlockIsNamedByItsFileAndNumber) {
+    TempDir dir;
+    const Bytes good = ZlibCompress(Filler(5000, 2, true));
+    Bytes bad = ZlibCompress(Filler(5000, 3, true));
+    bad.back() ^= 1;
+    auto block = [](ArchiveBuilder& b, const Bytes& z) { b.Int(static_cast<int32_t>(z.size())).Raw(z); };
+    ArchiveBuilder a;
+    a.Header("D", 20000, 2).Entry("c:\\first.txt", 0, TextBytes("sound")).Text("c:\\quillcore.dll").Int(0).Magic();
+    block(a, good);
+    block(a, good);
+    block(a, bad);
+    block(a, good);
+    a.EndBlocks().End();
+    WriteFileBytes(dir / "d.arc", a.Data());
+    const auto r = Pack({"test", NativePath(dir / "d.arc")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ostrel-pack: " + NativePath(dir / "d.arc") +
+                         ": c:\\quillcore.dll: damaged data in block 3 (the archive is damaged; nothing is wrong "
+                         "with the disk)\n");
+}
+
+// What is not an archive is said to be so, by list, test and extract alike:
+// a folder, a text, a file too short to be one.
+TEST(PackFailures, WhatIsNoArchiveIsSaidToBeNone) {
+    TempDir dir;
+    ForceDirectories(dir / "folder");
+    WriteFileBytes(dir / "readme.txt", TextBytes("read me\r\nand me too\r\n"));
+    WriteFileBytes(dir / "tiny", TextBytes("abc"));
+    WriteFileBytes(dir / "empty", {});
+    // clang-format off
+    struct Case { const char* file; const char* message; } cases[] = {
+        {"folder",     "is a folder"},
+        {"readme.txt", "not an archive or setup file"},
+        {"tiny",       "not an archive or setup file"},
+        {"empty",      "not an archive or setup file"},
+    };
+    // clang-format on
+    for (const auto& k : cases)
+        for (const char* command : {"list", "test", "extract"}) {
+            SCOPED_TRACE(std::string(command) + " " + k.file);
+            std::vector<std::string> args = {command, NativePath(dir / k.file)};
+            if (command == std::string("extract")) args.insert(args.end(), {"-d", NativePath(dir / "out")});
+            const auto r = Pack(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "ostrel-pack: " + NativePath(dir / k.file) + ": " + k.message + "\n");
+            EXPECT_FALSE(DirectoryExists(dir / "out"));
+        }
 }
