@@ -5,7 +5,8 @@
 #     cpack makes the Debian package of the native build BUILD; it is
 #     unpacked (dpkg-deb -x) into WORK/root, where its ostrel-pack finds the
 #     stubs in ../share/ostrel and builds setup files with no --stub that
-#     pass `ostrel-pack test`; lintian reports no error on it.
+#     pass `ostrel-pack test`; its man page names every option the help
+#     prints; lintian reports no error on it, and no warning of the man page.
 #   packages.sh zip BUILD WORK
 #     cpack makes the zip of the Windows build BUILD; unzipped into
 #     WORK/root, its ostrel-pack.exe does the same under Wine with the stubs
@@ -83,10 +84,26 @@ deb)
   check_packer "$work/root/usr/share/ostrel"
   zcat root/usr/share/man/man1/ostrel-pack.1.gz | groff -man -Tutf8 -ww -z 2>man.log
   [ ! -s man.log ] || fail "the man page has groff warnings: $(cat man.log)"
+  # Every option the help prints (the whole help and each command's) is in
+  # the man page's OPTIONS. Rendered without hyphenation on long lines, so
+  # that no option is cut.
+  zcat root/usr/share/man/man1/ostrel-pack.1.gz | groff -man -Tascii -rHY=0 -rLL=1000n -P-cbou 2>/dev/null |
+    awk '/^OPTIONS$/ {on = 1; next} /^[A-Z][A-Z ]+$/ {on = 0} on' >man.txt
+  helps="$($run --help)"
+  for command in build create list test extract; do helps+=$'\n'"$($run help $command)"; done
+  options="$(grep -oE -- '(^|[^A-Za-z0-9-])--?[A-Za-z][A-Za-z0-9-]*' <<<"$helps" |
+    grep -oE -- '--?[A-Za-z][A-Za-z0-9-]*' | sort -u)"
+  [ -n "$options" ] || fail "no option found in the help"
+  missing=""
+  for option in $options; do
+    grep -qE -- "(^|[^A-Za-z0-9-])$option([^A-Za-z0-9-]|\$)" man.txt || missing+=" $option"
+  done
+  [ -z "$missing" ] || fail "options in the help that the man page's OPTIONS leave out:$missing"
   if command -v lintian >/dev/null; then
     lintian --allow-root "${deb[0]}" >lintian.log 2>&1 || true
     cat lintian.log
     ! grep -q '^E:' lintian.log || fail "lintian reports errors"
+    ! grep -qE '^W: .*(manpage|man page|groff)' lintian.log || fail "lintian warns of the man page"
   else
     fail "lintian is not installed (scripts/install-deps.sh installs it)"
   fi
