@@ -189,12 +189,15 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         if (IdentityOfPath(Utf8ToPath(path), id)) replaced.emplace(id, path);
     };
     noteReplaced(out);
+    // Nor is the stub, which is read while the output is written.
+    if (TFileIdentity id; setup && IdentityOfPath(stub, id) && replaced.count(id))
+        throw EPackFailure(out, "is the stub being read (" + PathToUtf8(stub) + "); nothing was written", kExitUsage);
     if (!setup)
         for (int volume = 2; volume <= format::kMaxVolumes; ++volume) noteReplaced(format::VolumeFile(out, volume));
 
     TInputs inputs;
     try {
-        inputs = CollectInputs(o.Paths, o.CodePage, SourceDateEpoch(), {});
+        inputs = CollectInputs(o.Paths, o.CodePage, SourceDateEpoch());
     } catch (const Exception& e) {
         throw EPackFailure("", e.Message());
     }

@@ -154,9 +154,8 @@ namespace {
 // Walks one argument; files found are collected, then sorted, then added.
 class TCollector {
 public:
-    TCollector(TInputs& inputs, const TCodePage& codePage, std::optional<int64_t> sourceDateEpoch,
-               const std::function<std::string(const fs::path&)>& skip)
-        : FInputs(inputs), FCodePage(codePage), FEpoch(sourceDateEpoch), FSkip(skip) {}
+    TCollector(TInputs& inputs, const TCodePage& codePage, std::optional<int64_t> sourceDateEpoch)
+        : FInputs(inputs), FCodePage(codePage), FEpoch(sourceDateEpoch) {}
 
     void Argument(const std::string& argument) {
         Gather(argument);
@@ -251,10 +250,6 @@ private:
 
     void Add(const fs::path& file, const fs::path& relative) {
         const std::string shown = PathToUtf8(file);
-        if (FSkip)
-            if (std::string why = FSkip(file); !why.empty()) {
-                return Note(FSkipped, file, "skipped: " + why);
-            }
         if (std::string problem = NameProblem(PathToUtf8(file.filename())); !problem.empty())
             return Note(FProblems, file, problem);
         std::string rel;
@@ -293,7 +288,6 @@ private:
     TInputs& FInputs;
     const TCodePage& FCodePage;
     std::optional<int64_t> FEpoch;
-    const std::function<std::string(const fs::path&)>& FSkip;
     // Notes of the argument in hand, sorted by path before they are kept.
     std::vector<std::pair<std::string, std::string>> FSkipped, FProblems;
 };
@@ -301,9 +295,9 @@ private:
 }  // namespace
 
 TInputs CollectInputs(const std::vector<std::string>& arguments, const TCodePage& codePage,
-                      std::optional<int64_t> sourceDateEpoch, const std::function<std::string(const fs::path&)>& skip) {
+                      std::optional<int64_t> sourceDateEpoch) {
     TInputs inputs;
-    TCollector collector(inputs, codePage, sourceDateEpoch, skip);
+    TCollector collector(inputs, codePage, sourceDateEpoch);
     for (const auto& argument : arguments) collector.Argument(argument);
     return inputs;
 }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +24,7 @@ struct TInputs {
     std::vector<std::string> Warnings;  // clamped dates and the like
     // "PATH: why" for what a folder holds and is not packed: links to
     // folders, links to nothing, loops of links, FIFOs, sockets, devices,
-    // empty folders, the output itself. Shown even with -q.
+    // empty folders. Shown even with -q.
     std::vector<std::string> Skipped;
     // "PATH: why" for every input that cannot be stored: a missing argument,
     // a name Windows cannot take or the code page cannot hold, a file or
@@ -40,12 +39,9 @@ struct TInputs {
 // is an empty folder. Date-times are the files' last-write times in local
 // time; with sourceDateEpoch (Unix seconds) they are capped at it and taken
 // in UTC. Each file's stamp is taken for the writer's check that it did not
-// change. For a file for which skip()
-// gives a reason (the output being written), the file is skipped with that
-// reason. Nothing is raised: every failure goes to Problems.
+// change. Nothing is raised: every failure goes to Problems.
 TInputs CollectInputs(const std::vector<std::string>& arguments, const TCodePage& codePage,
-                      std::optional<int64_t> sourceDateEpoch,
-                      const std::function<std::string(const std::filesystem::path&)>& skip);
+                      std::optional<int64_t> sourceDateEpoch);
 
 // Adds to Problems every name that, ignoring case, equals another name in
 // the same folder of the archive (or names a file and a folder at once), so

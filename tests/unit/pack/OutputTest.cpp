@@ -84,6 +84,15 @@ TEST(PackOutput, NeverReplacesAFileOfThePayload) {
         EXPECT_EQ(FilesIn(p.src), before);
         EXPECT_EQ(FilesIn(p.dir.Path()), beside) << "nothing written";
     }
+    // Nor the stub, which is read while the output is written.
+    Payload p;
+    const std::string stub = p.Stub();
+    const Bytes bytes = ReadFileBytes(stub);
+    const auto r = Pack({"build", "-t", "T", "-o", stub, "--stub", p.Path("./stub.exe"), p.src, p.Program("T")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "ostrel-pack: " + stub + ": is the stub being read (" + p.Path("./stub.exe") +
+                         "); nothing was written\n");
+    EXPECT_EQ(ReadFileBytes(stub), bytes);
 }
 
 // An earlier output outside the payload is replaced as always.
