@@ -5,6 +5,11 @@
 // io.h gives the handle behind a C library file.
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/FileStamp.h"
 
@@ -70,24 +75,19 @@ bool IdentityOfPath(const std::filesystem::path& path, TFileIdentity& identity) 
 }
 
 std::FILE* CreateNewFile(const std::filesystem::path& path, std::string* reason) {
-    HANDLE handle =
-        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        if (reason) *reason = ReasonOf(GetLastError());
-        return nullptr;
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        if (reason) *reason = "no C library handle for the file";
-        CloseHandle(handle);
-        DeleteFileW(path.c_str());
+    // Through the C library, so that a failure reads as the other systems'
+    // do ("No such file or directory").
+    int fd = -1;
+    if (_wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYWR, _S_IREAD | _S_IWRITE) !=
+        0) {
+        if (reason) *reason = std::strerror(errno);
         return nullptr;
     }
     std::FILE* file = _fdopen(fd, "wb");
     if (!file) {
-        if (reason) *reason = "no C library stream for the file";
+        if (reason) *reason = std::strerror(errno);
         _close(fd);
-        DeleteFileW(path.c_str());
+        _wremove(path.c_str());
     }
     return file;
 }
