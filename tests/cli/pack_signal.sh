@@ -19,14 +19,19 @@ fail() {
   exit 1
 }
 
+# The run's temporary file: o.arc.tmp-PID-NUMBER.
+writing() {
+  compgen -G 'o.arc.tmp-*' >/dev/null
+}
+
 "$emulator" "$program" create -t T -o o.arc -q -j 2 src 2>stderr.txt &
 pid=$!
 for ((i = 0; i < 1200; i++)); do
-  [ -e o.arc.partial ] && break
+  writing && break
   kill -0 "$pid" 2>/dev/null || fail "the run ended before it was signalled"
   sleep 0.05
 done
-[ -e o.arc.partial ] || fail "no temporary file within a minute"
+writing || fail "no temporary file within a minute"
 kill -INT "$pid"
 for ((i = 0; i < 1200; i++)); do
   kill -0 "$pid" 2>/dev/null || break
