@@ -156,3 +156,33 @@ pack(1 extract same.arc -d same-out)
 if(NOT err MATCHES "c:.a.x\\.txt and c:.b.x\\.txt would both be restored" OR EXISTS "${WORK}/same-out/x.txt")
   message(FATAL_ERROR "extract of two x.txt printed: ${err}")
 endif()
+
+# The output never replaces a file of the payload, by its name or another
+# spelling of it: exit 2, the file named and untouched.
+file(WRITE "${WORK}/readme.ref" "read me\r\n")
+foreach(output src/readme.txt src/../src/readme.txt)
+  pack(2 build -t Smoke -o ${output} --stub stub.exe src prog)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/readme.ref" "${WORK}/src/readme.txt"
+                  RESULT_VARIABLE differ)
+  if(differ OR NOT err MATCHES "readme.txt: a file of the payload; writing ")
+    message(FATAL_ERROR "build -o ${output} printed: ${err}")
+  endif()
+endforeach()
+file(GLOB left "${WORK}/src/*.tmp-*" "${WORK}/*.tmp-*")
+if(left)
+  message(FATAL_ERROR "temporary files left: ${left}")
+endif()
+
+# One line for an unknown command; what is not an archive is said so.
+pack(2 frob)
+if(NOT err STREQUAL "ostrel-pack: unknown command 'frob'; see ostrel-pack --help\n")
+  message(FATAL_ERROR "an unknown command printed: ${err}")
+endif()
+pack(1 list src)
+if(NOT err MATCHES "src: is a folder\n$")
+  message(FATAL_ERROR "list of a folder printed: ${err}")
+endif()
+pack(1 test src/readme.txt)
+if(NOT err MATCHES "readme.txt: not an archive or setup file\n$")
+  message(FATAL_ERROR "test of a text printed: ${err}")
+endif()
