@@ -25,6 +25,8 @@ std::string Convert(const std::string& text, UINT from, UINT to) {
     return out;
 }
 
+}  // namespace
+
 std::string ToUtf8(const std::string& ansi) {
     return Convert(ansi, CP_ACP, CP_UTF8);
 }
@@ -32,6 +34,8 @@ std::string ToUtf8(const std::string& ansi) {
 std::string FromUtf8(const std::string& utf8) {
     return Convert(utf8, CP_UTF8, CP_ACP);
 }
+
+namespace {
 
 bool WriteAll(HANDLE file, const std::string& text) {
     DWORD written = 0;

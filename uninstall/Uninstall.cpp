@@ -120,11 +120,11 @@ bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
             std::string startMenu, desktop;
             ShellFolders(startMenu, desktop);
             if (!startMenu.empty()) {
-                for (const TShortcut& s : StartMenuShortcuts(installed.Title, startMenu, folder))
+                for (const TShortcut& s : StartMenuShortcuts(DefaultProduct(installed.Title), startMenu, folder))
                     installed.Shortcuts.push_back(s.File);
                 installed.Folders.push_back(WithoutBackslash(ProgramGroupFolder(installed.Title, startMenu)));
             }
-            if (!desktop.empty()) installed.Shortcuts.push_back(DesktopShortcut(installed.Title, desktop, folder).File);
+            if (!desktop.empty()) installed.Shortcuts.push_back(DesktopShortcut(DefaultProduct(installed.Title), desktop, folder).File);
         }
         return true;
     } catch (...) {
