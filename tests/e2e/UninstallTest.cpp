@@ -589,6 +589,74 @@ TEST_F(UninstallTest, TwoProductsInOneFolderEachRemovesOnlyItsOwn) {
     EXPECT_FALSE(DirectoryExists(otherGroup));
 }
 
+// A setup file that describes its product from a build file: the vendor's
+// name on the shortcuts and the entry, its program, its folder below the
+// system's Program Files, its version, publisher and address in the entry,
+// the command of a removal without questions; and that command removes all
+// of it, the folders setup made included.
+TEST_F(UninstallTest, ADescribedProductInstallsAndGoesAsItsVendorNamedIt) {
+    CopyFileA((HereFolder() + "recorder.exe").c_str(), (dir / "payload\\quillpad.exe").c_str(), FALSE);
+    test::WriteFileBytes(dir / "product.toml", test::TextBytes("[product]\n"
+                                                             "name = \"Quillpad 2.0\"\n"
+                                                             "publisher = \"Quill Works\"\n"
+                                                             "version = \"2.0.1\"\n"
+                                                             "url = \"https://quill.example/\"\n"
+                                                             "program = \"quillpad.exe\"\n"
+                                                             "install_folder = '{programfiles}\\{publisher}\\{name}'\n"));
+    const std::string setup = dir / "quill-setup.exe";
+    ASSERT_TRUE(PackSetupFile(title, setup, dir / "payload", StubPath(), "--config \"" + (dir / "product.toml") + "\""));
+    char programFiles[MAX_PATH];
+    ASSERT_GT(GetEnvironmentVariableA("ProgramFiles", programFiles, MAX_PATH), 0u);
+    const std::string publisherFolder = std::string(programFiles) + "\\Quill Works";
+    const std::string folder = publisherFolder + "\\Quillpad 2.0";
+    struct TRemove {
+        std::string folder;
+        ~TRemove() {
+            SHFILEOPSTRUCTA op{};
+            const std::string from = folder + '\0';
+            op.wFunc = FO_DELETE;
+            op.pFrom = from.c_str();
+            op.fFlags = FOF_NO_UI;
+            SHFileOperationA(&op);
+        }
+    } removeAfter{publisherFolder};
+    ASSERT_FALSE(DirectoryExists(publisherFolder)) << "left by an earlier run";
+
+    TSetupRun run(setup, dir.Path(), "/S");
+    ASSERT_TRUE(run.Started());
+    ASSERT_EQ(run.Exit(60000), 0);
+    ExpectRestored(folder, {"quillpad.exe", title + ".exe", title + ".hlp", "big.bin", "readme.txt"});
+    const std::string p = folder + "\\";
+    const std::string group = dir / "Start Menu\\programs\\Quillpad 2.0\\";
+    EXPECT_EQ(test::LoadShortcut(group + "Quillpad 2.0.lnk"), std::make_pair(p + "quillpad.exe", p));
+    EXPECT_EQ(test::LoadShortcut(group + "Quillpad 2.0 Help.lnk"), std::make_pair(p + title + ".hlp", p));
+    EXPECT_EQ(test::LoadShortcut(group + "Uninstall Quillpad 2.0.lnk"), std::make_pair(p + "Unist.exe", p));
+    EXPECT_EQ(test::LoadShortcut(dir / "Desktop\\Quillpad 2.0.lnk"), std::make_pair(p + "quillpad.exe", p));
+    EXPECT_FALSE(DirectoryExists(Group()));
+    const struct {
+        const char* name;
+        std::string value;
+    } values[] = {
+        {"DisplayName", "Quillpad 2.0"},
+        {"DisplayVersion", "2.0.1"},
+        {"Publisher", "Quill Works"},
+        {"URLInfoAbout", "https://quill.example/"},
+        {"InstallLocation", folder},
+        {"DisplayIcon", p + "quillpad.exe"},
+        {"UninstallString", "\"" + p + "unist.exe\" /T=" + title},
+        {"QuietUninstallString", "\"" + p + "unist.exe\" /S /T=" + title},
+    };
+    for (const auto& v : values) EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), v.name), v.value) << v.name;
+
+    // The quiet command, as a deployment tool runs it.
+    EXPECT_EQ(SilentRemoval(folder, "/S /T=" + title), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !DirectoryExists(publisherFolder); }));
+    EXPECT_FALSE(DirectoryExists(group));
+    EXPECT_FALSE(FileExists(dir / "Desktop\\Quillpad 2.0.lnk"));
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), "<missing>");
+}
+
+
 // Only folders that setup made go: one that was there before (an empty
 // Documents, say) stays, emptied; of a path made below an existing folder,
 // the made part goes and the existing folder stays.
