@@ -595,33 +595,8 @@ TEST_F(UninstallTest, TwoProductsInOneFolderEachRemovesOnlyItsOwn) {
 // the command of a removal without questions; and that command removes all
 // of it, the folders setup made included.
 TEST_F(UninstallTest, ADescribedProductInstallsAndGoesAsItsVendorNamedIt) {
-    CopyFileA((HereFolder() + "recorder.exe").c_str(), (dir / "payload\\quillpad.exe").c_str(), FALSE);
-    test::WriteFileBytes(dir / "product.toml", test::TextBytes("[product]\n"
-                                                             "name = \"Quillpad 2.0\"\n"
-                                                             "publisher = \"Quill Works\"\n"
-                                                             "version = \"2.0.1\"\n"
-                                                             "url = \"https://quill.example/\"\n"
-                                                             "program = \"quillpad.exe\"\n"
-                                                             "install_folder = '{programfiles}\\{publisher}\\{name}'\n"));
-    const std::string setup = dir / "quill-setup.exe";
-    ASSERT_TRUE(PackSetupFile(title, setup, dir / "payload", StubPath(), "--config \"" + (dir / "product.toml") + "\""));
-    char programFiles[MAX_PATH];
-    ASSERT_GT(GetEnvironmentVariableA("ProgramFiles", programFiles, MAX_PATH), 0u);
-    const std::string publisherFolder = std::string(programFiles) + "\\Quill Works";
-    const std::string folder = publisherFolder + "\\Quillpad 2.0";
-    struct TRemove {
-        std::string folder;
-        ~TRemove() {
-            SHFILEOPSTRUCTA op{};
-            const std::string from = folder + '\0';
-            op.wFunc = FO_DELETE;
-            op.pFrom = from.c_str();
-            op.fFlags = FOF_NO_UI;
-            SHFileOperationA(&op);
-        }
-    } removeAfter{publisherFolder};
-    ASSERT_FALSE(DirectoryExists(publisherFolder)) << "left by an earlier run";
-
+    const std::string setup = PackDescribed();
+    const std::string publisherFolder = PublisherFolder(), folder = DescribedFolder();
     TSetupRun run(setup, dir.Path(), "/S");
     ASSERT_TRUE(run.Started());
     ASSERT_EQ(run.Exit(60000), 0);
