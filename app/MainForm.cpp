@@ -219,6 +219,8 @@ void TForm1::FormCreate(TObject*) {
             SetCaption(Product.Name + " Setup");
             Application.Title = Product.Name + " Setup";
         }
+        // The payload's folders below the install folder, when it keeps them.
+        BackupFile1.RestoreFullPath = Archive.IsSolid && (Archive.Header.Flags & format::kSolidKeptFolders);
         Label1->SetCaption(Product.Name);
     } catch (...) {
         if (!Unattended) Application.MessageBox(message, Application.Title, MB_OK);
@@ -344,7 +346,10 @@ std::vector<std::string> TForm1::PayloadNames() const {
         std::string name;
         int32_t dateTime = 0;
         int64_t size = 0;
-        if (format::ParseFileListLine(line, name, dateTime, size)) names.push_back(ExtractFileName(name));
+        if (format::ParseFileListLine(line, name, dateTime, size))
+            names.push_back(!BackupFile1.RestoreFullPath ? ExtractFileName(name)
+                            : name.size() > 3 && name[1] == ':' ? name.substr(3)
+                                                                : name);
     }
     return names;
 }
@@ -382,7 +387,19 @@ int TForm1::InstallInto(const std::string& target, bool undoFailure) {
         if (!doRestore) return;
         const bool inside = name.size() > folder.size() && lstrcmpiA(name.substr(0, folder.size()).c_str(),
                                                                      folder.c_str()) == 0;
-        if (!log.Add(TLogKind::lkFile, inside ? name.substr(folder.size()) : ExtractFileName(name))) {
+        // The folders the restore is about to make for the file, outermost
+        // first: they are the product's, to be taken back.
+        if (inside) {
+            std::vector<std::string> missing;
+            for (std::string f = ExtractFileDir(name);
+                 f.size() > folder.size() && !DirectoryExists(f); f = ExtractFileDir(f))
+                missing.push_back(f);
+            for (auto it = missing.rbegin(); it != missing.rend() && logged; ++it) {
+                logged = log.Add(TLogKind::lkFolder, *it);
+                made.push_back(*it);
+            }
+        }
+        if (!logged || !log.Add(TLogKind::lkFile, inside ? name.substr(folder.size()) : ExtractFileName(name))) {
             logged = doRestore = false;
             BackupFile1.Stop();
             return;

@@ -58,6 +58,15 @@ bool Named(const std::vector<std::string>& names, const std::string& name) {
                        [&](const std::string& n) { return lstrcmpiA(n.c_str(), name.c_str()) == 0; });
 }
 
+// Whether a name is one of the names or the first folder of one of them
+// ("plugins" of "plugins\a.dll").
+bool NamedOrHolds(const std::vector<std::string>& names, const std::string& name) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+        const size_t slash = n.find('\\');
+        return lstrcmpiA(n.substr(0, slash).c_str(), name.c_str()) == 0;
+    });
+}
+
 }  // namespace
 
 TInstallLogWriter::~TInstallLogWriter() {
@@ -191,7 +200,7 @@ TTargetSurvey SurveyTarget(const std::string& folder, const std::string& title) 
     if (find == INVALID_HANDLE_VALUE) return survey;
     do {
         const std::string name = found.cFileName;
-        if (name == "." || name == ".." || Named(logNames, name) || Named(ownFiles, name)) continue;
+        if (name == "." || name == ".." || Named(logNames, name) || NamedOrHolds(ownFiles, name)) continue;
         survey.Foreign.push_back(name);
         // An uninstaller that no log names: a product of a setup made before
         // there were logs.

@@ -11,6 +11,7 @@
 
 #include "archive/Metadata.h"
 #include "archive/SetupOptions.h"
+#include "archive/Solid.h"
 #include "archive/Writer.h"
 #include "pack/Commands.h"
 #include "pack/Companions.h"
@@ -46,14 +47,18 @@ fs::path FindStub(const TOptions& o, const TPackIo& io) {
 // The setup program starts the program (TITLE.exe unless the product names
 // another) once it has installed, and makes a help shortcut to the help file
 // (TITLE.hlp, or the product's, or none); Windows matches names ignoring case.
-void CheckProgramAndHelp(const std::string& title, const format::TProductInfo& product, TInputs& inputs) {
+void CheckProgramAndHelp(const std::string& title, const format::TProductInfo& product, bool keptFolders,
+                         TInputs& inputs) {
     bool program = false, help = false;
     const std::string programName = product.Program.value_or(title + ".exe");
     const std::string helpName = product.Help.value_or(title + ".hlp");
     const std::u32string exe = FoldedName(programName), hlp = FoldedName(helpName);
     for (const auto& name : inputs.Names) {
+        // Where setup puts the file: below the install folder as stored, or
+        // in it by its bare name.
         const size_t slash = name.rfind('\\');
-        const std::u32string last = FoldedName(slash == std::string::npos ? name : name.substr(slash + 1));
+        const std::u32string last =
+            FoldedName(keptFolders || slash == std::string::npos ? name : name.substr(slash + 1));
         program = program || last == exe;
         help = help || last == hlp;
     }
@@ -71,7 +76,7 @@ void CheckProgramAndHelp(const std::string& title, const format::TProductInfo& p
 // files install their files in one folder), an install folder that is a
 // full path or one below the system's Program Files. "{publisher}" and
 // "{name}" in the folder stand for the product's.
-format::TProductInfo CheckedProduct(const std::string& title, format::TProductInfo product) {
+format::TProductInfo CheckedProduct(const std::string& title, format::TProductInfo product, bool keptFolders) {
     const bool described = product != format::TProductInfo();
     if (!described) return product;
     if (product.Name)
@@ -79,9 +84,9 @@ format::TProductInfo CheckedProduct(const std::string& title, format::TProductIn
             throw EUsage("the product's name names its program group and shortcuts: " + problem + ": " +
                          Printable(*product.Name));
     for (const auto& [option, value] : {std::pair{"--program", product.Program}, {"--help-file", product.Help}})
-        if (value && value->find('\\') != std::string::npos)
-            throw EUsage(std::string(option) + " names a file inside a folder, but setup files install every file "
-                         "into the install folder itself: " + *value);
+        if (value && value->find('\\') != std::string::npos && !keptFolders)
+            throw EUsage(std::string(option) + " names a file inside a folder, but this setup file installs every "
+                         "file into the install folder itself (--flat, --compression zlib): " + *value);
     if (product.Folder) {
         std::string folder = *product.Folder;
         auto put = [&](const std::string& placeholder, const std::string& value) {
@@ -140,7 +145,11 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     const std::string problem = setup ? TitleProblem(title) : TitleTextProblem(title);
     if (!problem.empty()) throw EUsage(problem + ": " + Printable(title));
     // The product's description goes into the solid payload's header.
-    const format::TProductInfo product = setup ? CheckedProduct(title, o.Product) : format::TProductInfo();
+    // Solid setup files keep the payload's folders below the install folder
+    // unless --flat; the older format installs every file into it.
+    const bool keptFolders = setup && o.Solid.value_or(setup) && !o.Flat;
+    const format::TProductInfo product =
+        setup ? CheckedProduct(title, o.Product, keptFolders) : format::TProductInfo();
     if (product != format::TProductInfo() && !o.Solid.value_or(setup))
         throw EUsage("the product's description (--product-name, --publisher...) needs --compression lzma2: "
                      "setup files of the older format cannot carry it");
@@ -188,7 +197,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     } catch (const Exception& e) {
         throw EPackFailure("", e.Message());
     }
-    if (setup)
+    if (setup && !keptFolders)
         CheckFlatNames(inputs);
     else
         CheckFolderNames(inputs);
@@ -201,7 +210,13 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
                                    (inputs.Problems.size() == 1 ? " input" : " inputs") +
                                    " cannot be stored; nothing was written");
     }
-    if (setup) CheckProgramAndHelp(title, product, inputs);
+    if (setup) CheckProgramAndHelp(title, product, keptFolders, inputs);
+    // The flag goes only on a payload that has folders: one without installs
+    // the same either way, with every setup program that reads the format.
+    if (keptFolders && std::any_of(inputs.Names.begin(), inputs.Names.end(), [](const std::string& name) {
+            return name.find('\\') != std::string::npos;
+        }))
+        writer.SolidFlags |= format::kSolidKeptFolders;
     for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
     TUninstaller uninstaller;  // its temporary file goes when the run ends
     if (setup && !o.NoUninstaller)
@@ -265,7 +280,7 @@ const TCommand kBuildCommand{
     "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [--compression lzma2|zlib] "
     "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] [--product-name NAME] "
     "[--publisher NAME] [--product-version VERSION] [--url URL] [--program FILE] [--help-file FILE | --no-help-file] "
-    "[--install-folder FOLDER] [--config FILE] [-q] PATH...",
+    "[--install-folder FOLDER] [--flat] [--config FILE] [-q] PATH...",
     "Build a setup file: the setup stub, an archive of PATH..., and the trailer that locates it.\n"
     "The archive is compressed as one LZMA2 stream unless --compression zlib asks for the\n"
     "older format of independent zlib blocks, which every earlier setup stub reads.\n"
@@ -278,7 +293,7 @@ const TCommand kBuildCommand{
     {&kTitleOption, &kSetupOutputOption, &kArchOption, &kStubOption, &kCompressionOption, &kDictionaryOption,
      &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kProductNameOption,
      &kPublisherOption, &kProductVersionOption, &kUrlOption, &kProgramOption, &kHelpFileOption, &kNoHelpFileOption,
-     &kInstallFolderOption, &kConfigOption, &kQuietOption},
+     &kInstallFolderOption, &kFlatOption, &kConfigOption, &kQuietOption},
     "ostrel-pack build -t myapp -o myapp-setup.exe payload",
     [](const TOptions& o, TPackIo& io) { return Pack(o, io, true); },
     true,

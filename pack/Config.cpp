@@ -33,6 +33,7 @@ constexpr TKey kTopKeys[] = {
     {"no_uninstaller", "--no-uninstaller"},
     {"allow_existing_files", "--allow-existing-files"},
     {"quiet", "--quiet"},
+    {"flat", "--flat"},
 };
 constexpr TKey kProductKeys[] = {
     {"name", "--product-name"},         {"publisher", "--publisher"}, {"version", "--product-version"},

@@ -226,6 +226,10 @@ const TOption kInstallFolderOption{
     "where setup installs: a full path, or {programfiles}\\... below the system's Program Files "
     "(c:\\program files\\ostrel\\TITLE by default)",
     [](TOptions& o, const std::string& v) { o.Product.Folder = ProductValue("--install-folder", v); }};
+const TOption kFlatOption{0, "--flat", nullptr,
+                          "install every file into the install folder itself, as setup files of the older "
+                          "format do (subfolders are kept by default)",
+                          [](TOptions& o, const std::string&) { o.Flat = true; }};
 const TOption kConfigOption{0, "--config", "FILE",
                             "read the build's settings from a TOML file; options given here override it",
                             [](TOptions& o, const std::string& v) { o.Config = v; }};

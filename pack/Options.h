@@ -35,6 +35,7 @@ struct TOptions {
     TCodePage CodePage;                 // --codepage; 1252 unless given
     bool NoUninstaller = false;         // --no-uninstaller
     bool AllowExistingFiles = false;    // --allow-existing-files
+    bool Flat = false;                  // --flat
     bool Quiet = false;                 // -q
     int32_t VolumeSize = 0;             // --volume-size; 0: one volume
     bool Json = false;                  // --json
@@ -70,7 +71,7 @@ extern const TOption kTitleOption, kArchOption, kStubOption, kJobsOption, kCodeP
     kAllowExistingFilesOption,
     kQuietOption, kVolumeSizeOption, kJsonOption, kDirOption, kModeOption, kFullPathOption, kCompressionOption,
     kSolidOption, kDictionaryOption, kProductNameOption, kPublisherOption, kProductVersionOption, kUrlOption,
-    kProgramOption, kHelpFileOption, kNoHelpFileOption, kInstallFolderOption, kConfigOption;
+    kProgramOption, kHelpFileOption, kNoHelpFileOption, kInstallFolderOption, kConfigOption, kFlatOption;
 // -o: the placeholder says what the command writes.
 extern const TOption kSetupOutputOption, kArchiveOutputOption;
 

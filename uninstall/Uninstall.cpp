@@ -137,6 +137,10 @@ bool IsPlainFileName(const std::string& name) {
            name != "." && !LeavesTargetDir(name);
 }
 
+bool IsInstalledName(const std::string& name) {
+    return !name.empty() && name.find_first_of(":/") == std::string::npos && !LeavesTargetDir(name);
+}
+
 bool ReadInstalledLog(const std::string& folder, const std::string& title, TInstalled& installed) {
     TInstallLog log;
     if (!ReadInstallLog(folder + InstallLogName(title), log) || lstrcmpiA(log.Title.c_str(), title.c_str()) != 0)
@@ -188,7 +192,7 @@ std::vector<std::string> RemoveInstalled(const TInstalled& installed, const std:
                                          const std::string& self, const std::vector<std::string>& keep) {
     std::vector<std::string> stayed;
     for (const std::string& name : installed.Names)
-        if (IsPlainFileName(name) && lstrcmpiA(name.c_str(), self.c_str()) != 0 && !Named(keep, name))
+        if (IsInstalledName(name) && lstrcmpiA(name.c_str(), self.c_str()) != 0 && !Named(keep, name))
             RemoveFile(folder + name, stayed);
 
     const std::string& title = installed.Title;

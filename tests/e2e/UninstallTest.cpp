@@ -589,6 +589,26 @@ TEST_F(UninstallTest, TwoProductsInOneFolderEachRemovesOnlyItsOwn) {
     EXPECT_FALSE(DirectoryExists(otherGroup));
 }
 
+// A payload with subfolders: setup puts each file into its folder below the
+// install folder (a program that loads its plugins from there starts), and
+// the uninstaller removes the files and then the folders setup made.
+TEST_F(UninstallTest, SubfoldersAreInstalledAndRemovedWhole) {
+    ForceDirectories(dir / "payload\\plugins\\platforms");
+    ForceDirectories(dir / "payload\\docs");
+    test::WriteFileBytes(dir / "payload\\plugins\\platforms\\qwindows.dll", test::TextBytes("plugin"));
+    test::WriteFileBytes(dir / "payload\\docs\\manual.txt", test::TextBytes("manual"));
+    test::WriteFileBytes(dir / "payload\\docs\\readme.txt", test::TextBytes("the docs' own read me"));
+    ASSERT_EQ(SilentInstall(), 0);
+    ExpectRestored(program, {title + ".exe", "readme.txt", "plugins\\platforms\\qwindows.dll", "docs\\manual.txt",
+                             "docs\\readme.txt"});
+    EXPECT_FALSE(FileExists(program + "\\qwindows.dll"));
+    EXPECT_FALSE(FileExists(program + "\\manual.txt"));
+
+    EXPECT_EQ(SilentRemoval(program), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !DirectoryExists(program); })) << FolderNames(program).size();
+    ExpectNoShortcutsAndNoEntry();
+}
+
 // A setup file that describes its product from a build file: the vendor's
 // name on the shortcuts and the entry, its program, its folder below the
 // system's Program Files, its version, publisher and address in the entry,

@@ -3,6 +3,7 @@
 #include "tests/unit/pack/PackSupport.h"
 
 #include "archive/Metadata.h"
+#include "archive/Solid.h"
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -112,7 +113,7 @@ TEST(ProductBuild, DescriptionsSetupCannotTakeAreRefusedBeforeWriting) {
         {"--product-name", "Quill\tpad"},
         {"--product-name", "con"},
         {"--publisher", ""},
-        {"--program", "bin\\Quill.exe"},
+        {"--program", "bin\\Quill.exe", "--flat"},
         {"--program", "c:\\Quill.exe"},
         {"--help-file", "../Quill.hlp"},
         {"--install-folder", "Quill"},
@@ -194,4 +195,53 @@ TEST(ProductBuildFile, MistakesNameTheFileAndTheLine) {
     auto r = Pack({"build", "--config", p.Path("none.toml")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("none.toml: no such build file"), std::string::npos) << r.err;
+}
+
+namespace {
+
+// The flags of a solid setup file's container (the trailer gives its offset).
+uint8_t SolidFlags(const Bytes& setup) {
+    const uint32_t offset = static_cast<uint32_t>(format::GetInt32(&setup[setup.size() - 4]));
+    return setup.at(offset + 9);
+}
+
+}  // namespace
+
+// Solid setup files keep the payload's folders below the install folder,
+// and say so in their header only when there are folders; --flat and the
+// older format put every file into it, where names must differ ignoring case.
+TEST(ProductFolders, KeptUnlessFlatAndFlaggedOnlyWithFolders) {
+    Product p;
+    MakeFiles(p.Path("tree"), {"plugins/platforms/qwindows.dll", "docs/readme.txt", "readme.txt"});
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> paths;
+        int status;
+        bool flag;
+    } cases[] = {
+        {{}, {"tree"}, 0, true},
+        {{"--flat"}, {"tree"}, 1, false},             // readme.txt twice in one folder
+        {{"--compression", "zlib"}, {"tree"}, 1, false},
+        {{}, {"tree/docs"}, 0, false},                 // no folder: no flag
+        {{"--program", "plugins\\platforms\\qwindows.dll"}, {"tree"}, 0, true},
+        {{"--program", "plugins\\platforms\\qwindows.dll", "--flat"}, {"tree"}, 2, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"build", "-t", "Quill", "-o", p.Path("s.exe"), "--stub", p.stub,
+                                         "--no-uninstaller"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(p.program);
+        for (const auto& path : c.paths) args.push_back(p.Path(path));
+        const std::string shown = c.options.empty() ? c.paths[0] : c.options[0] + " " + c.paths[0];
+        const auto r = Pack(args);
+        ASSERT_EQ(r.status, c.status) << shown << ": " << r.err;
+        if (c.status != 0) {
+            EXPECT_FALSE(fs::exists(p.dir / "s.exe")) << shown;
+            continue;
+        }
+        EXPECT_EQ((SolidFlags(p.Built("s.exe")) & format::kSolidKeptFolders) != 0, c.flag) << shown;
+        const auto listed = Pack({"list", "--json", p.Path("s.exe")});
+        if (c.flag) EXPECT_NE(listed.out.find("c:\\\\plugins\\\\platforms\\\\qwindows.dll"), std::string::npos);
+        fs::remove(p.dir / "s.exe");
+    }
 }
