@@ -7,6 +7,7 @@
 #include "archive/FileList.h"
 #include "archive/Format.h"
 #include "archive/Locate.h"
+#include "archive/Metadata.h"
 #include "archive/PeImage.h"
 #include "archive/SetupOptions.h"
 #include "desktop/Desktop.h"
@@ -30,6 +31,14 @@ namespace {
 
 // The engine's dialogs in an unattended run: none; the exit status tells.
 TQuietHost QuietHost;
+
+// The system's Program Files folder, as the running program sees it (a
+// 32-bit program on a 64-bit system: the 32-bit programs' folder).
+std::string ProgramFilesFolder() {
+    char folder[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableA("ProgramFiles", folder, sizeof folder);
+    return n > 0 && n < sizeof folder ? std::string(folder, n) : std::string("c:\\program files");
+}
 
 const TFormDesc kWizard{"Ostrel Computers Ltd Setup system", 463, 310, biSystemMenu | biMinimize};
 
@@ -193,7 +202,26 @@ void TForm1::FormCreate(TObject*) {
             if (ArchiveStream->Read(block, sizeof block) == format::kSetupOptionsSize)
                 FOptions = format::ParseSetupOptions(block);
         }
-        Label1->SetCaption(title);
+        Product = DefaultProduct(title);
+        // A setup file that describes its product: its name, publisher,
+        // program and folder in place of the title's.
+        if (Archive.IsSolid && !Archive.Header.Metadata.empty()) {
+            format::TProductInfo info;
+            std::string why;
+            if (!format::ParseProductInfo(Archive.Header.Metadata, info, why)) {
+                message = "damaged setup file: its product's description is unreadable (" + why + ")";
+                throw Exception(why);
+            }
+            for (auto* field : {&info.Name, &info.Publisher, &info.Version, &info.Url, &info.Program, &info.Help,
+                                &info.Folder})
+                if (*field) **field = FromUtf8(**field);
+            Product = DescribedProduct(title, info, ProgramFilesFolder());
+            SetCaption(Product.Name + " Setup");
+            Application.Title = Product.Name + " Setup";
+        }
+        // The payload's folders below the install folder, when it keeps them.
+        BackupFile1.RestoreFullPath = Archive.IsSolid && (Archive.Header.Flags & format::kSolidKeptFolders);
+        Label1->SetCaption(Product.Name);
     } catch (...) {
         if (!Unattended) Application.MessageBox(message, Application.Title, MB_OK);
         watchdog::Leaving(Unattended ? 2 : 0);
@@ -234,8 +262,15 @@ void TForm1::FormShow(TObject*) {
             FShownFolders.push_back(FolderWithoutBackslash(folder));
         }
     };
+    if (Product.Described) {
+        // The vendor's folder, made level by level as far as it is missing.
+        std::vector<std::string> made;
+        MakeFolders(Product.Folder, made);
+        for (const std::string& f : made) FShownFolders.push_back(FolderWithoutBackslash(f));
+        return;
+    }
     enterOrCreate(kInstallRoot);
-    enterOrCreate(kInstallRoot + Label1->Caption());
+    enterOrCreate(kInstallRoot + Product.Title);
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
@@ -256,7 +291,7 @@ void TForm1::Button2Click(TObject*) {
         // folder, and nothing when it cannot go there: either way Label6
         // takes the list's folder, never keeping its design caption.
         try {
-            NewDirectoryListBox1->GoToDir(kInstallRoot + Label1->Caption());
+            NewDirectoryListBox1->GoToDir(Product.Folder);
         } catch (...) {
             ShowListFolder();
             throw;
@@ -276,7 +311,7 @@ void TForm1::Button2Click(TObject*) {
 
 void TForm1::RunInstallation() {
     const std::string target = Label6->Caption();
-    const std::string title = Label1->Caption();
+    const std::string& title = Product.Title;
     if (const std::string why = ForbiddenTarget(target); !why.empty()) {
         ShowMessage("Setup cannot install into " + target + ": " + why + ". Please choose another folder.");
         return;
@@ -296,7 +331,7 @@ void TForm1::RunInstallation() {
             question = target + " holds files that setup did not install, which it would replace:" + replaced;
     }
     if (!question.empty() &&
-        MessageDlg(question + "\n\nInstall " + title + " into this folder all the same?", mtConfirmation, mbYesNo) !=
+        MessageDlg(question + "\n\nInstall " + Product.Name + " into this folder all the same?", mtConfirmation, mbYesNo) !=
             mrYes)
         return;
     Screen.SetCursor(crHourGlass);
@@ -311,13 +346,16 @@ std::vector<std::string> TForm1::PayloadNames() const {
         std::string name;
         int32_t dateTime = 0;
         int64_t size = 0;
-        if (format::ParseFileListLine(line, name, dateTime, size)) names.push_back(ExtractFileName(name));
+        if (format::ParseFileListLine(line, name, dateTime, size))
+            names.push_back(!BackupFile1.RestoreFullPath ? ExtractFileName(name)
+                            : name.size() > 3 && name[1] == ':' ? name.substr(3)
+                                                                : name);
     }
     return names;
 }
 
 int TForm1::InstallInto(const std::string& target, bool undoFailure) {
-    const std::string title = Label1->Caption();
+    const std::string& title = Product.Title;
     const std::string folder = IncludeTrailingBackslash(target);
     // A path longer than Windows takes fails part-way there (some systems
     // take it): the longest this run would write, the restore's temporary
@@ -326,7 +364,7 @@ int TForm1::InstallInto(const std::string& target, bool undoFailure) {
     for (const std::string& name : PayloadNames()) longest = std::max(longest, name.size());
     constexpr size_t kTempName = 17;  // "~ostrel000000.tmp"
     if (folder.size() + std::max(longest, kTempName) >= MAX_PATH) {
-        if (!Unattended) ShowMessage("The folder's path is too long for the files of " + title + ": " + target);
+        if (!Unattended) ShowMessage("The folder's path is too long for the files of " + Product.Name + ": " + target);
         return 1;
     }
     std::vector<std::string> made;
@@ -336,7 +374,7 @@ int TForm1::InstallInto(const std::string& target, bool undoFailure) {
         if (!Unattended) ShowMessage("Setup cannot write into " + target + ".");
         return 1;
     }
-    if (SamePath(target, kInstallRoot + title))
+    if (SamePath(target, Product.Folder))
         for (const std::string& f : FShownFolders) log.Add(TLogKind::lkFolder, f);
     for (const std::string& f : made) log.Add(TLogKind::lkFolder, f);
 
@@ -349,7 +387,19 @@ int TForm1::InstallInto(const std::string& target, bool undoFailure) {
         if (!doRestore) return;
         const bool inside = name.size() > folder.size() && lstrcmpiA(name.substr(0, folder.size()).c_str(),
                                                                      folder.c_str()) == 0;
-        if (!log.Add(TLogKind::lkFile, inside ? name.substr(folder.size()) : ExtractFileName(name))) {
+        // The folders the restore is about to make for the file, outermost
+        // first: they are the product's, to be taken back.
+        if (inside) {
+            std::vector<std::string> missing;
+            for (std::string f = ExtractFileDir(name);
+                 f.size() > folder.size() && !DirectoryExists(f); f = ExtractFileDir(f))
+                missing.push_back(f);
+            for (auto it = missing.rbegin(); it != missing.rend() && logged; ++it) {
+                logged = log.Add(TLogKind::lkFolder, *it);
+                made.push_back(*it);
+            }
+        }
+        if (!logged || !log.Add(TLogKind::lkFile, inside ? name.substr(folder.size()) : ExtractFileName(name))) {
             logged = doRestore = false;
             BackupFile1.Stop();
             return;
@@ -380,8 +430,8 @@ int TForm1::InstallInto(const std::string& target, bool undoFailure) {
 }
 
 int TForm1::RunUnattended(const std::string& folder) {
-    const std::string title = Label1->Caption();
-    const std::string target = folder.empty() ? kInstallRoot + title : FolderWithoutBackslash(folder);
+    const std::string& title = Product.Title;
+    const std::string target = folder.empty() ? Product.Folder : FolderWithoutBackslash(folder);
     // A drive's root or the Windows folder never; another product's folder
     // or a folder of the user's files only when the vendor allows it.
     watchdog::Step("making the folder", target.c_str());
@@ -402,7 +452,7 @@ void TForm1::Button3Click(TObject*) {
         Notebook1->SetActivePage("2");
         NewDirectoryListBox1->SetEnabled(true);
         NewDriveComboBox1->SetEnabled(true);
-        NewDirectoryListBox1->GoToDir(kBackRoot + Label1->Caption());
+        NewDirectoryListBox1->GoToDir(Product.Described ? Product.Folder : kBackRoot + Product.Title);
     } else if (page == "2") {
         Notebook1->SetActivePage("1");
     } else if (page == "1") {
@@ -432,7 +482,7 @@ void TForm1::NewDirectoryListBox1Change(TObject*) {
 // wizard a failure goes on to the default error display.
 bool TForm1::CreateIcons(TInstallLogWriter& log) {
     TIconOptions o;
-    o.Title = Label1->Caption();
+    o.Product = Product;
     o.Destination = Label6->Caption();
     o.StartMenu = CheckBox1->Checked();
     o.Desktop = CheckBox2->Checked();
@@ -450,9 +500,9 @@ bool TForm1::CreateIcons(TInstallLogWriter& log) {
 
 bool TForm1::WriteRegistry(TInstallLogWriter& log) {
     const int64_t kilobytes = (BackupFile1.Processed() + 1023) / 1024;
-    log.Add(TLogKind::lkEntry, Label1->Caption() + " Uninstall");
+    log.Add(TLogKind::lkEntry, Product.Title + " Uninstall");
     try {
-        WriteUninstallEntry(Label1->Caption(), Label6->Caption(), static_cast<uint32_t>(kilobytes));
+        WriteUninstallEntry(Product, Label6->Caption(), static_cast<uint32_t>(kilobytes));
         return true;
     } catch (...) {
         if (!Unattended) throw;

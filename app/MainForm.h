@@ -13,6 +13,7 @@
 #include "archive/Backup.h"
 #include "archive/Solid.h"
 #include "controls/NewFCtrl.h"
+#include "desktop/Product.h"
 #include "platform/Classes.h"
 #include "platform/win/Forms.h"
 
@@ -53,6 +54,9 @@ class TForm1 : public TForm {
     // at its offset, or decoded from the solid payload there.
     std::unique_ptr<TFileStream> ArchiveStream;
     format::TOpenedArchive Archive;
+    // What the setup file installs: its title, and the vendor's description
+    // when it has one.
+    TProduct Product;
 
     void FormCreate(TObject* sender);
     // Opens the archive at offset; a damaged solid payload, or one there is

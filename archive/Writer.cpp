@@ -412,7 +412,10 @@ int64_t TArchiveWriter::StoredArchiveSize() const {
 void TArchiveWriter::WriteSolid(TSink& sink) {
     const int64_t headerAt = sink.Position();
     format::TSolidHeader header;
-    sink.Raw(format::SolidHeaderBytes(header).data(), format::kSolidHeaderSize);
+    header.Flags = SolidFlags;
+    header.Metadata = SolidMetadata;
+    const std::string headerBytes = format::SolidHeaderBytes(header);
+    sink.Raw(headerBytes.data(), headerBytes.size());
 
     const uint64_t size = static_cast<uint64_t>(StoredArchiveSize());
     // A dictionary larger than the data gains nothing and costs the

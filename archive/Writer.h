@@ -114,6 +114,9 @@ public:
     // dictionary's size at most (it is never larger than the archive).
     bool Solid = false;
     uint32_t Dictionary = kDefaultDictionary;
+    // The container's metadata section and flags (archive/Solid.h).
+    std::string SolidMetadata;
+    uint8_t SolidFlags = 0;
     static constexpr uint32_t kMinDictionary = 64 * 1024;
     static constexpr uint32_t kMaxDictionary = 1536u << 20;
     // The encoder needs about ten times the dictionary: a 32-bit packer

@@ -36,7 +36,7 @@ bool CreateShortcutsAndLaunch(const TIconOptions& o) {
     TComPtr<IUnknown> object(CreateComObject(kShellLink));
     TComPtr<IShellLinkA> link(Supports<IShellLinkA>(object.Get(), __uuidof(IShellLinkA)));
     TComPtr<IPersistFile> file(Supports<IPersistFile>(object.Get(), __uuidof(IPersistFile)));
-    const std::string folder = ProgramFolderText(o.Destination, o.Title, kShortcutRoot);
+    const std::string folder = ProgramFolderText(o.Destination, o.Product, kShortcutRoot);
     bool all = true;
     auto save = [&](const TShortcut& s) {
         if (o.OnShortcut) o.OnShortcut(s.File);
@@ -49,21 +49,21 @@ bool CreateShortcutsAndLaunch(const TIconOptions& o) {
         TRegIniFile folders(o.ExplorerKey);
         if (o.StartMenu) {
             std::string startMenu = folders.ReadString("Shell Folders", "Start Menu", "");
-            const std::string group = ProgramGroupFolder(o.Title, startMenu);
+            const std::string group = ProgramGroupFolder(o.Product.Name, startMenu);
             const std::string groupFolder = group.substr(0, group.size() - 1);
             if (!IsFolder(groupFolder)) {
                 if (o.OnFolder) o.OnFolder(groupFolder);
                 CreateDir(groupFolder);
             }
-            for (const TShortcut& s : StartMenuShortcuts(o.Title, startMenu, folder)) save(s);
+            for (const TShortcut& s : StartMenuShortcuts(o.Product, startMenu, folder)) save(s);
         }
         if (o.Desktop) {
             std::string desktop = folders.ReadString("Shell Folders", "Desktop", "");
             CreateDir(desktop);
-            save(DesktopShortcut(o.Title, desktop, folder));
+            save(DesktopShortcut(o.Product, desktop, folder));
         }
     }
-    if (o.Run) LaunchFile(folder + o.Title + ".exe", "", "", SW_SHOWNORMAL, o.Owner);
+    if (o.Run) LaunchFile(folder + o.Product.Program, "", "", SW_SHOWNORMAL, o.Owner);
     return all;
 }
 

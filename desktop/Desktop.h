@@ -8,10 +8,12 @@
 #include <functional>
 #include <string>
 
+#include "desktop/Product.h"
+
 namespace ostrel {
 
 struct TIconOptions {
-    std::string Title;          // the archive title
+    TProduct Product;           // what the shortcuts and the launch name
     std::string Destination;    // the folder the files were restored into
     bool StartMenu = true;      // the program group with three shortcuts
     bool Desktop = true;        // one shortcut on the desktop

@@ -25,6 +25,8 @@ std::string Convert(const std::string& text, UINT from, UINT to) {
     return out;
 }
 
+}  // namespace
+
 std::string ToUtf8(const std::string& ansi) {
     return Convert(ansi, CP_ACP, CP_UTF8);
 }
@@ -32,6 +34,8 @@ std::string ToUtf8(const std::string& ansi) {
 std::string FromUtf8(const std::string& utf8) {
     return Convert(utf8, CP_UTF8, CP_ACP);
 }
+
+namespace {
 
 bool WriteAll(HANDLE file, const std::string& text) {
     DWORD written = 0;
@@ -52,6 +56,15 @@ std::string LongForm(const std::string& path) {
 bool Named(const std::vector<std::string>& names, const std::string& name) {
     return std::any_of(names.begin(), names.end(),
                        [&](const std::string& n) { return lstrcmpiA(n.c_str(), name.c_str()) == 0; });
+}
+
+// Whether a name is one of the names or the first folder of one of them
+// ("plugins" of "plugins\a.dll").
+bool NamedOrHolds(const std::vector<std::string>& names, const std::string& name) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+        const size_t slash = n.find('\\');
+        return lstrcmpiA(n.substr(0, slash).c_str(), name.c_str()) == 0;
+    });
 }
 
 }  // namespace
@@ -187,7 +200,7 @@ TTargetSurvey SurveyTarget(const std::string& folder, const std::string& title) 
     if (find == INVALID_HANDLE_VALUE) return survey;
     do {
         const std::string name = found.cFileName;
-        if (name == "." || name == ".." || Named(logNames, name) || Named(ownFiles, name)) continue;
+        if (name == "." || name == ".." || Named(logNames, name) || NamedOrHolds(ownFiles, name)) continue;
         survey.Foreign.push_back(name);
         // An uninstaller that no log names: a product of a setup made before
         // there were logs.

@@ -49,6 +49,10 @@ struct TFolderLog {
 };
 std::vector<TFolderLog> InstallLogsIn(const std::string& folder);
 
+// Text in the system's code page to UTF-8, and back.
+std::string ToUtf8(const std::string& ansi);
+std::string FromUtf8(const std::string& utf8);
+
 // Two paths of one folder or file, compared as Windows does: without case,
 // after the long form of what exists, with or without a final "\".
 bool SamePath(const std::string& a, const std::string& b);

@@ -19,6 +19,11 @@ std::string ProgramFolderText(const std::string& destination, const std::string&
     return SameText(folder, standard) ? standard : folder;
 }
 
+std::string ProgramFolderText(const std::string& destination, const TProduct& product, const std::string& root) {
+    return product.Described ? IncludeTrailingBackslash(destination)
+                             : ProgramFolderText(destination, product.Title, root);
+}
+
 std::string FolderWithoutBackslash(const std::string& folder) {
     std::string f = folder;
     while (f.size() > 1 && f.back() == '\\') f.pop_back();
@@ -41,22 +46,24 @@ std::string UninstallerArguments(const std::string& title) {
     return "/T=" + title;
 }
 
-std::string ProgramGroupFolder(const std::string& title, const std::string& startMenu) {
-    return startMenu + "\\programs\\" + title + "\\";
+std::string ProgramGroupFolder(const std::string& name, const std::string& startMenu) {
+    return startMenu + "\\programs\\" + name + "\\";
 }
 
-std::vector<TShortcut> StartMenuShortcuts(const std::string& title, const std::string& startMenu,
+std::vector<TShortcut> StartMenuShortcuts(const TProduct& product, const std::string& startMenu,
                                           const std::string& programFolder) {
-    const std::string group = ProgramGroupFolder(title, startMenu);
-    return {
-        {group + title + ".lnk", programFolder + title + ".exe", programFolder},
-        {group + title + " Help.lnk", programFolder + title + ".hlp", programFolder},
-        {group + "Uninstall " + title + ".lnk", programFolder + "Unist.exe", programFolder, UninstallerArguments(title)},
-    };
+    const std::string& name = product.Name;
+    const std::string group = ProgramGroupFolder(name, startMenu);
+    std::vector<TShortcut> shortcuts{{group + name + ".lnk", programFolder + product.Program, programFolder, ""}};
+    if (!product.Help.empty())
+        shortcuts.push_back({group + name + " Help.lnk", programFolder + product.Help, programFolder, ""});
+    shortcuts.push_back({group + "Uninstall " + name + ".lnk", programFolder + "Unist.exe", programFolder,
+                         UninstallerArguments(product.Title)});
+    return shortcuts;
 }
 
-TShortcut DesktopShortcut(const std::string& title, const std::string& desktop, const std::string& programFolder) {
-    return {desktop + "\\" + title + ".lnk", programFolder + title + ".exe", programFolder};
+TShortcut DesktopShortcut(const TProduct& product, const std::string& desktop, const std::string& programFolder) {
+    return {desktop + "\\" + product.Name + ".lnk", programFolder + product.Program, programFolder, ""};
 }
 
 }  // namespace ostrel

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/InstallRoot.h"
+#include "desktop/Product.h"
 
 namespace ostrel {
 
@@ -15,6 +16,9 @@ namespace ostrel {
 // the default program folder (root + title, compared without case), it is
 // written as `root` writes it, so default installs keep their usual texts.
 std::string ProgramFolderText(const std::string& destination, const std::string& title, const std::string& root);
+// The same for a product: one that describes itself names its folder as
+// the destination spells it.
+std::string ProgramFolderText(const std::string& destination, const TProduct& product, const std::string& root);
 
 // A folder as the uninstall entry's InstallLocation names it: without a
 // final "\", except for a drive's root, which keeps it ("c:\", never the
@@ -37,11 +41,12 @@ struct TShortcut {
 // list may be another product's, when two share a folder.
 std::string UninstallerArguments(const std::string& title);
 
-// The three program-group shortcuts: the program, its help, its uninstaller.
-std::vector<TShortcut> StartMenuShortcuts(const std::string& title, const std::string& startMenu,
+// The program-group shortcuts: the program, its help (none when the product
+// has no help file), its uninstaller; named by the product's name.
+std::vector<TShortcut> StartMenuShortcuts(const TProduct& product, const std::string& startMenu,
                                           const std::string& programFolder);
-// The program group folder below the Start menu.
-std::string ProgramGroupFolder(const std::string& title, const std::string& startMenu);
-TShortcut DesktopShortcut(const std::string& title, const std::string& desktop, const std::string& programFolder);
+// The program group folder below the Start menu, named by the product's name.
+std::string ProgramGroupFolder(const std::string& name, const std::string& startMenu);
+TShortcut DesktopShortcut(const TProduct& product, const std::string& desktop, const std::string& programFolder);
 
 }  // namespace ostrel

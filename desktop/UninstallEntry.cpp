@@ -8,8 +8,9 @@
 
 namespace ostrel {
 
-void WriteUninstallEntry(const std::string& title, const std::string& destination, uint32_t sizeKb) {
-    const std::string folder = ProgramFolderText(destination, title, kUninstallRoot);
+void WriteUninstallEntry(const TProduct& product, const std::string& destination, uint32_t sizeKb) {
+    const std::string& title = product.Title;
+    const std::string folder = ProgramFolderText(destination, product, kUninstallRoot);
     TRegistry reg;
     reg.RootKey = HKEY_LOCAL_MACHINE;
     if (reg.OpenKey(kUninstallKey, false)) {
@@ -17,15 +18,21 @@ void WriteUninstallEntry(const std::string& title, const std::string& destinatio
         reg.CloseKey();
     }
     if (!reg.OpenKey(std::string(kUninstallKey) + "\\" + title + " uninstall", false)) return;
-    reg.WriteString("DisplayName", title + " Uninstall");
+    reg.WriteString("DisplayName", product.Described ? product.Name : title + " Uninstall");
     // Quoted: with blanks in the path, an unquoted command could start a
     // planted c:\program.exe instead.
     // The argument names the product: two may share a folder and its
     // uninstaller.
-    reg.WriteString("UninstallString", "\"" + folder + "unist.exe\" " + UninstallerArguments(title));
-    reg.WriteString("Publisher", kPublisher);
+    const std::string uninstaller = "\"" + folder + "unist.exe\" ";
+    reg.WriteString("UninstallString", uninstaller + UninstallerArguments(title));
+    if (product.Described) {
+        reg.WriteString("QuietUninstallString", uninstaller + "/S " + UninstallerArguments(title));
+        if (!product.Version.empty()) reg.WriteString("DisplayVersion", product.Version);
+        if (!product.Url.empty()) reg.WriteString("URLInfoAbout", product.Url);
+    }
+    reg.WriteString("Publisher", product.Publisher);
     reg.WriteString("InstallLocation", FolderWithoutBackslash(folder));
-    reg.WriteString("DisplayIcon", folder + title + ".exe");
+    reg.WriteString("DisplayIcon", folder + product.Program);
     reg.WriteInteger("EstimatedSize", sizeKb);
     reg.WriteInteger("NoModify", 1);
     reg.WriteInteger("NoRepair", 1);

@@ -9,12 +9,16 @@
 namespace ostrel {
 
 inline const char* const kUninstallKey = "Software\\Microsoft\\Windows\\currentversion\\uninstall";
-inline const char* const kPublisher = "Ostrel Computers Ltd";
+
+struct TProduct;
 
 // Writes the uninstall entry (title + " Uninstall") below the machine-wide
 // uninstall key, when that key can be opened for writing; otherwise does
-// nothing. Raises when the entry or a value cannot be written.
-void WriteUninstallEntry(const std::string& title, const std::string& destination, uint32_t sizeKb);
+// nothing. Its display name is the product's, or "TITLE Uninstall" for a
+// setup file that does not describe its product; one that does also gives
+// its version, its address and the command of a removal without questions.
+// Raises when the entry or a value cannot be written.
+void WriteUninstallEntry(const TProduct& product, const std::string& destination, uint32_t sizeKb);
 
 // The folder the uninstall entry of a title names (its InstallLocation, a
 // string value); empty when there is no such entry or it names no folder.

@@ -5,6 +5,7 @@
 // never replaces a file of the payload, and an earlier run's later volumes
 // that the new set does not reach are removed.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,7 +13,9 @@
 
 #include "archive/Format.h"
 #include "archive/Locate.h"
+#include "archive/Metadata.h"
 #include "archive/SetupOptions.h"
+#include "archive/Solid.h"
 #include "archive/StubMarker.h"
 #include "archive/Writer.h"
 #include "pack/Commands.h"
@@ -47,23 +50,84 @@ fs::path FindStub(const TOptions& o, const TPackIo& io) {
     return Utf8ToPath(found);
 }
 
-// The setup program starts TITLE.exe once it has installed, and makes a help
-// shortcut to TITLE.hlp; Windows matches names ignoring case.
-void CheckProgramAndHelp(const std::string& title, TInputs& inputs) {
+// The setup program starts the program (TITLE.exe unless the product names
+// another) once it has installed, and makes a help shortcut to the help file
+// (TITLE.hlp, or the product's, or none); Windows matches names ignoring case.
+void CheckProgramAndHelp(const std::string& title, const format::TProductInfo& product, bool keptFolders,
+                         TInputs& inputs) {
     bool program = false, help = false;
-    const std::u32string exe = FoldedName(title + ".exe"), hlp = FoldedName(title + ".hlp");
+    const std::string programName = product.Program.value_or(title + ".exe");
+    const std::string helpName = product.Help.value_or(title + ".hlp");
+    const std::u32string exe = FoldedName(programName), hlp = FoldedName(helpName);
     for (const auto& name : inputs.Names) {
+        // Where setup puts the file: below the install folder as stored, or
+        // in it by its bare name.
         const size_t slash = name.rfind('\\');
-        const std::u32string last = FoldedName(slash == std::string::npos ? name : name.substr(slash + 1));
+        const std::u32string last =
+            FoldedName(keptFolders || slash == std::string::npos ? name : name.substr(slash + 1));
         program = program || last == exe;
         help = help || last == hlp;
     }
     if (!program)
-        throw EPackFailure("", "the payload holds no " + title +
-                                   ".exe, the program the setup starts when it has installed; nothing was written");
-    if (!help)
-        inputs.Warnings.push_back("the payload holds no " + title +
-                                  ".hlp: the setup's help shortcut would point at nothing");
+        throw EPackFailure("", "the payload holds no " + programName +
+                                   ", the program the setup starts when it has installed; nothing was written");
+    if (!help && !helpName.empty())
+        inputs.Warnings.push_back("the payload holds no " + helpName +
+                                  ": the setup's help shortcut would point at nothing" +
+                                  (product.Help ? "" : " (--no-help-file: a product without one)"));
+}
+
+// The product's description as the setup program takes it: a name that
+// names the program group and the shortcuts, files without folders (setup
+// files install their files in one folder), an install folder that is a
+// full path or one below the system's Program Files. "{publisher}" and
+// "{name}" in the folder stand for the product's.
+format::TProductInfo CheckedProduct(const std::string& title, format::TProductInfo product, bool keptFolders) {
+    const bool described = product != format::TProductInfo();
+    if (!described) return product;
+    if (product.Name)
+        if (const std::string problem = TitleProblem(*product.Name); !problem.empty())
+            throw EUsage("the product's name names its program group and shortcuts: " + problem + ": " +
+                         Printable(*product.Name));
+    for (const auto& [option, value] : {std::pair{"--program", product.Program}, {"--help-file", product.Help}})
+        if (value && value->find('\\') != std::string::npos && !keptFolders)
+            throw EUsage(std::string(option) + " names a file inside a folder, but this setup file installs every "
+                         "file into the install folder itself (--flat, --compression zlib): " + *value);
+    if (product.Folder) {
+        std::string folder = *product.Folder;
+        auto put = [&](const std::string& placeholder, const std::string& value) {
+            for (size_t at = folder.find(placeholder); at != std::string::npos; at = folder.find(placeholder, at))
+                folder.replace(at, placeholder.size(), value), at += value.size();
+        };
+        put("{publisher}", product.Publisher.value_or(format::kDefaultPublisher));
+        put("{name}", product.Name.value_or(title));
+        for (char& c : folder)
+            if (c == '/') c = '\\';
+        const std::string below = std::string(format::kProgramFilesPlaceholder) + "\\";
+        const bool programFiles = folder.compare(0, below.size(), below) == 0;
+        std::string rest = programFiles ? folder.substr(below.size()) : folder;
+        const bool drive = !programFiles && rest.size() >= 3 && std::isalpha(static_cast<unsigned char>(rest[0])) &&
+                           rest[1] == ':' && rest[2] == '\\';
+        const bool share = !programFiles && rest.size() >= 3 && rest[0] == '\\' && rest[1] == '\\';
+        if (!programFiles && !drive && !share)
+            throw EUsage("--install-folder must be a full path (c:\\..., \\\\server\\share\\...) or begin "
+                         "with {programfiles}\\: " + *product.Folder);
+        rest = rest.substr(programFiles ? 0 : drive ? 3 : 2);
+        size_t start = 0;
+        while (start <= rest.size()) {
+            size_t end = rest.find('\\', start);
+            if (end == std::string::npos) end = rest.size();
+            const std::string part = rest.substr(start, end - start);
+            if ((part.empty() && end != rest.size()) || part == "." || part == ".." ||
+                part.find_first_of(":*?\"<>|{}") != std::string::npos)
+                throw EUsage("--install-folder is not a folder Windows takes: " + *product.Folder);
+            start = end + 1;
+        }
+        if (rest.empty() && programFiles)
+            throw EUsage("--install-folder names the Program Files folder itself: give the product's folder below it");
+        product.Folder = folder;
+    }
+    return product;
 }
 
 // A file of the payload that the run would write over or remove (the
@@ -161,7 +225,17 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     // title also names a folder, so it must be a name Windows takes.
     const std::string problem = setup ? TitleProblem(title) : TitleTextProblem(title);
     if (!problem.empty()) throw EUsage(problem + ": " + Printable(title));
+    // The product's description goes into the solid payload's header.
+    // Solid setup files keep the payload's folders below the install folder
+    // unless --flat; the older format installs every file into it.
+    const bool keptFolders = setup && o.Solid.value_or(setup) && !o.Flat;
+    const format::TProductInfo product =
+        setup ? CheckedProduct(title, o.Product, keptFolders) : format::TProductInfo();
+    if (product != format::TProductInfo() && !o.Solid.value_or(setup))
+        throw EUsage("the product's description (--product-name, --publisher...) needs --compression lzma2: "
+                     "setup files of the older format cannot carry it");
     TArchiveWriter writer;
+    writer.SolidMetadata = format::ProductInfoText(product);
     if (!o.CodePage.FromUtf8(title, writer.Title))
         throw EUsage("the title cannot be written in code page " + std::to_string(o.CodePage.Number()) + ": " + title);
 
@@ -202,7 +276,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         throw EPackFailure("", e.Message());
     }
     RefuseReplacingThePayload(inputs, replaced, io);
-    if (setup)
+    if (setup && !keptFolders)
         CheckFlatNames(inputs);
     else
         CheckFolderNames(inputs);
@@ -216,9 +290,15 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
                                    " cannot be stored; nothing was written");
     }
     if (setup) {
-        CheckProgramAndHelp(title, inputs);
+        CheckProgramAndHelp(title, product, keptFolders, inputs);
         WarnOf64BitPrograms(stub, o.Arch, inputs);
     }
+    // The flag goes only on a payload that has folders: one without installs
+    // the same either way, with every setup program that reads the format.
+    if (keptFolders && std::any_of(inputs.Names.begin(), inputs.Names.end(), [](const std::string& name) {
+            return name.find('\\') != std::string::npos;
+        }))
+        writer.SolidFlags |= format::kSolidKeptFolders;
     for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
     TUninstaller uninstaller;  // its temporary file goes when the run ends
     if (setup && !o.NoUninstaller)
@@ -281,15 +361,22 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
 const TCommand kBuildCommand{
     "build",
     "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [--compression lzma2|zlib] "
-    "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] [-q] PATH...",
+    "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] [--product-name NAME] "
+    "[--publisher NAME] [--product-version VERSION] [--url URL] [--program FILE] [--help-file FILE | --no-help-file] "
+    "[--install-folder FOLDER] [--flat] [--config FILE] [-q] PATH...",
     "Build a setup file: the setup stub, an archive of PATH..., and the trailer that locates it.\n"
     "The archive is compressed as one LZMA2 stream unless --compression zlib asks for the\n"
     "older format of independent zlib blocks, which every earlier setup stub reads.\n"
     "The uninstaller of the stub's architecture goes in as unist.exe unless PATH... holds one.\n"
     "The payload must hold TITLE.exe, the program the setup starts when it is done;\n"
-    "TITLE.hlp, the help file its shortcut opens, is missed with a warning.",
+    "TITLE.hlp, the help file its shortcut opens, is missed with a warning.\n"
+    "The product's name, publisher, version, program, help file and folder describe it to users\n"
+    "(the title stands for all by default); --config reads them and every other setting from a\n"
+    "TOML build file, which the options given here override.",
     {&kTitleOption, &kSetupOutputOption, &kArchOption, &kStubOption, &kCompressionOption, &kDictionaryOption,
-     &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kQuietOption},
+     &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kProductNameOption,
+     &kPublisherOption, &kProductVersionOption, &kUrlOption, &kProgramOption, &kHelpFileOption, &kNoHelpFileOption,
+     &kInstallFolderOption, &kFlatOption, &kConfigOption, &kQuietOption},
     "ostrel-pack build -t myapp -o myapp-setup.exe payload",
     [](const TOptions& o, TPackIo& io) { return Pack(o, io, true); },
     true,

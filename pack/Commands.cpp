@@ -1,6 +1,7 @@
 #include "pack/Commands.h"
 
 #include "pack/Companions.h"
+#include "pack/Config.h"
 
 #ifndef OSTREL_VERSION
 #define OSTREL_VERSION "0.0.0"
@@ -139,7 +140,10 @@ int PackMain(const std::vector<std::string>& args, TPackIo& io) {
     // The one place where a command's failure becomes its message and its
     // exit status.
     try {
-        return command->Run(ParseOptions(command->Options, args), io);
+        TOptions options = ParseOptions(command->Options, args);
+        if (options.Config)
+            options = ParseOptions(command->Options, args, ReadBuildFile(*options.Config, command->Options));
+        return command->Run(options, io);
     } catch (const EUsage& e) {
         io.Err << "ostrel-pack " << command->Name << ": " << e.Message() << "\nusage: " << command->Usage << "\n";
         return kExitUsage;

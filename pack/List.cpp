@@ -3,7 +3,10 @@
 // packed size, ratio, date-time and name, and the totals; or all of it as
 // JSON.
 #include <cstdio>
+#include <optional>
+#include <utility>
 
+#include "archive/Metadata.h"
 #include "archive/Solid.h"
 #include "pack/Commands.h"
 #include "pack/Source.h"
@@ -53,6 +56,19 @@ int List(const TOptions& o, TPackIo& io) {
 
     const TCodePage& codePage = o.CodePage;
     const format::TArchiveHeader& header = scan.Header;
+    // The product a solid setup file describes, in UTF-8 whatever the code page.
+    format::TProductInfo product;
+    if (scan.IsSolid) {
+        std::string why;
+        if (!format::ParseProductInfo(scan.Solid.Metadata, product, why))
+            throw EPackFailure(file, "damaged product description: " + why);
+    }
+    const std::pair<const char*, const std::optional<std::string>*> described[] = {
+        {"name", &product.Name},       {"publisher", &product.Publisher}, {"version", &product.Version},
+        {"url", &product.Url},         {"program", &product.Program},     {"help_file", &product.Help},
+        {"install_folder", &product.Folder},
+    };
+    const bool hasProduct = product != format::TProductInfo();
     if (o.Json) {
         io.Out << "{\"title\": " << JsonString(codePage.ToUtf8(header.Title))
                << ", \"total_size\": " << header.TotalSize << ", \"file_count\": " << header.FileCount;
@@ -60,6 +76,16 @@ int List(const TOptions& o, TPackIo& io) {
         if (scan.IsSolid)
             io.Out << ", \"compression\": \"lzma2\", \"solid_size\": " << scan.Solid.Size << ", \"solid_packed_size\": " << solidPacked
                    << ", \"dictionary\": " << format::DictionarySize(scan.Solid.DictionaryProperty);
+        if (hasProduct) {
+            io.Out << ", \"product\": {";
+            const char* comma = "";
+            for (const auto& [key, value] : described)
+                if (*value) {
+                    io.Out << comma << "\"" << key << "\": " << JsonString(**value);
+                    comma = ", ";
+                }
+            io.Out << "}";
+        }
         io.Out << ", \"files\": [";
         for (size_t i = 0; i < entries.size(); ++i)
             io.Out << (i ? ", " : "") << "{\"name\": " << JsonString(codePage.ToUtf8(entries[i].Name))
@@ -82,6 +108,8 @@ int List(const TOptions& o, TPackIo& io) {
         io.Out << "Solid LZMA2: " << Count(static_cast<int64_t>(scan.Solid.Size), "byte") << " in "
                << Count(solidPacked, "byte") << ", dictionary "
                << (format::DictionarySize(scan.Solid.DictionaryProperty) >> 10) << " KiB\n";
+    for (const auto& [key, value] : described)
+        if (*value) io.Out << "Product " << key << ": " << Printable(**value) << "\n";
     char line[96];
     std::snprintf(line, sizeof line, "%12s  %12s  %5s  %-19s  ", "Size", "Packed", "Ratio", "Date-time");
     io.Out << line << "Name\n";

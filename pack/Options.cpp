@@ -1,5 +1,7 @@
 #include "pack/Options.h"
 
+#include <algorithm>
+
 #include "archive/Writer.h"
 
 namespace ostrel::pack {
@@ -155,13 +157,108 @@ const TOption kDictionaryOption{
             ParseSize(v, "--dictionary", TArchiveWriter::kMinDictionary, TArchiveWriter::kMaxDictionary));
     }};
 
-TOptions ParseOptions(const std::vector<const TOption*>& taken, const std::vector<std::string>& args) {
-    TOptions parsed;
+namespace {
+
+// A product value as the metadata stores it: UTF-8, one line.
+std::string ProductValue(const std::string& option, const std::string& value, bool emptyTaken = false) {
+    if (value.empty() && !emptyTaken) throw EUsage(option + " is empty");
+    const std::string problem = format::ProductValueProblem(value);
+    if (!problem.empty()) throw EUsage(option + " " + problem);
+    return value;
+}
+
+// A name inside the install folder: relative, "\" or "/" between folders,
+// no "." or ".." part, no character Windows refuses in a name.
+std::string PayloadFileValue(const std::string& option, const std::string& value) {
+    std::string v = ProductValue(option, value);
+    for (char& c : v)
+        if (c == '/') c = '\\';
+    if (v.front() == '\\' || (v.size() > 1 && v[1] == ':'))
+        throw EUsage(option + " names a file inside the install folder, not a full path: " + value);
+    size_t start = 0;
+    while (start <= v.size()) {
+        size_t end = v.find('\\', start);
+        if (end == std::string::npos) end = v.size();
+        const std::string part = v.substr(start, end - start);
+        if (part.empty() || part == "." || part == ".." || part.find_first_of(":*?\"<>|") != std::string::npos)
+            throw EUsage(option + " is not a file name inside the install folder: " + value);
+        start = end + 1;
+    }
+    return v;
+}
+
+}  // namespace
+
+const TOption kProductNameOption{0, "--product-name", "NAME",
+                                 "the product's name as users see it (the title by default)",
+                                 [](TOptions& o, const std::string& v) {
+                                     o.Product.Name = ProductValue("--product-name", v);
+                                 }};
+const TOption kPublisherOption{0, "--publisher", "NAME", "the product's publisher (Ostrel Computers Ltd by default)",
+                               [](TOptions& o, const std::string& v) {
+                                   o.Product.Publisher = ProductValue("--publisher", v);
+                               }};
+const TOption kProductVersionOption{0, "--product-version", "VERSION", "the product's version (none by default)",
+                                    [](TOptions& o, const std::string& v) {
+                                        o.Product.Version = ProductValue("--product-version", v);
+                                    }};
+const TOption kUrlOption{0, "--url", "URL", "the product's help or web address, shown with its uninstall entry",
+                         [](TOptions& o, const std::string& v) { o.Product.Url = ProductValue("--url", v); }};
+const TOption kProgramOption{0, "--program", "FILE",
+                             "the program setup starts and the shortcuts open (TITLE.exe by default)",
+                             [](TOptions& o, const std::string& v) {
+                                 o.Product.Program = PayloadFileValue("--program", v);
+                             }};
+const TOption kHelpFileOption{0, "--help-file", "FILE", "the help file of the help shortcut (TITLE.hlp by default)",
+                              [](TOptions& o, const std::string& v) {
+                                  if (o.Product.Help && o.Product.Help->empty())
+                                      throw EUsage("--help-file cannot go with --no-help-file");
+                                  o.Product.Help = PayloadFileValue("--help-file", v);
+                              }};
+const TOption kNoHelpFileOption{0, "--no-help-file", nullptr, "the product has no help file: no help shortcut",
+                                [](TOptions& o, const std::string&) {
+                                    if (o.Product.Help && !o.Product.Help->empty())
+                                        throw EUsage("--no-help-file cannot go with --help-file");
+                                    o.Product.Help = std::string();
+                                }};
+const TOption kInstallFolderOption{
+    0, "--install-folder", "FOLDER",
+    "where setup installs: a full path, or {programfiles}\\... below the system's Program Files "
+    "(c:\\program files\\ostrel\\TITLE by default)",
+    [](TOptions& o, const std::string& v) { o.Product.Folder = ProductValue("--install-folder", v); }};
+const TOption kFlatOption{0, "--flat", nullptr,
+                          "install every file into the install folder itself, as setup files of the older "
+                          "format do (subfolders are kept by default)",
+                          [](TOptions& o, const std::string&) { o.Flat = true; }};
+const TOption kConfigOption{0, "--config", "FILE",
+                            "read the build's settings from a TOML file; options given here override it",
+                            [](TOptions& o, const std::string& v) { o.Config = v; }};
+
+const TOption* FindOption(const std::vector<const TOption*>& taken, const std::string& longName) {
+    return FindLong(taken, longName);
+}
+
+namespace {
+
+// A flag given on the command line over a build file's value is no repeat.
+void Forget(std::vector<std::string>& given, const std::string& name) {
+    given.erase(std::remove(given.begin(), given.end(), name), given.end());
+}
+
+}  // namespace
+
+TOptions ParseOptions(const std::vector<const TOption*>& taken, const std::vector<std::string>& args,
+                      const TOptions& start) {
+    TOptions parsed = start;
+    parsed.Given.clear();
+    bool ownPaths = false;  // paths on the command line replace the build file's
     std::vector<const TOption*> given;
     bool optionsEnd = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (optionsEnd || a.size() < 2 || a[0] != '-') {
+            if (!ownPaths) parsed.Paths.clear();
+            ownPaths = true;
             parsed.Paths.push_back(a);
             continue;
         }
@@ -183,6 +280,14 @@ TOptions ParseOptions(const std::vector<const TOption*>& taken, const std::vecto
             if (a.size() > 2) attached = a.substr(2);
         }
         if (!option) throw EUsage("unknown option " + (a.rfind("--", 0) == 0 ? shown : a));
+        // The help file's two options stand for one value, which the command
+        // line sets over a build file's.
+        if ((option == &kHelpFileOption || option == &kNoHelpFileOption) &&
+            std::find(parsed.Given.begin(), parsed.Given.end(), "--help-file") == parsed.Given.end() &&
+            std::find(parsed.Given.begin(), parsed.Given.end(), "--no-help-file") == parsed.Given.end())
+            parsed.Product.Help.reset();
+        Forget(parsed.Given, option->Long);
+        parsed.Given.push_back(option->Long);
         if (!option->Value) {
             if (attached) throw EUsage("option " + shown + " takes no value: " + a);
             option->Take(parsed, std::string());

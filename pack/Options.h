@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/Backup.h"
+#include "archive/Metadata.h"
 #include "pack/CodePage.h"
 #include "platform/SysUtils.h"
 
@@ -34,6 +35,7 @@ struct TOptions {
     TCodePage CodePage;                 // --codepage; 1252 unless given
     bool NoUninstaller = false;         // --no-uninstaller
     bool AllowExistingFiles = false;    // --allow-existing-files
+    bool Flat = false;                  // --flat
     bool Quiet = false;                 // -q
     int32_t VolumeSize = 0;             // --volume-size; 0: one volume
     bool Json = false;                  // --json
@@ -43,6 +45,13 @@ struct TOptions {
     std::optional<bool> Solid;          // --compression (build), --solid (create)
     uint32_t Dictionary = 0;            // --dictionary; 0: the writer's default
     std::vector<std::string> Paths;     // the arguments that are no option
+    // The product a setup file installs (archive/Metadata.h): --product-name,
+    // --publisher, --product-version, --url, --program, --help-file (or
+    // --no-help-file, which stores it empty) and --install-folder.
+    format::TProductInfo Product;
+    std::optional<std::string> Config;  // --config: a build file
+    // The long names of the options given, each once.
+    std::vector<std::string> Given;
 };
 
 // One option: its letter (0 for none), long name and value's placeholder
@@ -61,7 +70,8 @@ struct TOption {
 extern const TOption kTitleOption, kArchOption, kStubOption, kJobsOption, kCodePageOption, kNoUninstallerOption,
     kAllowExistingFilesOption,
     kQuietOption, kVolumeSizeOption, kJsonOption, kDirOption, kModeOption, kFullPathOption, kCompressionOption,
-    kSolidOption, kDictionaryOption;
+    kSolidOption, kDictionaryOption, kProductNameOption, kPublisherOption, kProductVersionOption, kUrlOption,
+    kProgramOption, kHelpFileOption, kNoHelpFileOption, kInstallFolderOption, kConfigOption, kFlatOption;
 // -o: the placeholder says what the command writes.
 extern const TOption kSetupOutputOption, kArchiveOutputOption;
 
@@ -69,7 +79,13 @@ extern const TOption kSetupOutputOption, kArchiveOutputOption;
 // flags as "-q" or "--quiet"; "--" ends the options, and "-" alone is a
 // positional argument. args[0] is the command's name. An option the command
 // does not take, a missing value and an option given twice are EUsage.
-TOptions ParseOptions(const std::vector<const TOption*>& taken, const std::vector<std::string>& args);
+// Options given in start (a build file's) are replaced by the same options on
+// the command line, and not counted as given twice.
+TOptions ParseOptions(const std::vector<const TOption*>& taken, const std::vector<std::string>& args,
+                      const TOptions& start = TOptions());
+
+// The option of a long name among the taken ones, or null.
+const TOption* FindOption(const std::vector<const TOption*>& taken, const std::string& longName);
 
 // Whether the arguments ask for the command's help: -h or --help as an
 // option, not as the value of one and not after "--".

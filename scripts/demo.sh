@@ -52,9 +52,23 @@ cp "$recorder" "setup-payload/$title.exe"
 printf 'Help for %s: press Next until Finish.\r\n' "$title" > "setup-payload/$title.hlp"
 printf '%s was installed by the Ostrel Setup demo.\r\n' "$title" > setup-payload/readme.txt
 setup="$demo/ostrel-demo-setup.exe"
-# The 64-bit stub: its uninstall entry is then in the registry's native view.
-# The packer adds the uninstaller, unist.exe, of the same architecture.
-"$pack" build -t "$title" -o "$setup" --stub "$root/build/win64/app/ostrel-stub.exe" -q setup-payload
+# The product is described in a build file, as a vendor keeps it beside the
+# payload; the command line adds only what is this machine's. The 64-bit
+# stub: its uninstall entry is then in the registry's native view. The
+# packer adds the uninstaller, unist.exe, of the same architecture.
+cat > ostrel-demo.toml <<TOML
+title = "$title"
+output = "ostrel-demo-setup.exe"
+payload = "setup-payload"
+arch = "x64"
+
+[product]
+name = "$title"
+publisher = "Ostrel Computers Ltd"
+version = "1.0"
+url = "https://ostrel.example/demo"
+TOML
+"$pack" build --config ostrel-demo.toml --stub "$root/build/win64/app/ostrel-stub.exe" -q
 "$pack" list "$setup"
 
 # A fresh prefix and home of the demo's own each run, so a re-run starts

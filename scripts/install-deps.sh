@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make pkg-config
-  zlib1g-dev libgtest-dev googletest
+  zlib1g-dev libgtest-dev googletest libtomlplusplus-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64
   libz-mingw-w64-dev
   wine wine64

@@ -120,11 +120,11 @@ bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
             std::string startMenu, desktop;
             ShellFolders(startMenu, desktop);
             if (!startMenu.empty()) {
-                for (const TShortcut& s : StartMenuShortcuts(installed.Title, startMenu, folder))
+                for (const TShortcut& s : StartMenuShortcuts(DefaultProduct(installed.Title), startMenu, folder))
                     installed.Shortcuts.push_back(s.File);
                 installed.Folders.push_back(WithoutBackslash(ProgramGroupFolder(installed.Title, startMenu)));
             }
-            if (!desktop.empty()) installed.Shortcuts.push_back(DesktopShortcut(installed.Title, desktop, folder).File);
+            if (!desktop.empty()) installed.Shortcuts.push_back(DesktopShortcut(DefaultProduct(installed.Title), desktop, folder).File);
         }
         return true;
     } catch (...) {
@@ -135,6 +135,10 @@ bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
 bool IsPlainFileName(const std::string& name) {
     return !name.empty() && name.find("..") == std::string::npos && name.find_first_of("\\/:") == std::string::npos &&
            name != "." && !LeavesTargetDir(name);
+}
+
+bool IsInstalledName(const std::string& name) {
+    return !name.empty() && name.find_first_of(":/") == std::string::npos && !LeavesTargetDir(name);
 }
 
 bool ReadInstalledLog(const std::string& folder, const std::string& title, TInstalled& installed) {
@@ -188,7 +192,7 @@ std::vector<std::string> RemoveInstalled(const TInstalled& installed, const std:
                                          const std::string& self, const std::vector<std::string>& keep) {
     std::vector<std::string> stayed;
     for (const std::string& name : installed.Names)
-        if (IsPlainFileName(name) && lstrcmpiA(name.c_str(), self.c_str()) != 0 && !Named(keep, name))
+        if (IsInstalledName(name) && lstrcmpiA(name.c_str(), self.c_str()) != 0 && !Named(keep, name))
             RemoveFile(folder + name, stayed);
 
     const std::string& title = installed.Title;

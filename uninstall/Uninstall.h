@@ -40,6 +40,10 @@ std::vector<std::string> OtherProductsFiles(const std::string& folder, const std
 // True for a listed name that is one plain file name: not empty, no "..",
 // no "\", "/" or ":" (so no rooted or drive path), not "." or "..".
 bool IsPlainFileName(const std::string& name);
+// True for an installed file's name below the program folder: a plain name
+// or a path of plain names ("plugins\\a.dll"), never rooted, with a drive,
+// or climbing out with "..".
+bool IsInstalledName(const std::string& name);
 
 // How many folders, from folder (ending with "\") up, setup made: the ones
 // the program file's end lets go of.

@@ -106,12 +106,15 @@ protected:
         CoUninitialize();
     }
     void Clean() {
-        SHFILEOPSTRUCTA op{};
-        std::string from = program + '\0';
-        op.wFunc = FO_DELETE;
-        op.pFrom = from.c_str();
-        op.fFlags = FOF_NO_UI;
-        SHFileOperationA(&op);
+        for (const std::string& folder : {program, FPublisherFolder}) {
+            if (folder.empty()) continue;
+            SHFILEOPSTRUCTA op{};
+            std::string from = folder + '\0';
+            op.wFunc = FO_DELETE;
+            op.pFrom = from.c_str();
+            op.fFlags = FOF_NO_UI;
+            SHFileOperationA(&op);
+        }
         for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
             HKEY h;
             if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstall, 0, KEY_ALL_ACCESS | view, &h) != ERROR_SUCCESS) continue;
@@ -172,6 +175,33 @@ protected:
         EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "UninstallString"),
                   "\"c:\\program files\\ostrel\\" + title + "\\unist.exe\" /T=" + title);
     }
+    // A setup file that describes its product, "Quillpad 2.0" of "Quill
+    // Works", from a build file: its own program, quillpad.exe, and its folder
+    // below the system's Program Files (DescribedFolder), removed with the
+    // publisher's folder when the test ends.
+    std::string PackDescribed() {
+        CopyFileA((HereFolder() + "recorder.exe").c_str(), (dir / "payload\\quillpad.exe").c_str(), FALSE);
+        test::WriteFileBytes(dir / "product.toml",
+                             test::TextBytes("[product]\n"
+                                             "name = \"Quillpad 2.0\"\n"
+                                             "publisher = \"Quill Works\"\n"
+                                             "version = \"2.0.1\"\n"
+                                             "url = \"https://quill.example/\"\n"
+                                             "program = \"quillpad.exe\"\n"
+                                             "install_folder = '{programfiles}\\{publisher}\\{name}'\n"));
+        const std::string setup = dir / "quill-setup.exe";
+        EXPECT_TRUE(PackSetupFile(title, setup, dir / "payload", StubPath(),
+                                  "--config \"" + (dir / "product.toml") + "\""));
+        EXPECT_FALSE(DirectoryExists(PublisherFolder())) << "left by an earlier run";
+        FPublisherFolder = PublisherFolder();
+        return setup;
+    }
+    static std::string PublisherFolder() {
+        char programFiles[MAX_PATH];
+        const DWORD n = GetEnvironmentVariableA("ProgramFiles", programFiles, MAX_PATH);
+        return std::string(programFiles, n) + "\\Quill Works";
+    }
+    static std::string DescribedFolder() { return PublisherFolder() + "\\Quillpad 2.0"; }
     std::vector<std::string> AllFiles() const {
         return {title + ".exe", title + ".hlp", "big.bin", "readme.txt", "unist.exe"};
     }
@@ -180,6 +210,9 @@ protected:
     const std::string program = kRoot + title;
     test::TempDir dir;
     std::unique_ptr<TShellFolders> folders;
+
+private:
+    std::string FPublisherFolder;  // made by a described product's install
 };
 
 }  // namespace ostrel::e2e

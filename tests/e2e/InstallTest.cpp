@@ -144,6 +144,30 @@ TEST_F(InstallTest, EachStubsUninstallEntryIsInTheRegistryViewOfItsWordSize) {
     }
 }
 
+// The wizard of a setup file that describes its product names the product
+// in its caption and on its welcome page, and offers the product's folder,
+// where Finish installs and whose program it starts.
+TEST_F(InstallTest, TheWizardNamesADescribedProductAndOffersItsFolder) {
+    TSetupRun run(PackDescribed(), dir.Path());
+    ASSERT_TRUE(run.Started());
+    TWizard w;
+    ASSERT_TRUE(w.Find(run.Driver(), "Quillpad 2.0 Setup"));
+    EXPECT_TRUE(TDriver::FindChild(w.Page("0"), "Quillpad 2.0"));
+    w.Press(w.Next);
+    ASSERT_TRUE(w.WaitForPage("1"));
+    EXPECT_TRUE(WaitUntil([&] { return SameText(TDriver::Text(w.Label6()), DescribedFolder()); }))
+        << TDriver::Text(w.Label6());
+    for (const char* page : {"2", "3"}) {
+        w.Press(w.Next);
+        ASSERT_TRUE(w.WaitForPage(page));
+    }
+    TDriver::Click(w.Next);
+    EXPECT_EQ(run.Exit(60000), 0);
+    ExpectRestored(DescribedFolder(), {"quillpad.exe", "readme.txt"});
+    EXPECT_TRUE(SameText(StartedIn(DescribedFolder()), DescribedFolder())) << StartedIn(DescribedFolder());
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), "Quillpad 2.0");
+}
+
 TEST_F(InstallTest, ClearedShortcutOptionsStillLaunch) {
     TSetupRun run(Pack(), dir.Path());
     ASSERT_TRUE(run.Started());

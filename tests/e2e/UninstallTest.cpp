@@ -589,6 +589,69 @@ TEST_F(UninstallTest, TwoProductsInOneFolderEachRemovesOnlyItsOwn) {
     EXPECT_FALSE(DirectoryExists(otherGroup));
 }
 
+// A payload with subfolders: setup puts each file into its folder below the
+// install folder (a program that loads its plugins from there starts), and
+// the uninstaller removes the files and then the folders setup made.
+TEST_F(UninstallTest, SubfoldersAreInstalledAndRemovedWhole) {
+    ForceDirectories(dir / "payload\\plugins\\platforms");
+    ForceDirectories(dir / "payload\\docs");
+    test::WriteFileBytes(dir / "payload\\plugins\\platforms\\qwindows.dll", test::TextBytes("plugin"));
+    test::WriteFileBytes(dir / "payload\\docs\\manual.txt", test::TextBytes("manual"));
+    test::WriteFileBytes(dir / "payload\\docs\\readme.txt", test::TextBytes("the docs' own read me"));
+    ASSERT_EQ(SilentInstall(), 0);
+    ExpectRestored(program, {title + ".exe", "readme.txt", "plugins\\platforms\\qwindows.dll", "docs\\manual.txt",
+                             "docs\\readme.txt"});
+    EXPECT_FALSE(FileExists(program + "\\qwindows.dll"));
+    EXPECT_FALSE(FileExists(program + "\\manual.txt"));
+
+    EXPECT_EQ(SilentRemoval(program), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !DirectoryExists(program); })) << FolderNames(program).size();
+    ExpectNoShortcutsAndNoEntry();
+}
+
+// A setup file that describes its product from a build file: the vendor's
+// name on the shortcuts and the entry, its program, its folder below the
+// system's Program Files, its version, publisher and address in the entry,
+// the command of a removal without questions; and that command removes all
+// of it, the folders setup made included.
+TEST_F(UninstallTest, ADescribedProductInstallsAndGoesAsItsVendorNamedIt) {
+    const std::string setup = PackDescribed();
+    const std::string publisherFolder = PublisherFolder(), folder = DescribedFolder();
+    TSetupRun run(setup, dir.Path(), "/S");
+    ASSERT_TRUE(run.Started());
+    ASSERT_EQ(run.Exit(60000), 0);
+    ExpectRestored(folder, {"quillpad.exe", title + ".exe", title + ".hlp", "big.bin", "readme.txt"});
+    const std::string p = folder + "\\";
+    const std::string group = dir / "Start Menu\\programs\\Quillpad 2.0\\";
+    EXPECT_EQ(test::LoadShortcut(group + "Quillpad 2.0.lnk"), std::make_pair(p + "quillpad.exe", p));
+    EXPECT_EQ(test::LoadShortcut(group + "Quillpad 2.0 Help.lnk"), std::make_pair(p + title + ".hlp", p));
+    EXPECT_EQ(test::LoadShortcut(group + "Uninstall Quillpad 2.0.lnk"), std::make_pair(p + "Unist.exe", p));
+    EXPECT_EQ(test::LoadShortcut(dir / "Desktop\\Quillpad 2.0.lnk"), std::make_pair(p + "quillpad.exe", p));
+    EXPECT_FALSE(DirectoryExists(Group()));
+    const struct {
+        const char* name;
+        std::string value;
+    } values[] = {
+        {"DisplayName", "Quillpad 2.0"},
+        {"DisplayVersion", "2.0.1"},
+        {"Publisher", "Quill Works"},
+        {"URLInfoAbout", "https://quill.example/"},
+        {"InstallLocation", folder},
+        {"DisplayIcon", p + "quillpad.exe"},
+        {"UninstallString", "\"" + p + "unist.exe\" /T=" + title},
+        {"QuietUninstallString", "\"" + p + "unist.exe\" /S /T=" + title},
+    };
+    for (const auto& v : values) EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), v.name), v.value) << v.name;
+
+    // The quiet command, as a deployment tool runs it.
+    EXPECT_EQ(SilentRemoval(folder, "/S /T=" + title), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !DirectoryExists(publisherFolder); }));
+    EXPECT_FALSE(DirectoryExists(group));
+    EXPECT_FALSE(FileExists(dir / "Desktop\\Quillpad 2.0.lnk"));
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), "<missing>");
+}
+
+
 // Only folders that setup made go: one that was there before (an empty
 // Documents, say) stays, emptied; of a path made below an existing folder,
 // the made part goes and the existing folder stays.

@@ -55,8 +55,10 @@ struct TWizard {
     HWND Form = nullptr;
     HWND Next = nullptr, Back = nullptr, Cancel = nullptr, About = nullptr;
 
-    bool Find(const TDriver& driver) {
-        Form = driver.WaitForWindow(kWizard);
+    // caption: the window's, "PRODUCT Setup" for a setup file that
+    // describes its product.
+    bool Find(const TDriver& driver, const std::string& caption = kWizard) {
+        Form = driver.WaitForWindow(caption);
         if (!Form) return false;
         Next = TDriver::FindChild(Form, "&Next  >", "Button");
         Back = TDriver::FindChild(Form, "<  &Back", "Button");

@@ -8,7 +8,7 @@ namespace ostrel {
 namespace {
 
 TEST(ShortcutTexts, StartMenuShortcutsOfDemo) {
-    auto s = StartMenuShortcuts("Demo", "C:\\WINDOWS\\Start Menu",
+    auto s = StartMenuShortcuts(DefaultProduct("Demo"), "C:\\WINDOWS\\Start Menu",
                                 ProgramFolderText("c:\\program files\\ostrel\\Demo", "Demo", kShortcutRoot));
     ASSERT_EQ(s.size(), 3u);
     EXPECT_EQ(s[0].File, "C:\\WINDOWS\\Start Menu\\programs\\Demo\\Demo.lnk");
@@ -19,7 +19,7 @@ TEST(ShortcutTexts, StartMenuShortcutsOfDemo) {
     EXPECT_EQ(s[2].Target, "c:\\Program files\\ostrel\\Demo\\Unist.exe");
     for (const auto& x : s) EXPECT_EQ(x.WorkingDir, "c:\\Program files\\ostrel\\Demo\\");
     EXPECT_EQ(ProgramGroupFolder("Demo", "C:\\WINDOWS\\Start Menu"), "C:\\WINDOWS\\Start Menu\\programs\\Demo\\");
-    EXPECT_EQ(DesktopShortcut("Demo", "C:\\Desk", "c:\\p\\").File, "C:\\Desk\\Demo.lnk");
+    EXPECT_EQ(DesktopShortcut(DefaultProduct("Demo"), "C:\\Desk", "c:\\p\\").File, "C:\\Desk\\Demo.lnk");
 }
 
 TEST(ShortcutTexts, ProgramFolderFollowsTheDestination) {
@@ -63,7 +63,41 @@ TEST(ShortcutTexts, FoldersWithoutTheFinalBackslashKeepTheirRoots) {
         EXPECT_EQ(IsRootFolder(c.folder), c.root);
     }
     // The uninstall shortcut names its product: two may share the uninstaller.
-    EXPECT_EQ(StartMenuShortcuts("Demo", "S", "c:\\p\\")[2].Arguments, "/T=Demo");
+    EXPECT_EQ(StartMenuShortcuts(DefaultProduct("Demo"), "S", "c:\\p\\")[2].Arguments, "/T=Demo");
+}
+
+// A product that describes itself: its name names the group and the
+// shortcuts, its program and help file are their targets, the title stays
+// the uninstaller's argument, and its folder is named as given.
+TEST(ShortcutTexts, ADescribedProductNamesItsShortcuts) {
+    format::TProductInfo info;
+    info.Name = "Quillpad 2.0";
+    info.Program = "bin\\quill.exe";
+    info.Folder = "{programfiles}\\Quill Works\\Quillpad\\";
+    TProduct p = DescribedProduct("Quillpad", info, "C:\\Program Files (x86)");
+    EXPECT_EQ(p.Folder, "C:\\Program Files (x86)\\Quill Works\\Quillpad");
+    EXPECT_EQ(p.Publisher, "Ostrel Computers Ltd");
+    EXPECT_EQ(p.Help, "Quillpad.hlp");
+    const std::string folder = ProgramFolderText("C:\\PROGRAM FILES\\OSTREL\\Quillpad", p, kShortcutRoot);
+    EXPECT_EQ(folder, "C:\\PROGRAM FILES\\OSTREL\\Quillpad\\");
+    auto s = StartMenuShortcuts(p, "S", "d:\\q\\");
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].File, "S\\programs\\Quillpad 2.0\\Quillpad 2.0.lnk");
+    EXPECT_EQ(s[0].Target, "d:\\q\\bin\\quill.exe");
+    EXPECT_EQ(s[1].File, "S\\programs\\Quillpad 2.0\\Quillpad 2.0 Help.lnk");
+    EXPECT_EQ(s[1].Target, "d:\\q\\Quillpad.hlp");
+    EXPECT_EQ(s[2].File, "S\\programs\\Quillpad 2.0\\Uninstall Quillpad 2.0.lnk");
+    EXPECT_EQ(s[2].Arguments, "/T=Quillpad");
+    EXPECT_EQ(DesktopShortcut(p, "D", "d:\\q\\").File, "D\\Quillpad 2.0.lnk");
+    // No help file: no help shortcut.
+    info.Help = "";
+    p = DescribedProduct("Quillpad", info, "C:\\Program Files");
+    s = StartMenuShortcuts(p, "S", "d:\\q\\");
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[1].File, "S\\programs\\Quillpad 2.0\\Uninstall Quillpad 2.0.lnk");
+    // A full folder is kept as given.
+    info.Folder = "d:\\Apps\\Quill";
+    EXPECT_EQ(DescribedProduct("Quillpad", info, "C:\\Program Files").Folder, "d:\\Apps\\Quill");
 }
 
 }  // namespace

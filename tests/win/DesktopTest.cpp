@@ -133,7 +133,7 @@ TEST_F(ShortcutTest, ShortcutsPointAtTheFolderRestoredIntoAndTheProgramRuns) {
     ForceDirectories(dest);
     CopyFileA(RecorderExe().c_str(), (dest + "\\" + title + ".exe").c_str(), FALSE);
     TIconOptions o;
-    o.Title = title;
+    o.Product = DefaultProduct(title);
     o.Destination = dest;
     o.ExplorerKey = shell;  // the test's shell folders, not the user's
     CreateShortcutsAndLaunch(o);
@@ -152,7 +152,7 @@ TEST_F(ShortcutTest, ClearedOptionsWriteNoShortcutButStillLaunch) {
     ForceDirectories(dest);
     CopyFileA(RecorderExe().c_str(), (dest + "\\Demo.exe").c_str(), FALSE);
     TIconOptions o;
-    o.Title = "Demo";
+    o.Product = DefaultProduct("Demo");
     o.Destination = dest;
     o.StartMenu = o.Desktop = false;
     o.ExplorerKey = shell;
@@ -175,7 +175,7 @@ TEST_F(ComTest, UninstallEntryNamesTheFolderWithQuotes) {
     RegSetValueExA(k, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>("old"), 4);
     RegCloseKey(k);
 
-    WriteUninstallEntry("Demo", "C:\\Program Files\\Ostrel\\Demo", 1234);
+    WriteUninstallEntry(DefaultProduct("Demo"), "C:\\Program Files\\Ostrel\\Demo", 1234);
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "DisplayName"), "Demo Uninstall");
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "UninstallString"),
               "\"c:\\program files\\ostrel\\Demo\\unist.exe\" /T=Demo");
@@ -188,8 +188,11 @@ TEST_F(ComTest, UninstallEntryNamesTheFolderWithQuotes) {
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "NoModify"), "1");
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "NoRepair"), "1");
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "Other"), "kept");
+    // A setup file that does not describe its product writes what it always has.
+    for (const char* name : {"QuietUninstallString", "DisplayVersion", "URLInfoAbout"})
+        EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, name), "<missing>") << name;
 
-    WriteUninstallEntry("Demo", "d:\\elsewhere", 1);
+    WriteUninstallEntry(DefaultProduct("Demo"), "d:\\elsewhere", 1);
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, key, "UninstallString"), "\"d:\\elsewhere\\unist.exe\" /T=Demo");
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
 }

@@ -191,14 +191,15 @@ TEST(PackNames, RefusedAlikeByCreateAndBuildAllListed) {
 }
 #endif
 
-// Names equal ignoring case: create refuses them in one folder of the
-// archive (files, folders, or a file and a folder), build anywhere, since a
-// setup restores every file into one folder. All such names are listed.
+// Names equal ignoring case: create and build refuse them in one folder of
+// the archive (files, folders, or a file and a folder), build --flat
+// anywhere, since that setup restores every file into one folder. All such
+// names are listed.
 TEST(PackNames, EqualIgnoringCase) {
     struct Case {
         const char* what;
         std::vector<std::string> a, b;  // files under two folder arguments
-        int create, build;
+        int create, flat;
         std::vector<std::string> named;  // in the message of a refusal
     };
     const Case cases[] = {
@@ -215,13 +216,14 @@ TEST(PackNames, EqualIgnoringCase) {
         Payload p;
         MakeFiles(p.Path("a"), k.a);
         MakeFiles(p.Path("b"), k.b);
-        for (bool setup : {false, true}) {
-            SCOPED_TRACE(setup ? "build" : "create");
+        for (const std::string mode : {"create", "build", "build --flat"}) {
+            SCOPED_TRACE(mode);
             const std::string out = p.Path("o.out");
-            auto r = setup ? Pack({"build", "-t", "T", "-o", out, "--stub", p.Stub(), "-q", p.Path("a"), p.Path("b"),
-                                   p.Program("T")})
+            const bool setup = mode != "create", flat = mode == "build --flat";
+            auto r = setup ? Pack({"build", "-t", "T", "-o", out, "--stub", p.Stub(), "-q", flat ? "--flat" : "-q",
+                                   p.Path("a"), p.Path("b"), p.Program("T")})
                            : Pack({"create", "-t", "T", "-o", out, "-q", p.Path("a"), p.Path("b")});
-            const int expected = setup ? k.build : k.create;
+            const int expected = flat ? k.flat : k.create;
             EXPECT_EQ(r.status, expected) << r.err;
             EXPECT_EQ(FileExists(out), expected == 0);
             if (expected)
@@ -447,18 +449,21 @@ TEST(PackSignals, StopRemovesTheTemporaryFiles) {
 #endif
 
 // build wants TITLE.exe in its payload, and warns without TITLE.hlp; both
-// matched ignoring case, anywhere in the payload (the setup restores flat).
+// matched ignoring case, where the setup puts them: in the install folder
+// itself, or anywhere in the payload with --flat.
 TEST(PackBuild, TheProgramIsRequiredAndTheHelpFileWarnedOf) {
     struct Case {
         const char* what;
         std::vector<std::string> files;
         int status;
         const char* message;  // on standard error; empty: nothing
+        bool flat = false;
     };
     const Case cases[] = {
         {"program and help", {"App.exe", "App.hlp"}, 0, ""},
         {"names in another case", {"aPP.EXE", "app.HLP"}, 0, ""},
-        {"in a subfolder", {"bin/App.exe", "doc/App.hlp"}, 0, ""},
+        {"in a subfolder", {"bin/App.exe", "doc/App.hlp"}, 1, "the payload holds no App.exe"},
+        {"in a subfolder, flat", {"bin/App.exe", "doc/App.hlp"}, 0, "", true},
         {"no help file", {"App.exe"}, 0, "warning: the payload holds no App.hlp"},
         {"no program", {"App.hlp", "App.txt"}, 1, "the payload holds no App.exe"},
         {"another program only", {"Other.exe", "App.hlp"}, 1, "the payload holds no App.exe"},
@@ -467,8 +472,8 @@ TEST(PackBuild, TheProgramIsRequiredAndTheHelpFileWarnedOf) {
         SCOPED_TRACE(k.what);
         Payload p;
         MakeFiles(p.Path("payload"), k.files);
-        auto r = Pack(
-            {"build", "-t", "App", "-o", p.Path("s.exe"), "--stub", p.Stub(), "--no-uninstaller", p.Path("payload")});
+        auto r = Pack({"build", "-t", "App", "-o", p.Path("s.exe"), "--stub", p.Stub(), "--no-uninstaller",
+                       k.flat ? "--flat" : "-q", p.Path("payload")});
         EXPECT_EQ(r.status, k.status) << r.err;
         if (*k.message) {
             EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;

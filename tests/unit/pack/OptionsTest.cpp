@@ -33,7 +33,7 @@ TEST(PackUsage, RefusalsWithTheirExitStatus) {
         {{"build", "-t", "", "-o", exe, "--stub", stub, p.src}, 2, "empty"},
         {{"build", "-t", "T", "-o", exe, "--stub", p.Path("notmz.exe"), p.src}, 1, "MZ"},
         {{"build", "-t", "T", "-o", exe, "--stub", p.Path("nostub.exe"), p.src}, 1, "no such stub"},
-        {{"build", "-t", "T", "-o", exe, "--stub", stub, p.Path("dup")}, 1, "X.TXT"},
+        {{"build", "-t", "T", "-o", exe, "--stub", stub, "--flat", p.Path("dup")}, 1, "X.TXT"},
         {{"create", "-t", "T", "-o", out, p.Path("missing")}, 1, "no such file or folder"},
         {{"create", "-t", "T", "-o", p.Path("src/a.txt"), p.Path("src/a.txt")}, 2, "a file of the payload"},
         {{"list", p.Path("missing.arc")}, 1, "no such file"},
@@ -59,7 +59,7 @@ TEST(PackUsage, RefusalsWithTheirExitStatus) {
         EXPECT_FALSE(FileExists(exe));
     }
     // The duplicate names are both named.
-    auto r = Pack({"build", "-t", "T", "-o", exe, "--stub", stub, p.Path("dup")});
+    auto r = Pack({"build", "-t", "T", "-o", exe, "--stub", stub, "--flat", p.Path("dup")});
     EXPECT_NE(r.err.find("x.txt"), std::string::npos) << r.err;
     EXPECT_EQ(Pack({"--version"}).status, 0);
     EXPECT_EQ(Pack({"extract", "--help"}).status, 0);

@@ -1,0 +1,36 @@
+// The product the setup program installs, as its texts name it: the title
+// (the archive's, which keys the install log, the uninstall entry and the
+// uninstaller's /T=), and what users see. A setup file that describes its
+// product (archive/Metadata.h) gives these; one that does not installs as
+// setup files always have: the title names the product, the program
+// (TITLE.exe), the help file (TITLE.hlp) and the folder below
+// c:\program files\ostrel. Portable, so the defaults are checked without
+// Windows.
+#pragma once
+
+#include <string>
+
+#include "archive/Metadata.h"
+
+namespace ostrel {
+
+struct TProduct {
+    std::string Title;
+    std::string Name;       // as users see it: the wizard, the shortcuts, the entry
+    std::string Publisher;
+    std::string Version;    // empty: none
+    std::string Url;        // empty: none
+    std::string Program;    // inside the install folder
+    std::string Help;       // inside the install folder; empty: no help file
+    std::string Folder;     // where setup installs unless told otherwise
+    bool Described = false; // the setup file describes its product
+};
+
+// The product of a setup file that does not describe it.
+TProduct DefaultProduct(const std::string& title);
+
+// The product a setup file describes: what it leaves out as by default, its
+// folder's "{programfiles}" replaced by programFiles (without a final "\").
+TProduct DescribedProduct(const std::string& title, const format::TProductInfo& info, const std::string& programFiles);
+
+}  // namespace ostrel

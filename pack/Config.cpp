@@ -1,0 +1,157 @@
+#include "pack/Config.h"
+
+#include <filesystem>
+
+#define TOML_EXCEPTIONS 1
+#include <toml++/toml.h>
+
+#include "platform/FilePaths.h"
+
+namespace fs = std::filesystem;
+
+namespace ostrel::pack {
+
+namespace {
+
+// A key of the file and the option it stands for.
+struct TKey {
+    const char* Name;
+    const char* Option;
+    bool Path = false;  // relative to the build file's folder
+};
+
+constexpr TKey kTopKeys[] = {
+    {"title", "--title"},
+    {"output", "--output", true},
+    {"arch", "--arch"},
+    {"stub", "--stub", true},
+    {"icon", "--icon", true},
+    {"compression", "--compression"},
+    {"dictionary", "--dictionary"},
+    {"jobs", "--jobs"},
+    {"codepage", "--codepage"},
+    {"no_uninstaller", "--no-uninstaller"},
+    {"allow_existing_files", "--allow-existing-files"},
+    {"quiet", "--quiet"},
+    {"flat", "--flat"},
+};
+constexpr TKey kProductKeys[] = {
+    {"name", "--product-name"},         {"publisher", "--publisher"}, {"version", "--product-version"},
+    {"url", "--url"},                   {"program", "--program"},     {"help_file", "--help-file"},
+    {"install_folder", "--install-folder"},
+};
+
+class TBuildFile {
+public:
+    TBuildFile(std::string file, const std::vector<const TOption*>& taken) : FFile(std::move(file)), FTaken(taken) {
+        std::error_code ec;
+        FFolder = fs::absolute(Utf8ToPath(FFile), ec).parent_path();
+    }
+
+    [[noreturn]] void Fail(const toml::node& node, const std::string& text) const {
+        throw EUsage(FFile + ":" + std::to_string(node.source().begin.line) + ": " + text);
+    }
+
+    std::string Resolved(const std::string& path) const {
+        const fs::path p = Utf8ToPath(path);
+        return p.is_absolute() ? path : PathToUtf8((FFolder / p).lexically_normal());
+    }
+
+    void Take(TOptions& o, const TKey& key, const toml::node& node) const {
+        const TOption* option = FindOption(FTaken, key.Option);
+        if (!option) Fail(node, std::string(key.Name) + " is not a setting of this command");
+        std::string value;
+        if (!option->Value || std::string(key.Name) == "help_file") {
+            if (const auto* flag = node.as_boolean()) {
+                if (std::string(key.Name) == "help_file") {
+                    if (flag->get()) Fail(node, "help_file is a file name, or false for none");
+                    option = FindOption(FTaken, "--no-help-file");
+                } else if (!flag->get()) {
+                    return;
+                }
+                try {
+                    option->Take(o, std::string());
+                } catch (const EUsage& e) {
+                    Fail(node, e.Message());
+                }
+                return;
+            }
+            if (!option->Value) Fail(node, std::string(key.Name) + " must be true or false");
+        }
+        if (const auto* text = node.as_string()) {
+            value = text->get();
+        } else if (const auto* number = node.as_integer()) {
+            value = std::to_string(number->get());
+        } else {
+            Fail(node, std::string(key.Name) + " must be a text");
+        }
+        if (key.Path && !value.empty()) value = Resolved(value);
+        try {
+            option->Take(o, value);
+        } catch (const EUsage& e) {
+            Fail(node, e.Message());
+        }
+    }
+
+    template <size_t N>
+    void Table(TOptions& o, const toml::table& table, const TKey (&keys)[N], const char* where) const {
+        for (const auto& [name, node] : table) {
+            const std::string key(name.str());
+            if (std::string(where).empty() && key == "product") {
+                const auto* product = node.as_table();
+                if (!product) Fail(node, "product must be a table ([product])");
+                Table(o, *product, kProductKeys, "product");
+                continue;
+            }
+            if (std::string(where).empty() && key == "payload") {
+                Payload(o, node);
+                continue;
+            }
+            const TKey* found = nullptr;
+            for (const TKey& k : keys)
+                if (key == k.Name) found = &k;
+            if (!found)
+                Fail(node, "unknown key " + key + (std::string(where).empty() ? "" : " in [" + std::string(where) + "]"));
+            Take(o, *found, node);
+        }
+    }
+
+    void Payload(TOptions& o, const toml::node& node) const {
+        if (const auto* text = node.as_string()) {
+            o.Paths.push_back(Resolved(text->get()));
+            return;
+        }
+        const auto* list = node.as_array();
+        if (!list) Fail(node, "payload must be a path or a list of paths");
+        for (const auto& item : *list) {
+            const auto* text = item.as_string();
+            if (!text) Fail(item, "payload must be a path or a list of paths");
+            o.Paths.push_back(Resolved(text->get()));
+        }
+    }
+
+private:
+    std::string FFile;
+    const std::vector<const TOption*>& FTaken;
+    fs::path FFolder;
+};
+
+}  // namespace
+
+TOptions ReadBuildFile(const std::string& file, const std::vector<const TOption*>& taken) {
+    std::error_code ec;
+    const fs::path path = Utf8ToPath(file);
+    if (fs::is_directory(path, ec)) throw EUsage(file + ": is a folder, not a build file");
+    if (!fs::is_regular_file(path, ec)) throw EUsage(file + ": no such build file");
+    toml::table table;
+    try {
+        table = toml::parse_file(PathToUtf8(path));
+    } catch (const toml::parse_error& e) {
+        throw EUsage(file + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description()));
+    }
+    TOptions o;
+    TBuildFile(file, taken).Table(o, table, kTopKeys, "");
+    return o;
+}
+
+}  // namespace ostrel::pack
