@@ -421,28 +421,40 @@ std::vector<fs::path> TArchiveWriter::WriteArchive(const fs::path& firstVolume) 
     return sink.Commit();
 }
 
-void TArchiveWriter::WriteSetupFile(const fs::path& target, const fs::path& stub) {
-    CheckLimits();
+std::vector<uint8_t> TArchiveWriter::ReadStub(const fs::path& stub) {
     std::error_code ec;
     const auto stubSize = fs::file_size(stub, ec);
     if (ec) throw EArchiveWriteError(Failure(stub, "cannot read", ec.message()));
     if (stubSize > static_cast<uintmax_t>(format::kMaxDataSize))
         throw EArchiveWriteError("the stub is too large: " + PathToUtf8(stub));
-
-    TSink sink(target, 0);  // a setup file holds one volume
-    {
-        TInFile in(stub);
-        std::vector<uint8_t> buffer(1 << 16);
-        uintmax_t done = 0;
-        for (size_t n; (n = in.Read(buffer.data(), buffer.size())) > 0; done += n) sink.Raw(buffer.data(), n);
-        if (done != stubSize) throw EArchiveWriteError("file changed while packing: " + PathToUtf8(stub));
+    std::vector<uint8_t> bytes;
+    TInFile in(stub);
+    std::vector<uint8_t> buffer(1 << 16);
+    for (size_t n; (n = in.Read(buffer.data(), buffer.size())) > 0;) {
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(n));
+        if (bytes.size() > stubSize) break;
     }
+    if (bytes.size() != stubSize) throw EArchiveWriteError("file changed while packing: " + PathToUtf8(stub));
+    return bytes;
+}
+
+void TArchiveWriter::WriteSetupFile(const fs::path& target, const fs::path& stub) {
+    CheckLimits();
+    WriteSetupFile(target, ReadStub(stub));
+}
+
+void TArchiveWriter::WriteSetupFile(const fs::path& target, const std::vector<uint8_t>& stubImage) {
+    CheckLimits();
+    if (stubImage.size() > static_cast<size_t>(format::kMaxDataSize)) throw EArchiveWriteError("the stub is too large");
+    TSink sink(target, 0);  // a setup file holds one volume
+    sink.Raw(stubImage.data(), stubImage.size());
     sink.Raw(AfterStub.data(), AfterStub.size());
     if (Solid)
         WriteSolid(sink);
     else
         WriteTo(sink, false, OnProgress);
-    sink.Trailer(static_cast<int32_t>(stubSize + AfterStub.size()));
+    // The archive begins where the stub, as written, ends.
+    sink.Trailer(static_cast<int32_t>(stubImage.size() + AfterStub.size()));
     CheckStop();
     sink.Commit();
 }

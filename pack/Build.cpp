@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
+#include "archive/PeResources.h"
 #include "archive/SetupOptions.h"
 #include "archive/Writer.h"
 #include "pack/Commands.h"
@@ -60,6 +62,61 @@ void CheckProgramAndHelp(const std::string& title, TInputs& inputs) {
                                   ".hlp: the setup's help shortcut would point at nothing");
 }
 
+// What the setup file's version resource tells, as Explorer's properties and
+// the system's download checks show it: the product and the publisher.
+format::TVersionInfo SetupVersionInfo(const std::string& title, const fs::path& out) {
+    format::TVersionInfo v;
+    v.ProductName = title;
+    v.Company = "Ostrel Computers Ltd";
+    v.FileDescription = title + " Setup";
+    v.OriginalFilename = PathToUtf8(out.filename());
+    return v;
+}
+
+// The stub's bytes as the setup file carries them: with the version resource
+// and, given --icon, the vendor's icon. A stub that is no PE program (a test
+// stand-in) has no resources to change and goes in as it is, as does a PE
+// stub without resources, with a warning. A bad icon is a usage error
+// (exit 2); a stub that cannot take resources (signed, its resources not
+// last, bytes after its image) is named.
+std::vector<uint8_t> SetupStubImage(const fs::path& stub, const format::TVersionInfo& version,
+                                    const std::optional<std::string>& icon, TPackIo& io) {
+    std::vector<uint8_t> iconFile;
+    if (icon) {
+        const fs::path iconPath = Utf8ToPath(*icon);
+        std::ifstream in(iconPath, std::ios::binary);
+        if (!in || !fs::is_regular_file(iconPath)) throw EPackFailure(*icon, "cannot read the icon (no such file)");
+        iconFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) throw EPackFailure(*icon, "cannot read the icon");
+        try {
+            format::ReadIconFile(iconFile);
+        } catch (const format::EResourceError& e) {
+            throw EPackFailure(*icon, e.Message(), kExitUsage);
+        }
+    }
+    std::vector<uint8_t> image;
+    try {
+        image = TArchiveWriter::ReadStub(stub);
+    } catch (const Exception& e) {
+        throw EPackFailure("", e.Message());
+    }
+    if (!format::IsPeProgram(image) || !format::HasResources(image)) {
+        if (icon)
+            throw EPackFailure(PathToUtf8(stub), format::IsPeProgram(image)
+                                                     ? "the stub has no resources, so it cannot take an icon"
+                                                     : "the stub is no PE program, so it cannot take an icon");
+        if (format::IsPeProgram(image))
+            io.Err << "ostrel-pack: warning: " << PathToUtf8(stub)
+                   << ": the stub has no resources; the setup file gets no version information\n";
+        return image;
+    }
+    try {
+        return format::WithResources(image, &version, icon ? &iconFile : nullptr);
+    } catch (const format::EResourceError& e) {
+        throw EPackFailure(PathToUtf8(stub), e.Message() + "; no setup file can be built on it");
+    }
+}
+
 int Pack(const TOptions& o, TPackIo& io, bool setup) {
     if (!o.Title) throw EUsage("the title is missing (-t TITLE)");
     const std::string& title = *o.Title;
@@ -84,7 +141,9 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     if (!o.CodePage.FromUtf8(title, writer.Title))
         throw EUsage("the title cannot be written in code page " + std::to_string(o.CodePage.Number()) + ": " + title);
 
+    const fs::path outPath = Utf8ToPath(out);
     fs::path stub;
+    std::vector<uint8_t> stubImage;
     if (setup) {
         stub = FindStub(o, io);
         char mz[2] = {0, 0};
@@ -92,10 +151,10 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         if (mz[0] != 'M' || mz[1] != 'Z')
             throw EPackFailure("",
                                "the stub is not a Windows program (it does not begin with MZ): " + PathToUtf8(stub));
+        stubImage = SetupStubImage(stub, SetupVersionInfo(title, outPath), o.Icon, io);
     }
 
     // The output, an earlier one and its volumes are never packed into it.
-    const fs::path outPath = Utf8ToPath(out);
     std::error_code ec;
     const fs::path outDir = fs::weakly_canonical(outPath, ec).parent_path();
     const std::string outStem = PathToUtf8(outPath.stem());
@@ -170,7 +229,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     try {
         if (setup) {
             writer.AfterStub = format::SetupOptionsBlock(o.AllowExistingFiles ? format::soAllowExistingFiles : 0);
-            writer.WriteSetupFile(outPath, stub);
+            writer.WriteSetupFile(outPath, stubImage);
             written.push_back(outPath);
         } else {
             written = writer.WriteArchive(outPath);
@@ -198,16 +257,18 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
 const TCommand kBuildCommand{
     "build",
     "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [--compression lzma2|zlib] "
-    "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] [-q] PATH...",
+    "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] [--icon FILE.ico] [-q] "
+    "PATH...",
     "Build a setup file: the setup stub, an archive of PATH..., and the trailer that locates it.\n"
     "The archive is compressed as one LZMA2 stream unless --compression zlib asks for the\n"
     "older format of independent zlib blocks, which every earlier setup stub reads.\n"
     "The uninstaller of the stub's architecture goes in as unist.exe unless PATH... holds one.\n"
     "The payload must hold TITLE.exe, the program the setup starts when it is done;\n"
-    "TITLE.hlp, the help file its shortcut opens, is missed with a warning.",
+    "TITLE.hlp, the help file its shortcut opens, is missed with a warning.\n"
+    "The setup file's version information names TITLE as its product; --icon gives it the vendor's icon.",
     {&kTitleOption, &kSetupOutputOption, &kArchOption, &kStubOption, &kCompressionOption, &kDictionaryOption,
-     &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kQuietOption},
-    "ostrel-pack build -t myapp -o myapp-setup.exe payload",
+     &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kIconOption, &kQuietOption},
+    "ostrel-pack build -t myapp -o myapp-setup.exe --icon myapp.ico payload",
     [](const TOptions& o, TPackIo& io) { return Pack(o, io, true); },
     true,
 };

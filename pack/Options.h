@@ -34,6 +34,7 @@ struct TOptions {
     TCodePage CodePage;                 // --codepage; 1252 unless given
     bool NoUninstaller = false;         // --no-uninstaller
     bool AllowExistingFiles = false;    // --allow-existing-files
+    std::optional<std::string> Icon;    // --icon
     bool Quiet = false;                 // -q
     int32_t VolumeSize = 0;             // --volume-size; 0: one volume
     bool Json = false;                  // --json
@@ -59,7 +60,7 @@ struct TOption {
 
 // The options, each defined once; a command lists the ones it takes.
 extern const TOption kTitleOption, kArchOption, kStubOption, kJobsOption, kCodePageOption, kNoUninstallerOption,
-    kAllowExistingFilesOption,
+    kAllowExistingFilesOption, kIconOption,
     kQuietOption, kVolumeSizeOption, kJsonOption, kDirOption, kModeOption, kFullPathOption, kCompressionOption,
     kSolidOption, kDictionaryOption;
 // -o: the placeholder says what the command writes.
