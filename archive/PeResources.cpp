@@ -701,12 +701,15 @@ std::vector<TIconImage> FirstIconGroup(const std::vector<TResource>& resources) 
     return {};
 }
 
+int64_t PeChecksumAt(const std::vector<uint8_t>& file) {
+    if (!IsPeProgram(file)) return -1;
+    const TPe pe = ReadPe(file, "", false);
+    return static_cast<int64_t>(pe.Optional) + 64;
+}
+
 uint32_t PeChecksum(const std::vector<uint8_t>& file) {
-    size_t field = SIZE_MAX;
-    if (file.size() >= 64 && file[0] == 'M' && file[1] == 'Z') {
-        const size_t pe = Get32(file, 0x3C);
-        if (pe < file.size() && file.size() - pe >= 24 + 68) field = pe + 24 + 64;
-    }
+    const int64_t at = PeChecksumAt(file);
+    const size_t field = at < 0 ? SIZE_MAX : static_cast<size_t>(at);
     uint64_t sum = 0;
     for (size_t i = 0; i < file.size(); i += 2) {
         if (i == field || i == field + 2) continue;

@@ -74,7 +74,8 @@ std::vector<TIconImage> ReadIconFile(const std::vector<uint8_t>& file);
 // The stub's image with the version resource and, when iconFile is given, the
 // icon group replaced (either may be null; nothing else changes). Throws
 // EResourceError naming what stands in the way. The image's checksum is
-// cleared: the setup file's bytes follow it and are not known yet.
+// cleared: the setup file's bytes follow it and are not known yet (the
+// writer of the setup file computes it over the whole file).
 std::vector<uint8_t> WithResources(const std::vector<uint8_t>& stubImage, const TVersionInfo* version,
                                    const std::vector<uint8_t>* iconFile);
 
@@ -103,5 +104,8 @@ std::vector<TIconImage> FirstIconGroup(const std::vector<TResource>& resources);
 
 // The PE checksum of a whole file, its own checksum field counted as zero.
 uint32_t PeChecksum(const std::vector<uint8_t>& file);
+// Where a PE program's checksum field is (-1 when the bytes hold no PE
+// program's optional header).
+int64_t PeChecksumAt(const std::vector<uint8_t>& file);
 
 }  // namespace ostrel::format

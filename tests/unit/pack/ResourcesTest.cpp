@@ -178,7 +178,9 @@ TEST(SetupResources, BuildWritesThemIntoTheRealStubs) {
 
         const TImage before(stub), after(image);
         after.ExpectConsistent(image, imageEnd);
-        EXPECT_EQ(after.CheckSum, 0u);
+        // The checksum is the whole setup file's.
+        EXPECT_NE(after.CheckSum, 0u);
+        EXPECT_EQ(after.CheckSum, format::PeChecksum(setup));
         EXPECT_EQ(after.Sections.back().Name, ".reloc");
         // Code and data are the stub's: every byte before the resources, past
         // the headers, and the relocations, moved.
