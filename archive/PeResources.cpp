@@ -352,7 +352,8 @@ TLayout Layout(const Bytes& b, const std::string& what) {
     l.Pe = ReadPe(b, what);
     const TPe& pe = l.Pe;
     auto bad = [&](const std::string& why) { return EResourceError(what + ": " + why); };
-    if (pe.Dir(b, 4, 1) != 0) throw bad("the program is signed; its resources cannot be changed (sign the setup file instead)");
+    if (pe.Dir(b, 4, 1) != 0)
+        throw bad("the program is signed; its resources cannot be changed (sign the setup file instead)");
     const uint32_t rsrc = pe.Dir(b, 2, 0);
     if (rsrc == 0 || pe.Dir(b, 2, 1) == 0) throw bad("the program has no resources");
     bool found = false;
@@ -442,10 +443,10 @@ std::vector<uint8_t> VersionResource(const TVersionInfo& info) {
 
     std::vector<Bytes> strings;
     const std::pair<const char*, const std::string*> texts[] = {
-        {"CompanyName", &info.Company},          {"FileDescription", &info.FileDescription},
-        {"FileVersion", &fileVersion},           {"InternalName", &info.OriginalFilename},
-        {"LegalCopyright", &info.Copyright},     {"OriginalFilename", &info.OriginalFilename},
-        {"ProductName", &info.ProductName},      {"ProductVersion", &info.ProductVersion},
+        {"CompanyName", &info.Company},      {"FileDescription", &info.FileDescription},
+        {"FileVersion", &fileVersion},       {"InternalName", &info.OriginalFilename},
+        {"LegalCopyright", &info.Copyright}, {"OriginalFilename", &info.OriginalFilename},
+        {"ProductName", &info.ProductName},  {"ProductVersion", &info.ProductVersion},
     };
     for (const auto& [key, value] : texts)
         if (!value->empty()) strings.push_back(StringNode(key, *value));
@@ -465,7 +466,8 @@ std::vector<TIconImage> ReadIconFile(const std::vector<uint8_t>& file) {
     if (Get16(file, 0) != 0 || Get16(file, 2) != 1) throw bad("its header is not that of an icon");
     const uint32_t count = Get16(file, 4);
     if (count == 0) throw bad("it holds no image");
-    if (6 + 16ull * count > file.size()) throw bad("its directory of " + std::to_string(count) + " images is cut short");
+    if (6 + 16ull * count > file.size())
+        throw bad("its directory of " + std::to_string(count) + " images is cut short");
     std::vector<TIconImage> images;
     for (uint32_t i = 0; i < count; ++i) {
         const size_t e = 6 + 16 * static_cast<size_t>(i);
@@ -596,7 +598,8 @@ std::vector<uint8_t> WithResources(const std::vector<uint8_t>& stubImage, const 
         Put32(out, pe.Dirs + 5 * 8, static_cast<uint32_t>(imageEnd));
         imageEnd = AlignUp(imageEnd + std::max(virt, raw), pe.SectionAlign);
     }
-    if (imageEnd > 0xFFFFFFFFu || out.size() > 0x7FFFFFFF) throw EResourceError(what + ": the resources make it too large");
+    if (imageEnd > 0xFFFFFFFFu || out.size() > 0x7FFFFFFF)
+        throw EResourceError(what + ": the resources make it too large");
     Put32(out, pe.Dirs + 2 * 8 + 4, static_cast<uint32_t>(tree.size()));
     Put32(out, pe.Optional + 56, static_cast<uint32_t>(imageEnd));  // SizeOfImage
     // SizeOfInitializedData follows the resource section's raw size.
@@ -648,10 +651,9 @@ TVersionRead ParseVersionResource(const std::vector<uint8_t>& data) {
     if (root.Key != u"VS_VERSION_INFO" || root.ValueLength != 52) throw bad("not VS_VERSION_INFO");
     if (Get32(data, root.Value) != 0xFEEF04BD) throw bad("the fixed part's signature");
     auto version = [&](size_t at) {
-        return std::array<uint16_t, 4>{static_cast<uint16_t>(Get32(data, at) >> 16),
-                                       static_cast<uint16_t>(Get32(data, at)),
-                                       static_cast<uint16_t>(Get32(data, at + 4) >> 16),
-                                       static_cast<uint16_t>(Get32(data, at + 4))};
+        return std::array<uint16_t, 4>{
+            static_cast<uint16_t>(Get32(data, at) >> 16), static_cast<uint16_t>(Get32(data, at)),
+            static_cast<uint16_t>(Get32(data, at + 4) >> 16), static_cast<uint16_t>(Get32(data, at + 4))};
     };
     r.FileVersion = version(root.Value + 8);
     r.ProductVersion = version(root.Value + 16);
@@ -671,7 +673,8 @@ TVersionRead ParseVersionResource(const std::vector<uint8_t>& data) {
             }
         } else if (info.Key == u"VarFileInfo") {
             for (const TNode& var : children(info))
-                for (size_t i = 0; i + 4 <= var.ValueLength; i += 4) r.Translations.push_back(Get32(data, var.Value + i));
+                for (size_t i = 0; i + 4 <= var.ValueLength; i += 4)
+                    r.Translations.push_back(Get32(data, var.Value + i));
         }
     }
     return r;
@@ -685,8 +688,12 @@ std::vector<TIconImage> FirstIconGroup(const std::vector<TResource>& resources) 
         std::vector<TIconImage> images;
         for (uint32_t i = 0; i < Get16(g, 4); ++i) {
             const size_t e = 6 + 14 * static_cast<size_t>(i);
-            TIconImage image{g[e], g[e + 1], g[e + 2], static_cast<uint16_t>(Get16(g, e + 4)),
-                             static_cast<uint16_t>(Get16(g, e + 6)), {}};
+            TIconImage image{g[e],
+                             g[e + 1],
+                             g[e + 2],
+                             static_cast<uint16_t>(Get16(g, e + 4)),
+                             static_cast<uint16_t>(Get16(g, e + 6)),
+                             {}};
             const uint32_t id = Get16(g, e + 12);
             const auto it = std::find_if(resources.begin(), resources.end(), [&](const TResource& r) {
                 return r.Type.Name.empty() && r.Type.Id == kRtIcon && r.Name.Name.empty() && r.Name.Id == id;

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "archive/FileList.h"
-#include "archive/PeResources.h"
 #include "archive/Format.h"
+#include "archive/PeResources.h"
 #include "archive/Solid.h"
 #include "archive/SolidEncoder.h"
 

@@ -60,9 +60,8 @@ struct TOption {
 
 // The options, each defined once; a command lists the ones it takes.
 extern const TOption kTitleOption, kArchOption, kStubOption, kJobsOption, kCodePageOption, kNoUninstallerOption,
-    kAllowExistingFilesOption, kIconOption,
-    kQuietOption, kVolumeSizeOption, kJsonOption, kDirOption, kModeOption, kFullPathOption, kCompressionOption,
-    kSolidOption, kDictionaryOption;
+    kAllowExistingFilesOption, kIconOption, kQuietOption, kVolumeSizeOption, kJsonOption, kDirOption, kModeOption,
+    kFullPathOption, kCompressionOption, kSolidOption, kDictionaryOption;
 // -o: the placeholder says what the command writes.
 extern const TOption kSetupOutputOption, kArchiveOutputOption;
 

@@ -2,10 +2,9 @@
 // them (version.dll, the resource loader, the shell's icon extraction): texts
 // in any script, the fixed versions, the icon group and its images; and a
 // setup file built with --icon installs as any other.
-#include <windows.h>
-#include <shellapi.h>
-
 #include <gtest/gtest.h>
+#include <shellapi.h>
+#include <windows.h>
 
 #include "archive/PeResources.h"
 #include "tests/e2e/Driver.h"
@@ -21,8 +20,8 @@ using namespace ostrel::e2e;
 namespace {
 
 std::wstring Wide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring w(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
     return w;
@@ -41,9 +40,8 @@ struct TVersionOf {
     std::wstring Text(const std::string& name) {
         wchar_t* value = nullptr;
         UINT length = 0;
-        if (Block.empty() ||
-            !VerQueryValueW(Block.data(), Wide("\\StringFileInfo\\040904B0\\" + name).c_str(),
-                            reinterpret_cast<void**>(&value), &length))
+        if (Block.empty() || !VerQueryValueW(Block.data(), Wide("\\StringFileInfo\\040904B0\\" + name).c_str(),
+                                             reinterpret_cast<void**>(&value), &length))
             return L"(none)";
         return std::wstring(value, length && !value[length - 1] ? length - 1 : length);
     }
@@ -82,9 +80,9 @@ int IconsLoaded(const std::string& path) {
         const int size = entry[0] ? entry[0] : 256, id = entry[12] | entry[13] << 8;
         HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3));
         if (!image) continue;
-        HICON icon = CreateIconFromResourceEx(static_cast<BYTE*>(LockResource(LoadResource(module, image))),
-                                              SizeofResource(module, image), TRUE, 0x00030000, size, size,
-                                              LR_DEFAULTCOLOR);
+        HICON icon =
+            CreateIconFromResourceEx(static_cast<BYTE*>(LockResource(LoadResource(module, image))),
+                                     SizeofResource(module, image), TRUE, 0x00030000, size, size, LR_DEFAULTCOLOR);
         if (icon) {
             ++made;
             DestroyIcon(icon);

@@ -32,7 +32,7 @@ std::string RealStub(const char* arch) {
 #endif
 }
 
-#define NEED_REAL_STUBS()                                                         \
+#define NEED_REAL_STUBS()                                                     \
     if (RealStub("x86").empty()) GTEST_SKIP() << "this build makes no stubs"; \
     static_assert(true)
 
@@ -63,8 +63,9 @@ struct TImage {
         const size_t table = Optional + U16(b, pe + 20);
         for (uint32_t i = 0; i < U16(b, pe + 6); ++i) {
             const size_t s = table + 40 * i;
-            Sections.push_back({std::string(reinterpret_cast<const char*>(&b[s]), strnlen(reinterpret_cast<const char*>(&b[s]), 8)),
-                                U32(b, s + 8), U32(b, s + 12), U32(b, s + 16), U32(b, s + 20)});
+            Sections.push_back(
+                {std::string(reinterpret_cast<const char*>(&b[s]), strnlen(reinterpret_cast<const char*>(&b[s]), 8)),
+                 U32(b, s + 8), U32(b, s + 12), U32(b, s + 16), U32(b, s + 20)});
         }
     }
     const TSection& Named(const std::string& name) const {
@@ -93,8 +94,7 @@ struct TImage {
             SCOPED_TRACE(dir);
             const uint32_t at = U32(b, Dirs + 8 * dir), size = U32(b, Dirs + 8 * dir + 4);
             bool inside = false;
-            for (const TSection& s : Sections)
-                inside = inside || (at >= s.Va && at + size <= s.Va + s.VirtualSize);
+            for (const TSection& s : Sections) inside = inside || (at >= s.Va && at + size <= s.Va + s.VirtualSize);
             EXPECT_TRUE(inside);
         }
     }
@@ -112,8 +112,7 @@ TEST(SetupResources, VersionNumbers) {
         std::array<uint16_t, 4> numbers;
     } good[] = {{"", {0, 0, 0, 0}}, {"7", {7, 0, 0, 0}}, {"1.2", {1, 2, 0, 0}}, {"65535.0.10.4", {65535, 0, 10, 4}}};
     for (const auto& g : good) EXPECT_EQ(format::ParseVersionNumbers(g.text), g.numbers) << g.text;
-    for (const char* bad : {"1.2.3.4.5", "1..2", "1.", ".1", "v1", "65536", "1.2-beta", " 1", "1,2", "-1",
-                            "0000001"})
+    for (const char* bad : {"1.2.3.4.5", "1..2", "1.", ".1", "v1", "65536", "1.2-beta", " 1", "1,2", "-1", "0000001"})
         EXPECT_THROW(format::ParseVersionNumbers(bad), format::EResourceError) << bad;
 }
 
@@ -136,10 +135,10 @@ TEST(SetupResources, VersionTextsInAnyScriptReadBack) {
     EXPECT_EQ(r.Table, "040904B0");
     EXPECT_EQ(r.Translations, std::vector<uint32_t>{0x04B00409});
     const std::map<std::string, std::string> expected = {
-        {"CompanyName", v.Company},         {"FileDescription", v.FileDescription},
-        {"FileVersion", "3.1"},             {"InternalName", v.OriginalFilename},
-        {"LegalCopyright", v.Copyright},    {"OriginalFilename", v.OriginalFilename},
-        {"ProductName", v.ProductName},     {"ProductVersion", v.ProductVersion}};
+        {"CompanyName", v.Company},      {"FileDescription", v.FileDescription},
+        {"FileVersion", "3.1"},          {"InternalName", v.OriginalFilename},
+        {"LegalCopyright", v.Copyright}, {"OriginalFilename", v.OriginalFilename},
+        {"ProductName", v.ProductName},  {"ProductVersion", v.ProductVersion}};
     EXPECT_EQ(r.Strings, expected);
 
     // No version and no copyright: those texts are left out, the numbers 0.
@@ -244,7 +243,8 @@ TEST(SetupResources, RewritingIsStable) {
     EXPECT_EQ(once, twice);
     const auto resources = format::ReadResources(once);
     for (const auto& res : resources)
-        if (res.Type.Id == format::kRtVersion) EXPECT_EQ(format::ParseVersionResource(res.Data).Strings.at("ProductName"), v.ProductName);
+        if (res.Type.Id == format::kRtVersion)
+            EXPECT_EQ(format::ParseVersionResource(res.Data).Strings.at("ProductName"), v.ProductName);
     // Without an icon the icon group stays as it was.
     const Bytes versionOnly = format::WithResources(once, &v, nullptr);
     EXPECT_EQ(format::FirstIconGroup(format::ReadResources(versionOnly))[0].Data, format::ReadIconFile(icon)[0].Data);
@@ -268,7 +268,11 @@ TEST(SetupResources, BadIconsAreRefusedAndNothingIsWritten) {
         {"a cursor", with([](Bytes& b) { b[2] = 2; }), "not that of an icon"},
         {"reserved not 0", with([](Bytes& b) { b[0] = 1; }), "not that of an icon"},
         {"no image", Bytes{0, 0, 1, 0, 0, 0}, "holds no image"},
-        {"directory cut short", with([](Bytes& b) { b[4] = 2; b.resize(6 + 20); }), "cut short"},
+        {"directory cut short", with([](Bytes& b) {
+             b[4] = 2;
+             b.resize(6 + 20);
+         }),
+         "cut short"},
         {"image past the end", with([](Bytes& b) { b[6 + 12] = 0xF0, b[6 + 13] = 0xFF; }), "outside the file"},
         {"image larger than the file", with([](Bytes& b) { b[6 + 10] = 0x7F; }), "outside the file"},
         {"image inside the directory", with([](Bytes& b) { b[6 + 12] = 4; }), "outside the file"},
@@ -280,15 +284,15 @@ TEST(SetupResources, BadIconsAreRefusedAndNothingIsWritten) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFileBytes(p.dir / "bad.ico", c.file);
-        auto r = Pack({"build", "-t", "T", "-o", out, "--stub", p.Stub(), "--icon", p.Path("bad.ico"), p.src,
-                       p.Program("T")});
+        auto r = Pack(
+            {"build", "-t", "T", "-o", out, "--stub", p.Stub(), "--icon", p.Path("bad.ico"), p.src, p.Program("T")});
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(p.Path("bad.ico") + ": not an icon file ("), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_EQ(ReadFileBytes(out), TextBytes("earlier"));
     }
-    auto r = Pack({"build", "-t", "T", "-o", out, "--stub", p.Stub(), "--icon", p.Path("none.ico"), p.src,
-                   p.Program("T")});
+    auto r =
+        Pack({"build", "-t", "T", "-o", out, "--stub", p.Stub(), "--icon", p.Path("none.ico"), p.src, p.Program("T")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("none.ico"), std::string::npos) << r.err;
     // A stand-in stub that is no PE program cannot take an icon.
@@ -332,8 +336,8 @@ TEST(SetupResources, StubsThatCannotTakeResourcesAreRefused) {
         Bytes bad = stub;
         c.change(bad);
         WriteFileBytes(p.dir / "bad-stub.exe", bad);
-        auto r = Pack({"build", "-t", "T", "-o", p.Path("s.exe"), "--stub", p.Path("bad-stub.exe"), p.src,
-                       p.Program("T")});
+        auto r =
+            Pack({"build", "-t", "T", "-o", p.Path("s.exe"), "--stub", p.Path("bad-stub.exe"), p.src, p.Program("T")});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(p.Path("bad-stub.exe") + ": the stub: "), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
