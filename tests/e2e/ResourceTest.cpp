@@ -2,9 +2,11 @@
 // them (version.dll, the resource loader, the shell's icon extraction): texts
 // in any script, the fixed versions, the icon group and its images; and a
 // setup file built with --icon installs as any other.
-#include <gtest/gtest.h>
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs windows.h before it.
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
 
 #include "archive/PeResources.h"
 #include "tests/e2e/Driver.h"
