@@ -14,6 +14,7 @@
 
 #include "archive/FileList.h"
 #include "archive/Format.h"
+#include "archive/PeResources.h"
 #include "archive/Solid.h"
 #include "archive/SolidEncoder.h"
 
@@ -163,6 +164,31 @@ public:
         Write(data, count);
         if (std::fseek(FFile, 0, SEEK_END) != 0) Fail();
     }
+    // The PE checksum of the file as written (its field at fieldAt counted
+    // as zero), written into that field. The checksum is the sum of the
+    // file's 16-bit words with their carries folded in, plus its length.
+    void WriteChecksum(int64_t fieldAt) {
+        if (std::fflush(FFile) != 0) Fail();
+        std::fclose(FFile);
+        FFile = OpenFile(FTemp, "r+b");
+        if (!FFile) Fail();
+        std::vector<uint8_t> buffer(1 << 20);
+        uint64_t sum = 0, length = 0;
+        for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), FFile)) > 0; length += n) {
+            // The buffer's size is even: every read but the last begins a word.
+            if (n % 2) buffer[n] = 0;
+            for (size_t i = 0; i < n; i += 2) {
+                const uint64_t at = length + i;
+                if (at == static_cast<uint64_t>(fieldAt) || at == static_cast<uint64_t>(fieldAt) + 2) continue;
+                sum += buffer[i] | buffer[i + 1] << 8;
+            }
+        }
+        if (std::ferror(FFile)) Fail();
+        while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+        uint8_t field[4];
+        format::PutInt32(field, static_cast<int32_t>(static_cast<uint32_t>(sum + length)));
+        WriteAt(fieldAt, field, 4);
+    }
     // Every byte on the disk, then the file closed; a failure of either is
     // a failure of the write.
     void Close() {
@@ -265,6 +291,8 @@ public:
             FFiles.back()->Write(data, count);
         FPosition += static_cast<int64_t>(count);
     }
+    // The setup file's PE checksum, over all of it, written into its header.
+    void WriteChecksum(int64_t fieldAt) { FFiles.back()->WriteChecksum(fieldAt); }
     // Writes over bytes already written to the file (a header filled in at the end).
     void Patch(int64_t at, const std::string& bytes) { FFiles.back()->WriteAt(at, bytes.data(), bytes.size()); }
     void Int(int32_t v) {
@@ -466,29 +494,44 @@ std::vector<fs::path> TArchiveWriter::WriteArchive(const fs::path& firstVolume) 
     return sink.Commit();
 }
 
-void TArchiveWriter::WriteSetupFile(const fs::path& target, const fs::path& stub) {
-    CheckLimits();
+std::vector<uint8_t> TArchiveWriter::ReadStub(const fs::path& stub) {
     std::error_code ec;
     const auto stubSize = fs::file_size(stub, ec);
     if (ec) throw EArchiveWriteError(Failure(stub, "cannot read", ec.message()));
     if (stubSize > static_cast<uintmax_t>(format::kMaxDataSize))
         throw EArchiveWriteError("the stub is too large: " + PathToUtf8(stub));
-
-    TSink sink(target, 0);  // a setup file holds one volume
-    {
-        TInFile in(stub);
-        std::vector<uint8_t> buffer(1 << 16);
-        uintmax_t done = 0;
-        for (size_t n; (n = in.Read(buffer.data(), buffer.size())) > 0; done += n) sink.Raw(buffer.data(), n);
-        if (done != stubSize) throw EArchiveWriteError("file changed while packing: " + PathToUtf8(stub));
+    std::vector<uint8_t> bytes;
+    TInFile in(stub);
+    std::vector<uint8_t> buffer(1 << 16);
+    for (size_t n; (n = in.Read(buffer.data(), buffer.size())) > 0;) {
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(n));
+        if (bytes.size() > stubSize) break;
     }
+    if (bytes.size() != stubSize) throw EArchiveWriteError("file changed while packing: " + PathToUtf8(stub));
+    return bytes;
+}
+
+void TArchiveWriter::WriteSetupFile(const fs::path& target, const fs::path& stub) {
+    CheckLimits();
+    WriteSetupFile(target, ReadStub(stub));
+}
+
+void TArchiveWriter::WriteSetupFile(const fs::path& target, const std::vector<uint8_t>& stubImage) {
+    CheckLimits();
+    if (stubImage.size() > static_cast<size_t>(format::kMaxDataSize)) throw EArchiveWriteError("the stub is too large");
+    TSink sink(target, 0);  // a setup file holds one volume
+    sink.Raw(stubImage.data(), stubImage.size());
     sink.Raw(AfterStub.data(), AfterStub.size());
     if (Solid)
         WriteSolid(sink);
     else
         WriteTo(sink, false, OnProgress);
-    sink.Trailer(static_cast<int32_t>(stubSize + AfterStub.size()));
+    // The archive begins where the stub, as written, ends.
+    sink.Trailer(static_cast<int32_t>(stubImage.size() + AfterStub.size()));
     CheckStop();
+    // The stub's checksum stood for the stub alone: it is made the whole
+    // file's, as Windows' own tools compute it.
+    if (const int64_t field = format::PeChecksumAt(stubImage); field >= 0) sink.WriteChecksum(field);
     sink.Commit();
 }
 

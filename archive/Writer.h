@@ -94,6 +94,10 @@ public:
     // Writes a setup file: the stub, AfterStub, the archive in one volume,
     // the trailer.
     void WriteSetupFile(const std::filesystem::path& target, const std::filesystem::path& stub);
+    // The same with the stub's bytes given (its resources changed, say).
+    void WriteSetupFile(const std::filesystem::path& target, const std::vector<uint8_t>& stubImage);
+    // The bytes of a stub file, read whole.
+    static std::vector<uint8_t> ReadStub(const std::filesystem::path& stub);
 
     // The smallest volume size accepted: room for the header, a long name
     // and a whole block besides the fields around them.

@@ -8,12 +8,14 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
 #include "archive/Format.h"
 #include "archive/Locate.h"
 #include "archive/Metadata.h"
+#include "archive/PeResources.h"
 #include "archive/SetupOptions.h"
 #include "archive/Solid.h"
 #include "archive/StubMarker.h"
@@ -205,6 +207,63 @@ void RemoveStaleVolumes(const std::string& out, size_t count, TPackIo& io) {
     io.Err << ", left by an earlier run\n";
 }
 
+// What the setup file's version resource tells, as Explorer's properties and
+// the system's download checks show it: the product and the publisher.
+format::TVersionInfo SetupVersionInfo(const std::string& title, const format::TProductInfo& product,
+                                      const fs::path& out) {
+    format::TVersionInfo v;
+    v.ProductName = product.Name.value_or(title);
+    v.ProductVersion = product.Version.value_or(std::string());
+    v.Company = product.Publisher.value_or(format::kDefaultPublisher);
+    v.FileDescription = v.ProductName + " Setup";
+    v.OriginalFilename = PathToUtf8(out.filename());
+    return v;
+}
+
+// The stub's bytes as the setup file carries them: with the version resource
+// and, given --icon, the vendor's icon. A stub that is no PE program (a test
+// stand-in) has no resources to change and goes in as it is, as does a PE
+// stub without resources, with a warning. A bad icon is a usage error
+// (exit 2); a stub that cannot take resources (signed, its resources not
+// last, bytes after its image) is named.
+std::vector<uint8_t> SetupStubImage(const fs::path& stub, const format::TVersionInfo& version,
+                                    const std::optional<std::string>& icon, TPackIo& io) {
+    std::vector<uint8_t> iconFile;
+    if (icon) {
+        const fs::path iconPath = Utf8ToPath(*icon);
+        std::ifstream in(iconPath, std::ios::binary);
+        if (!in || !fs::is_regular_file(iconPath)) throw EPackFailure(*icon, "cannot read the icon (no such file)");
+        iconFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) throw EPackFailure(*icon, "cannot read the icon");
+        try {
+            format::ReadIconFile(iconFile);
+        } catch (const format::EResourceError& e) {
+            throw EPackFailure(*icon, e.Message(), kExitUsage);
+        }
+    }
+    std::vector<uint8_t> image;
+    try {
+        image = TArchiveWriter::ReadStub(stub);
+    } catch (const Exception& e) {
+        throw EPackFailure("", e.Message());
+    }
+    if (!format::IsPeProgram(image) || !format::HasResources(image)) {
+        if (icon)
+            throw EPackFailure(PathToUtf8(stub), format::IsPeProgram(image)
+                                                     ? "the stub has no resources, so it cannot take an icon"
+                                                     : "the stub is no PE program, so it cannot take an icon");
+        if (format::IsPeProgram(image))
+            io.Err << "ostrel-pack: warning: " << PathToUtf8(stub)
+                   << ": the stub has no resources; the setup file gets no version information\n";
+        return image;
+    }
+    try {
+        return format::WithResources(image, &version, icon ? &iconFile : nullptr);
+    } catch (const format::EResourceError& e) {
+        throw EPackFailure(PathToUtf8(stub), e.Message() + "; no setup file can be built on it");
+    }
+}
+
 int Pack(const TOptions& o, TPackIo& io, bool setup) {
     if (!o.Title) throw EUsage("the title is missing (-t TITLE)");
     const std::string& title = *o.Title;
@@ -239,7 +298,9 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     if (!o.CodePage.FromUtf8(title, writer.Title))
         throw EUsage("the title cannot be written in code page " + std::to_string(o.CodePage.Number()) + ": " + title);
 
+    const fs::path outPath = Utf8ToPath(out);
     fs::path stub;
+    std::vector<uint8_t> stubImage;
     if (setup) {
         stub = FindStub(o, io);
         char mz[2] = {0, 0};
@@ -251,12 +312,12 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
             io.Err << "ostrel-pack: warning: " << *o.Stub
                    << " carries no mark of an Ostrel setup stub: the setup file is built, but it will not install "
                       "unless the program is one\n";
+        stubImage = SetupStubImage(stub, SetupVersionInfo(title, product, outPath), o.Icon, io);
     }
 
     // The files this run writes over or removes: the output and, for an
     // archive, every volume of its name already there. Each is known by its
     // identity, so a file of the payload is found whatever path names it.
-    const fs::path outPath = Utf8ToPath(out);
     std::map<TFileIdentity, std::string> replaced;
     auto noteReplaced = [&](const std::string& path) {
         TFileIdentity id;
@@ -332,7 +393,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     try {
         if (setup) {
             writer.AfterStub = format::SetupOptionsBlock(o.AllowExistingFiles ? format::soAllowExistingFiles : 0);
-            writer.WriteSetupFile(outPath, stub);
+            writer.WriteSetupFile(outPath, stubImage);
             written.push_back(outPath);
         } else {
             written = writer.WriteArchive(outPath);
@@ -361,9 +422,9 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
 const TCommand kBuildCommand{
     "build",
     "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [--compression lzma2|zlib] "
-    "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] [--product-name NAME] "
-    "[--publisher NAME] [--product-version VERSION] [--url URL] [--program FILE] [--help-file FILE | --no-help-file] "
-    "[--install-folder FOLDER] [--flat] [--config FILE] [-q] PATH...",
+    "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] [--icon FILE.ico] "
+    "[--product-name NAME] [--publisher NAME] [--product-version VERSION] [--url URL] [--program FILE] "
+    "[--help-file FILE | --no-help-file] [--install-folder FOLDER] [--flat] [--config FILE] [-q] PATH...",
     "Build a setup file: the setup stub, an archive of PATH..., and the trailer that locates it.\n"
     "The archive is compressed as one LZMA2 stream unless --compression zlib asks for the\n"
     "older format of independent zlib blocks, which every earlier setup stub reads.\n"
@@ -371,13 +432,15 @@ const TCommand kBuildCommand{
     "The payload must hold TITLE.exe, the program the setup starts when it is done;\n"
     "TITLE.hlp, the help file its shortcut opens, is missed with a warning.\n"
     "The product's name, publisher, version, program, help file and folder describe it to users\n"
-    "(the title stands for all by default); --config reads them and every other setting from a\n"
-    "TOML build file, which the options given here override.",
+    "(the title stands for all by default), in the setup program, the shortcuts, the uninstall entry\n"
+    "and the setup file's version information; --icon gives the setup file the vendor's icon.\n"
+    "--config reads all of it and every other setting from a TOML build file, which the options\n"
+    "given here override.",
     {&kTitleOption, &kSetupOutputOption, &kArchOption, &kStubOption, &kCompressionOption, &kDictionaryOption,
-     &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kProductNameOption,
-     &kPublisherOption, &kProductVersionOption, &kUrlOption, &kProgramOption, &kHelpFileOption, &kNoHelpFileOption,
-     &kInstallFolderOption, &kFlatOption, &kConfigOption, &kQuietOption},
-    "ostrel-pack build -t myapp -o myapp-setup.exe payload",
+     &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kIconOption,
+     &kProductNameOption, &kPublisherOption, &kProductVersionOption, &kUrlOption, &kProgramOption, &kHelpFileOption,
+     &kNoHelpFileOption, &kInstallFolderOption, &kFlatOption, &kConfigOption, &kQuietOption},
+    "ostrel-pack build -t myapp -o myapp-setup.exe --icon myapp.ico payload",
     [](const TOptions& o, TPackIo& io) { return Pack(o, io, true); },
     true,
 };

@@ -104,7 +104,9 @@ int PackMain(const std::vector<std::string>& args, TPackIo& io) {
         return args.empty() ? kExitUsage : kExitOk;
     }
     if (args[0] == "--version") {
-        io.Out << "ostrel-pack " << OSTREL_VERSION << "\n";
+        io.Out << "ostrel-pack " << OSTREL_VERSION << "\n"
+               << "Copyright (c) 2026 Ostrel Computers Ltd. Licensed under the zlib licence; includes zlib and the "
+                  "LZMA SDK (public domain).\n";
         for (const char* arch : {"x86", "x64"}) {
             const std::string found = FoundStub(io.ProgramPath, arch);
             io.Out << "stub " << arch << ": " << (found.empty() ? "not found" : found)

@@ -104,6 +104,8 @@ const TOption kAllowExistingFilesOption{
     0, "--allow-existing-files", nullptr,
     "let setup /S install into a folder that holds files it did not install (refused otherwise)",
     [](TOptions& o, const std::string&) { o.AllowExistingFiles = true; }};
+const TOption kIconOption{0, "--icon", "FILE.ico", "the setup file's icon, as Windows shows it (a .ico file)",
+                          [](TOptions& o, const std::string& v) { o.Icon = v; }};
 const TOption kQuietOption{'q', "--quiet", nullptr,
                            "print nothing on standard output when all goes well, and no progress bar",
                            [](TOptions& o, const std::string&) { o.Quiet = true; }};

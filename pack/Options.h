@@ -36,6 +36,7 @@ struct TOptions {
     bool NoUninstaller = false;         // --no-uninstaller
     bool AllowExistingFiles = false;    // --allow-existing-files
     bool Flat = false;                  // --flat
+    std::optional<std::string> Icon;    // --icon
     bool Quiet = false;                 // -q
     int32_t VolumeSize = 0;             // --volume-size; 0: one volume
     bool Json = false;                  // --json
@@ -68,10 +69,10 @@ struct TOption {
 
 // The options, each defined once; a command lists the ones it takes.
 extern const TOption kTitleOption, kArchOption, kStubOption, kJobsOption, kCodePageOption, kNoUninstallerOption,
-    kAllowExistingFilesOption,
-    kQuietOption, kVolumeSizeOption, kJsonOption, kDirOption, kModeOption, kFullPathOption, kCompressionOption,
-    kSolidOption, kDictionaryOption, kProductNameOption, kPublisherOption, kProductVersionOption, kUrlOption,
-    kProgramOption, kHelpFileOption, kNoHelpFileOption, kInstallFolderOption, kConfigOption, kFlatOption;
+    kAllowExistingFilesOption, kIconOption, kQuietOption, kVolumeSizeOption, kJsonOption, kDirOption, kModeOption,
+    kFullPathOption, kCompressionOption, kSolidOption, kDictionaryOption, kProductNameOption, kPublisherOption,
+    kProductVersionOption, kUrlOption, kProgramOption, kHelpFileOption, kNoHelpFileOption, kInstallFolderOption,
+    kConfigOption, kFlatOption;
 // -o: the placeholder says what the command writes.
 extern const TOption kSetupOutputOption, kArchiveOutputOption;
 

@@ -40,6 +40,23 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >cpack.log 2>&1 || {
   fail "cpack"
 }
 
+# Whether SETUP begins with the code and data of STUB: the bytes past the
+# headers up to the resource section, which build rewrites (its version
+# information and icon).
+same_code() { # STUB SETUP
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+stub, setup = (open(f, "rb").read() for f in sys.argv[1:3])
+pe = struct.unpack_from("<I", stub, 0x3C)[0]
+count, optional = struct.unpack_from("<HxxxxxxxxxxxxH", stub, pe + 6)
+headers = struct.unpack_from("<I", stub, pe + 24 + 60)[0]
+table = pe + 24 + optional
+rsrc = [struct.unpack_from("<I", stub, table + 40 * i + 20)[0] for i in range(count)
+        if stub[table + 40 * i:table + 40 * i + 5] == b".rsrc"][0]
+sys.exit(0 if stub[headers:rsrc] == setup[headers:rsrc] else 1)
+PY
+}
+
 # Runs the unpacked ostrel-pack ($run ... ARGS) and checks that it finds
 # both stubs in STUBDIR, and that a setup file built with each arch, with no
 # --stub, begins with that stub and passes `test`.
@@ -52,7 +69,7 @@ check_packer() { # STUBDIR
     grep -q "^stub $arch: .*ostrel-stub-$arch.exe" <<<"$version" || fail "--version names no $arch stub"
     grep "^stub $arch: " <<<"$version" | grep -q -e "$stubs_shown" || fail "the $arch stub is not the package's"
     $run build -q --arch $arch -t Packaged -o setup-$arch.exe payload || fail "ostrel-pack build --arch $arch"
-    cmp -s -n "$(stat -c %s "$stubs/ostrel-stub-$arch.exe")" "$stubs/ostrel-stub-$arch.exe" setup-$arch.exe ||
+    same_code "$stubs/ostrel-stub-$arch.exe" setup-$arch.exe ||
       fail "setup-$arch.exe does not begin with the packaged $arch stub"
     $run test setup-$arch.exe || fail "ostrel-pack test setup-$arch.exe"
     # The packaged uninstaller of the same arch, added as unist.exe.

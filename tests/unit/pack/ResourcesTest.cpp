@@ -1,0 +1,373 @@
+// The setup file's resources: the version information and the vendor's icon
+// that build writes into the stub's resource section, read back from setup
+// files made with the real stubs (both architectures); the image still a
+// consistent PE program whose code and data are the stub's, byte for byte;
+// bad icons and stubs that cannot take resources refused with nothing
+// written.
+#include <array>
+#include <cstring>
+
+#include "archive/PeResources.h"
+#include "tests/support/IconFile.h"
+#include "tests/unit/pack/PackSupport.h"
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+namespace {
+
+uint32_t U16(const Bytes& b, size_t at) {
+    return b[at] | b[at + 1] << 8;
+}
+uint32_t U32(const Bytes& b, size_t at) {
+    return U16(b, at) | U16(b, at + 2) << 16;
+}
+
+std::string RealStub(const char* arch) {
+#ifdef OSTREL_STUBS_DIR
+    return std::string(OSTREL_STUBS_DIR) + "/ostrel-stub-" + arch + ".exe";
+#else
+    (void)arch;
+    return "";
+#endif
+}
+
+#define NEED_REAL_STUBS()                                                     \
+    if (RealStub("x86").empty()) GTEST_SKIP() << "this build makes no stubs"; \
+    static_assert(true)
+
+struct TSection {
+    std::string Name;
+    uint32_t VirtualSize, Va, RawSize, RawAt;
+};
+
+// The headers as the loader sees them, and the checks it makes: sections in
+// order, aligned, not overlapping; SizeOfImage covering the last; the
+// resource and relocation directories inside their sections; the image's
+// data ending at imageEnd.
+struct TImage {
+    uint32_t FileAlign = 0, SectionAlign = 0, SizeOfImage = 0, SizeOfHeaders = 0, CheckSum = 0;
+    size_t Optional = 0, Dirs = 0;
+    std::vector<TSection> Sections;
+
+    explicit TImage(const Bytes& b) {
+        const size_t pe = U32(b, 0x3C);
+        Optional = pe + 24;
+        const bool plus = U16(b, Optional) == 0x20B;
+        SectionAlign = U32(b, Optional + 32);
+        FileAlign = U32(b, Optional + 36);
+        SizeOfImage = U32(b, Optional + 56);
+        SizeOfHeaders = U32(b, Optional + 60);
+        CheckSum = U32(b, Optional + 64);
+        Dirs = Optional + (plus ? 112 : 96);
+        const size_t table = Optional + U16(b, pe + 20);
+        for (uint32_t i = 0; i < U16(b, pe + 6); ++i) {
+            const size_t s = table + 40 * i;
+            Sections.push_back(
+                {std::string(reinterpret_cast<const char*>(&b[s]), strnlen(reinterpret_cast<const char*>(&b[s]), 8)),
+                 U32(b, s + 8), U32(b, s + 12), U32(b, s + 16), U32(b, s + 20)});
+        }
+    }
+    const TSection& Named(const std::string& name) const {
+        for (const auto& s : Sections)
+            if (s.Name == name) return s;
+        throw std::runtime_error("no section " + name);
+    }
+    static uint32_t Up(uint32_t v, uint32_t to) { return (v + to - 1) / to * to; }
+
+    void ExpectConsistent(const Bytes& b, size_t imageEnd) const {
+        uint32_t va = Up(SizeOfHeaders, SectionAlign);
+        uint32_t raw = SizeOfHeaders;
+        for (const TSection& s : Sections) {
+            SCOPED_TRACE(s.Name);
+            EXPECT_EQ(s.Va, va);
+            EXPECT_EQ(s.RawSize % FileAlign, 0u);
+            if (s.RawSize) {
+                EXPECT_EQ(s.RawAt, raw);
+                raw = s.RawAt + s.RawSize;
+            }
+            va = Up(s.Va + std::max(s.VirtualSize, s.RawSize), SectionAlign);
+        }
+        EXPECT_EQ(SizeOfImage, va);
+        EXPECT_EQ(raw, imageEnd);
+        for (int dir : {2, 5}) {
+            SCOPED_TRACE(dir);
+            const uint32_t at = U32(b, Dirs + 8 * dir), size = U32(b, Dirs + 8 * dir + 4);
+            bool inside = false;
+            for (const TSection& s : Sections) inside = inside || (at >= s.Va && at + size <= s.Va + s.VirtualSize);
+            EXPECT_TRUE(inside);
+        }
+    }
+};
+
+struct TIconFixture {
+    Bytes File = IconFile({16, 32, 48});
+};
+
+}  // namespace
+
+TEST(SetupResources, VersionNumbers) {
+    const struct {
+        const char* text;
+        std::array<uint16_t, 4> numbers;
+    } good[] = {{"", {0, 0, 0, 0}}, {"7", {7, 0, 0, 0}}, {"1.2", {1, 2, 0, 0}}, {"65535.0.10.4", {65535, 0, 10, 4}}};
+    for (const auto& g : good) EXPECT_EQ(format::ParseVersionNumbers(g.text), g.numbers) << g.text;
+    for (const char* bad : {"1.2.3.4.5", "1..2", "1.", ".1", "v1", "65536", "1.2-beta", " 1", "1,2", "-1", "0000001"})
+        EXPECT_THROW(format::ParseVersionNumbers(bad), format::EResourceError) << bad;
+}
+
+// Any script, as UTF-16 with surrogate pairs, and the layout that Windows'
+// own reader walks (checked under Wine by the Windows tests).
+TEST(SetupResources, VersionTextsInAnyScriptReadBack) {
+    format::TVersionInfo v;
+    v.ProductName = "Кириллица 日本語 🦊";
+    v.ProductVersion = "2.10.0.7";
+    v.FileVersion = "3.1";
+    v.Company = "株式会社 Ostrel 🚀";
+    v.FileDescription = "Кириллица Setup";
+    v.Copyright = "© 2026";
+    v.OriginalFilename = "日本語-setup.exe";
+    const Bytes data = format::VersionResource(v);
+    EXPECT_EQ(U16(data, 0), data.size());
+    const format::TVersionRead r = format::ParseVersionResource(data);
+    EXPECT_EQ(r.FileVersion, (std::array<uint16_t, 4>{3, 1, 0, 0}));
+    EXPECT_EQ(r.ProductVersion, (std::array<uint16_t, 4>{2, 10, 0, 7}));
+    EXPECT_EQ(r.Table, "040904B0");
+    EXPECT_EQ(r.Translations, std::vector<uint32_t>{0x04B00409});
+    const std::map<std::string, std::string> expected = {
+        {"CompanyName", v.Company},      {"FileDescription", v.FileDescription},
+        {"FileVersion", "3.1"},          {"InternalName", v.OriginalFilename},
+        {"LegalCopyright", v.Copyright}, {"OriginalFilename", v.OriginalFilename},
+        {"ProductName", v.ProductName},  {"ProductVersion", v.ProductVersion}};
+    EXPECT_EQ(r.Strings, expected);
+
+    // No version and no copyright: those texts are left out, the numbers 0.
+    format::TVersionInfo bare;
+    bare.ProductName = "App";
+    const format::TVersionRead b = format::ParseVersionResource(format::VersionResource(bare));
+    EXPECT_EQ(b.Strings, (std::map<std::string, std::string>{{"ProductName", "App"}}));
+    EXPECT_EQ(b.FileVersion, (std::array<uint16_t, 4>{}));
+
+    v.ProductName = "bad \xC3";
+    EXPECT_THROW(format::VersionResource(v), format::EResourceError);
+    v.ProductName = "surrogate \xED\xA0\x80";
+    EXPECT_THROW(format::VersionResource(v), format::EResourceError);
+}
+
+// build with the real stubs: the version resource and the icon read back,
+// the stub's other resources, code and data unchanged, the image consistent,
+// and the setup file still tests and lists.
+TEST(SetupResources, BuildWritesThemIntoTheRealStubs) {
+    NEED_REAL_STUBS();
+    Payload p;
+    const TIconFixture icon;
+    WriteFileBytes(p.dir / "app.ico", icon.File);
+    const std::string title = "Кириллица";
+    for (const char* arch : {"x86", "x64"}) {
+        SCOPED_TRACE(arch);
+        const Bytes stub = ReadFileBytes(RealStub(arch));
+        const std::string out = p.Path(std::string("setup-") + arch + ".exe");
+        auto r = Pack({"build", "-q", "-t", title, "--codepage", "1251", "-o", out, "--stub", RealStub(arch), "--icon",
+                       p.Path("app.ico"), "--no-uninstaller", p.src, p.Program(title)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const Bytes setup = ReadFileBytes(out);
+        const size_t imageEnd = static_cast<size_t>(format::GetInt32(&setup[setup.size() - 4]));
+        const Bytes image(setup.begin(), setup.begin() + static_cast<ptrdiff_t>(imageEnd));
+
+        const TImage before(stub), after(image);
+        after.ExpectConsistent(image, imageEnd);
+        // The checksum is the whole setup file's.
+        EXPECT_NE(after.CheckSum, 0u);
+        EXPECT_EQ(after.CheckSum, format::PeChecksum(setup));
+        EXPECT_EQ(after.Sections.back().Name, ".reloc");
+        // Code and data are the stub's: every byte before the resources, past
+        // the headers, and the relocations, moved.
+        const TSection& rsrc = before.Named(".rsrc");
+        EXPECT_TRUE(std::equal(stub.begin() + before.SizeOfHeaders, stub.begin() + rsrc.RawAt,
+                               image.begin() + before.SizeOfHeaders));
+        const TSection &relocBefore = before.Named(".reloc"), &relocAfter = after.Named(".reloc");
+        EXPECT_TRUE(std::equal(stub.begin() + relocBefore.RawAt, stub.begin() + relocBefore.RawAt + relocBefore.RawSize,
+                               image.begin() + relocAfter.RawAt));
+
+        const auto resources = format::ReadResources(setup);
+        const auto version = format::ParseVersionResource([&] {
+            for (const auto& res : resources)
+                if (res.Type.Id == format::kRtVersion && res.Type.Name.empty()) return res.Data;
+            return Bytes{};
+        }());
+        EXPECT_EQ(version.Strings.at("ProductName"), title);
+        EXPECT_EQ(version.Strings.at("FileDescription"), title + " Setup");
+        EXPECT_EQ(version.Strings.at("CompanyName"), "Ostrel Computers Ltd");
+        EXPECT_EQ(version.Strings.at("OriginalFilename"), std::string("setup-") + arch + ".exe");
+        EXPECT_EQ(version.Strings.count("ProductVersion"), 0u);
+        EXPECT_EQ(version.ProductVersion, (std::array<uint16_t, 4>{}));
+
+        const auto images = format::FirstIconGroup(resources);
+        const auto expected = format::ReadIconFile(icon.File);
+        ASSERT_EQ(images.size(), 3u);
+        for (size_t i = 0; i < images.size(); ++i) {
+            EXPECT_EQ(images[i].Width, expected[i].Width);
+            EXPECT_EQ(images[i].BitCount, 32);
+            EXPECT_EQ(images[i].Data, expected[i].Data);
+        }
+        // The stub's own resources (its manifest, its pictures) are all there.
+        const auto own = format::ReadResources(stub);
+        for (const auto& res : own) {
+            const auto same = std::find_if(resources.begin(), resources.end(), [&](const format::TResource& x) {
+                return x.Type == res.Type && x.Name == res.Name && x.Language == res.Language;
+            });
+            ASSERT_NE(same, resources.end());
+            EXPECT_EQ(same->Data, res.Data);
+        }
+        EXPECT_EQ(resources.size(), own.size() + 1 + 1 + 3);
+
+        EXPECT_EQ(Pack({"test", "-q", out}).status, 0);
+        r = Pack({"list", "--codepage", "1251", out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Title: " + title + "\n"), std::string::npos) << r.out;
+    }
+}
+
+// The resources written twice (a setup file's stub taken as a stub again)
+// come out the same, and any script goes into the real stub's section.
+TEST(SetupResources, RewritingIsStable) {
+    NEED_REAL_STUBS();
+    const Bytes stub = ReadFileBytes(RealStub("x64"));
+    format::TVersionInfo v;
+    v.ProductName = "日本語 🦊";
+    v.ProductVersion = "1.2.3";
+    const Bytes icon = IconFile({16});
+    const Bytes once = format::WithResources(stub, &v, &icon);
+    const Bytes twice = format::WithResources(once, &v, &icon);
+    EXPECT_EQ(once, twice);
+    const auto resources = format::ReadResources(once);
+    for (const auto& res : resources)
+        if (res.Type.Id == format::kRtVersion)
+            EXPECT_EQ(format::ParseVersionResource(res.Data).Strings.at("ProductName"), v.ProductName);
+    // Without an icon the icon group stays as it was.
+    const Bytes versionOnly = format::WithResources(once, &v, nullptr);
+    EXPECT_EQ(format::FirstIconGroup(format::ReadResources(versionOnly))[0].Data, format::ReadIconFile(icon)[0].Data);
+}
+
+TEST(SetupResources, BadIconsAreRefusedAndNothingIsWritten) {
+    Payload p;
+    const Bytes good = IconFile({16});
+    auto with = [&](auto change) {
+        Bytes b = good;
+        change(b);
+        return b;
+    };
+    const struct {
+        const char* what;
+        Bytes file;
+        const char* reason;
+    } cases[] = {
+        {"empty", {}, "shorter than its 6-byte header"},
+        {"a bitmap", Bytes{'B', 'M', 0x36, 0, 0, 0, 0, 0}, "not that of an icon"},
+        {"a cursor", with([](Bytes& b) { b[2] = 2; }), "not that of an icon"},
+        {"reserved not 0", with([](Bytes& b) { b[0] = 1; }), "not that of an icon"},
+        {"no image", Bytes{0, 0, 1, 0, 0, 0}, "holds no image"},
+        {"directory cut short", with([](Bytes& b) {
+             b[4] = 2;
+             b.resize(6 + 20);
+         }),
+         "cut short"},
+        {"image past the end", with([](Bytes& b) { b[6 + 12] = 0xF0, b[6 + 13] = 0xFF; }), "outside the file"},
+        {"image larger than the file", with([](Bytes& b) { b[6 + 10] = 0x7F; }), "outside the file"},
+        {"image inside the directory", with([](Bytes& b) { b[6 + 12] = 4; }), "outside the file"},
+        {"image too small", with([](Bytes& b) { b[6 + 8] = 8, b[6 + 9] = 0; }), "too small"},
+        {"neither bitmap nor PNG", with([](Bytes& b) { b[22] = 41; }), "neither a bitmap nor a PNG"},
+    };
+    const std::string out = p.Path("setup.exe");
+    WriteFileBytes(out, TextBytes("earlier"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(p.dir / "bad.ico", c.file);
+        auto r = Pack(
+            {"build", "-t", "T", "-o", out, "--stub", p.Stub(), "--icon", p.Path("bad.ico"), p.src, p.Program("T")});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(p.Path("bad.ico") + ": not an icon file ("), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFileBytes(out), TextBytes("earlier"));
+    }
+    auto r =
+        Pack({"build", "-t", "T", "-o", out, "--stub", p.Stub(), "--icon", p.Path("none.ico"), p.src, p.Program("T")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("none.ico"), std::string::npos) << r.err;
+    // A stand-in stub that is no PE program cannot take an icon.
+    WriteFileBytes(p.dir / "good.ico", good);
+    r = Pack({"build", "-t", "T", "-o", out, "--stub", p.Stub(), "--icon", p.Path("good.ico"), p.src, p.Program("T")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no PE program"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFileBytes(out), TextBytes("earlier"));
+}
+
+// Stubs whose resource section cannot grow in place, signed ones and ones
+// with bytes after their image are named and refused; nothing is written.
+TEST(SetupResources, StubsThatCannotTakeResourcesAreRefused) {
+    NEED_REAL_STUBS();
+    Payload p;
+    const Bytes stub = ReadFileBytes(RealStub("x64"));
+    const TImage image(stub);
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> change;
+        const char* reason;
+    } cases[] = {
+        {"signed", [](Bytes& b) { AppendCertificateTable(b, 0x208); }, "is signed"},
+        {"bytes after the image", [](Bytes& b) { b.resize(b.size() + 512, 0); }, "bytes follow its image"},
+        // With no relocation directory the .reloc section is just a section
+        // after the resources.
+        {"resources not last", [&](Bytes& b) { std::fill_n(b.begin() + image.Dirs + 5 * 8, 8, 0); },
+         "not its last section"},
+        {"resources not a section's start",
+         [&](Bytes& b) { TPeImage::Put32(b, image.Dirs + 2 * 8, image.Named(".rsrc").Va + 16); },
+         "do not begin a section"},
+        {"a loop in the tree",
+         [&](Bytes& b) {
+             // The first type's entry points back at the root.
+             TPeImage::Put32(b, image.Named(".rsrc").RawAt + 20, 0x80000000u);
+         },
+         "damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bad = stub;
+        c.change(bad);
+        WriteFileBytes(p.dir / "bad-stub.exe", bad);
+        auto r =
+            Pack({"build", "-t", "T", "-o", p.Path("s.exe"), "--stub", p.Path("bad-stub.exe"), p.src, p.Program("T")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(p.Path("bad-stub.exe") + ": the stub: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_FALSE(FileExists(p.dir / "s.exe"));
+    }
+    // A PE stub without resources goes in as it is, said on standard error;
+    // an icon it cannot take.
+    WriteFileBytes(p.dir / "pe.exe", TPeImage{}.Build());
+    auto r = Pack({"build", "-t", "T", "-o", p.Path("s.exe"), "--stub", p.Path("pe.exe"), p.src, p.Program("T")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("no version information"), std::string::npos) << r.err;
+    WriteFileBytes(p.dir / "i.ico", IconFile({16}));
+    r = Pack({"build", "-t", "T", "-o", p.Path("s2.exe"), "--stub", p.Path("pe.exe"), "--icon", p.Path("i.ico"), p.src,
+              p.Program("T")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no resources"), std::string::npos) << r.err;
+}
+
+TEST(SetupResources, ChecksumOfAFile) {
+    // The PE checksum: 16-bit words summed with their carries, the field
+    // itself left out, plus the length.
+    Bytes b = TPeImage{}.Build();
+    const size_t field = 0x80 + 24 + 64;
+    b[10] = 0xFF, b[11] = 0xFF, b[12] = 0x02;
+    const uint32_t sum = format::PeChecksum(b);
+    TPeImage::Put32(b, field, 0x12345678);
+    EXPECT_EQ(format::PeChecksum(b), sum);
+    uint64_t words = 0;
+    for (size_t i = 0; i < b.size(); i += 2)
+        if (i != field && i != field + 2) words += U16(b, i);
+    while (words >> 16) words = (words & 0xFFFF) + (words >> 16);
+    EXPECT_EQ(sum, words + b.size());
+}
