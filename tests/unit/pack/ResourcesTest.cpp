@@ -231,6 +231,31 @@ TEST(SetupResources, BuildWritesThemIntoTheRealStubs) {
 
 // The resources written twice (a setup file's stub taken as a stub again)
 // come out the same, and any script goes into the real stub's section.
+// A setup file that describes its product: the version information names
+// the product, its version (texts and numbers) and its publisher, in any
+// script.
+TEST(SetupResources, TheDescribedProductIsTheVersionInformation) {
+    NEED_REAL_STUBS();
+    Payload p;
+    const std::string out = p.Path("setup.exe");
+    auto r = Pack({"build", "-q", "-t", "Quill", "-o", out, "--stub", RealStub("x86"), "--no-uninstaller",
+                   "--product-name", "Quillpad 日本語 2.0", "--publisher", "Кириллица Works", "--product-version",
+                   "2.0.1.7", p.src, p.Program("Quill")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto resources = format::ReadResources(ReadFileBytes(out));
+    const auto version = format::ParseVersionResource([&] {
+        for (const auto& res : resources)
+            if (res.Type.Id == format::kRtVersion && res.Type.Name.empty()) return res.Data;
+        return Bytes{};
+    }());
+    EXPECT_EQ(version.Strings.at("ProductName"), "Quillpad 日本語 2.0");
+    EXPECT_EQ(version.Strings.at("FileDescription"), "Quillpad 日本語 2.0 Setup");
+    EXPECT_EQ(version.Strings.at("CompanyName"), "Кириллица Works");
+    EXPECT_EQ(version.Strings.at("ProductVersion"), "2.0.1.7");
+    EXPECT_EQ(version.ProductVersion, (std::array<uint16_t, 4>{2, 0, 1, 7}));
+    EXPECT_EQ(Pack({"test", "-q", out}).status, 0);
+}
+
 TEST(SetupResources, RewritingIsStable) {
     NEED_REAL_STUBS();
     const Bytes stub = ReadFileBytes(RealStub("x64"));
