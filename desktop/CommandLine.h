@@ -21,6 +21,12 @@
 // - /S counts wherever it stands, even on a line that is otherwise wrong
 //   (inside a quote that is not closed, say): with it nothing waits for a
 //   person, and a wrong argument is an exit status, not a message box.
+//
+// The exit statuses of both programs: 0 done; 1 a step failed (a file that
+// cannot be written or removed, a shortcut; for the uninstaller also what
+// stays until the next restart); 2 refused before anything was done: bad
+// arguments, a log file that cannot be opened, a damaged setup file, a
+// folder setup must not install into, no record of the product to remove.
 #pragma once
 
 #include <string>

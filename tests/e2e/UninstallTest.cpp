@@ -436,7 +436,8 @@ TEST_F(UninstallTest, SilentRemovalSaysWhatFailedInItsStatus) {
 // (as by a call that never returns), setup /S is ended by its watchdog after
 // the bound (2 s here) with status 1, and says on the standard error what it
 // was doing. What it had restored is whole: the engine writes each file
-// beside its place and moves it there when it is complete.
+// beside its place and moves it there when it is complete. Its run log
+// (/LOG=) holds what it did and the watchdog's line.
 TEST_F(UninstallTest, AStuckSilentRunIsEndedByItsWatchdog) {
     const std::string setup = Pack();
     SetEnvironmentVariableA("OSTREL_UNATTENDED_BOUND", "2");
@@ -444,6 +445,7 @@ TEST_F(UninstallTest, AStuckSilentRunIsEndedByItsWatchdog) {
         ~TUnset() { SetEnvironmentVariableA("OSTREL_UNATTENDED_BOUND", nullptr); }
     } unset;
     const std::string errors = dir / "errors.txt";
+    const std::string runLog = dir / "run.log";
     // The run is held as soon as its folder is there (the watchdog is
     // running by then); a run that got through its restore before that is
     // tried again.
@@ -459,7 +461,8 @@ TEST_F(UninstallTest, AStuckSilentRunIsEndedByItsWatchdog) {
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdError = err;
         PROCESS_INFORMATION pi{};
-        std::string line = "\"" + setup + "\" /S";
+        DeleteFileA(runLog.c_str());
+        std::string line = "\"" + setup + "\" /S /LOG=" + runLog;
         ASSERT_TRUE(
             CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.Path().c_str(), &si, &pi));
         CloseHandle(err);
@@ -477,6 +480,10 @@ TEST_F(UninstallTest, AStuckSilentRunIsEndedByItsWatchdog) {
     const std::string said(b.begin(), b.end());
     EXPECT_EQ(said.rfind("setup: no progress for 2 s while ", 0), 0u) << said;
     EXPECT_NE(said.find("; stopped, exit status 1\r\n"), std::string::npos) << said;
+    // The run log keeps what the run did up to there, and why it ended.
+    const std::string logged = TextOf(runLog);
+    EXPECT_EQ(logged.rfind("setup: ", 0), 0u) << logged;
+    EXPECT_NE(logged.find("\r\nsetup: no progress for 2 s while "), std::string::npos) << logged;
     for (const std::string& name : PayloadFiles())
         if (FileExists(program + "\\" + name))
             EXPECT_EQ(test::ReadFileBytes(program + "\\" + name), test::ReadFileBytes(dir / ("payload\\" + name)));
