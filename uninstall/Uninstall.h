@@ -4,7 +4,8 @@
 // shortcuts that point into that folder, the uninstall entry that names it,
 // and the folders setup made, each when empty. A file that another
 // product's log in the folder names stays. Whatever cannot be removed now is
-// left to the next restart.
+// left to the next restart; what can be neither removed nor left to it
+// keeps the entry and the log, so that the removal can be run again.
 #pragma once
 
 #include <windows.h>
