@@ -60,8 +60,11 @@ void* Handle() {
     return File != INVALID_HANDLE_VALUE ? File : nullptr;
 }
 
-void Write(const std::string& what, const std::string& item) {
-    Line(item.empty() ? what : what + ": " + item);
+void Write(const char* what, const std::string& item) {
+    if (File == INVALID_HANDLE_VALUE) return;
+    std::string line = what;
+    if (!item.empty()) line += ": " + item;
+    Line(line);
 }
 
 void Failed(const std::string& item, const std::string& reason) {

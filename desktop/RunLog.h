@@ -25,7 +25,7 @@ const std::string& Path();
 void* Handle();
 // One step: what, then ": " and the item when there is one. Nothing
 // without a log.
-void Write(const std::string& what, const std::string& item = std::string());
+void Write(const char* what, const std::string& item = std::string());
 // One failure: "failed: ITEM: REASON".
 void Failed(const std::string& item, const std::string& reason);
 // The last line, with the status, and the file closed.
