@@ -7,6 +7,7 @@
 #include "about/AboutFrm.h"
 #include "app/MainForm.h"
 #include "desktop/CommandLine.h"
+#include "desktop/RunLog.h"
 #include "platform/win/SystemDlls.h"
 #include "runtime/Hardening.h"
 #include "runtime/Watchdog.h"
@@ -16,19 +17,29 @@ using namespace ostrel;
 namespace {
 
 const char* const kOptions =
-    "setup.exe [/S [/D=FOLDER]]\n\n"
+    "setup.exe [/S [/D=FOLDER]] [/LOG=FILE]\n\n"
     "/S\tinstall without a window: into the default folder, with both\n"
-    "\tshortcuts, without starting the program. Exit status 0 done,\n"
-    "\t1 a file or a step failed, 2 a damaged setup file, bad arguments\n"
-    "\tor a folder it must not install into\n"
-    "/D=FOLDER\tinstall into FOLDER (with /S; the last argument, a full\n"
-    "\tpath, blanks allowed, no quotes)\n"
-    "/?\tshow these options";
+    "\tshortcuts, without starting the program; nothing waits for an\n"
+    "\tanswer. Exit status 0 done, 1 a file or a step failed, 2 a\n"
+    "\tdamaged setup file, bad arguments or a folder it must not\n"
+    "\tinstall into\n"
+    "/D=FOLDER\tinstall into FOLDER (with /S; a full path, blanks\n"
+    "\tallowed, in quotes or not)\n"
+    "/LOG=FILE\tadd what is done and every failure to FILE\n"
+    "/?\tshow these options\n\n"
+    "The switches may come in any order and any case.";
 
 // The arguments' verdict: -1 to run the wizard or the unattended install,
-// else the exit status (after a message, unless /S).
+// else the exit status (after a message, unless /S). The log, when asked
+// for, is opened first, so that it tells a refusal too; a log that cannot
+// be written is a refusal itself, before anything is done.
 int CheckArguments(const TCommandLine& args) {
-    std::string error = args.Error;
+    std::string error;
+    if (args.HasLog && !args.Log.empty() &&
+        !runlog::Open(args.Log, "setup", GetCommandLineA(), error))
+        error = "cannot write the log file " + args.Log + ": " + error;
+    watchdog::ReportTo(runlog::Handle());
+    if (error.empty()) error = args.Error;
     if (error.empty() && !args.Handover.empty()) error = "unknown option /HANDOVER=" + args.Handover;
     if (error.empty() && args.HasProduct) error = "unknown option /T=" + args.Product;
     if (error.empty() && args.HasFolder && !args.Silent) error = "/D= is taken with /S only";
@@ -36,10 +47,13 @@ int CheckArguments(const TCommandLine& args) {
         error = "/D= needs a full path (c:\\... or \\\\server\\share\\...): " + args.Folder;
     if (error.empty() && args.Help && args.Silent) error = "/? is not taken with /S";
     if (!error.empty()) {
+        runlog::Failed("the command line", error);
+        runlog::End(2);
         if (!args.Silent) MessageBoxA(nullptr, (error + "\n\n" + kOptions).c_str(), "Setup", MB_OK | MB_ICONERROR);
         return 2;
     }
     if (args.Help) {
+        runlog::End(0);
         MessageBoxA(nullptr, kOptions, "Setup", MB_OK | MB_ICONINFORMATION);
         return 0;
     }
@@ -64,8 +78,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (args.Silent) {
         Unattended = true;
         watchdog::Step("reading the archive");
-        Form1 = Application.CreateForm<TForm1>();
-        const int status = Form1->RunUnattended(args.Folder);
+        // Nothing may reach the default error display, which waits for a
+        // click: whatever escapes is a failed run.
+        int status = 1;
+        try {
+            Form1 = Application.CreateForm<TForm1>();
+            status = Form1->RunUnattended(args.Folder);
+        } catch (const std::exception& e) {
+            runlog::Failed("setup", e.what());
+        } catch (...) {
+            runlog::Failed("setup", "an unexpected error");
+        }
+        runlog::End(status);
         watchdog::Leaving(status);
         sys::CoUninitialize();
         return status;
@@ -73,6 +97,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Form1 = Application.CreateForm<TForm1>();
     AboutForm = Application.CreateForm<TAboutForm>();
     Application.Run();
+    runlog::End(0);
     watchdog::Leaving(0);
     sys::CoUninitialize();
     return 0;

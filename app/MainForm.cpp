@@ -13,6 +13,7 @@
 #include "desktop/Desktop.h"
 #include "desktop/InstallRecord.h"
 #include "desktop/InstallRoot.h"
+#include "desktop/RunLog.h"
 #include "desktop/Shortcuts.h"
 #include "desktop/UninstallEntry.h"
 #include "platform/SysUtils.h"
@@ -102,6 +103,15 @@ void Guarded(F&& f) {
     } catch (const std::exception& e) {
         Application.HandleException(e);
     }
+}
+
+// Whether the payload has the uninstaller (ostrel-pack build
+// --no-uninstaller leaves it out): without it there is no entry and no
+// shortcut to start it.
+bool HasUninstaller(const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        if (lstrcmpiA(name.c_str(), "unist.exe") == 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -223,6 +233,8 @@ void TForm1::FormCreate(TObject*) {
         BackupFile1.RestoreFullPath = Archive.IsSolid && (Archive.Header.Flags & format::kSolidKeptFolders);
         Label1->SetCaption(Product.Name);
     } catch (...) {
+        runlog::Failed(Application.ExeName(), message);
+        runlog::End(Unattended ? 2 : 0);
         if (!Unattended) Application.MessageBox(message, Application.Title, MB_OK);
         watchdog::Leaving(Unattended ? 2 : 0);
         sys::CoUninitialize();
@@ -245,6 +257,8 @@ void TForm1::OpenPayload(int32_t offset) {
     } catch (const format::ESolidNoMemory& e) {
         failure = e.Message();
     }
+    runlog::Failed(Application.ExeName(), failure);
+    runlog::End(2);
     if (!Unattended) Application.MessageBox(failure, Application.Title, MB_OK | MB_ICONERROR);
     watchdog::Leaving(2);
     sys::CoUninitialize();
@@ -364,19 +378,24 @@ int TForm1::InstallInto(const std::string& target, bool undoFailure) {
     for (const std::string& name : PayloadNames()) longest = std::max(longest, name.size());
     constexpr size_t kTempName = 17;  // "~ostrel000000.tmp"
     if (folder.size() + std::max(longest, kTempName) >= MAX_PATH) {
+        runlog::Failed(target, "the path is too long for the files of " + Product.Name);
         if (!Unattended) ShowMessage("The folder's path is too long for the files of " + Product.Name + ": " + target);
         return 1;
     }
     std::vector<std::string> made;
     TInstallLogWriter log;
     if (!MakeFolders(target, made) || !log.Open(folder, title)) {
+        runlog::Failed(target, "cannot write into the folder: " + LastOSErrorText());
         RemoveEmptyFolders(made);
         if (!Unattended) ShowMessage("Setup cannot write into " + target + ".");
         return 1;
     }
     if (SamePath(target, Product.Folder))
         for (const std::string& f : FShownFolders) log.Add(TLogKind::lkFolder, f);
-    for (const std::string& f : made) log.Add(TLogKind::lkFolder, f);
+    for (const std::string& f : made) {
+        log.Add(TLogKind::lkFolder, f);
+        runlog::Write("folder made", f);
+    }
 
     // Each file is written down before it is written, so that a run cut
     // short still leaves it named; the ones that stood nowhere before are
@@ -400,11 +419,13 @@ int TForm1::InstallInto(const std::string& target, bool undoFailure) {
             }
         }
         if (!logged || !log.Add(TLogKind::lkFile, inside ? name.substr(folder.size()) : ExtractFileName(name))) {
+            runlog::Failed(folder + InstallLogName(title), "cannot write the install log: " + LastOSErrorText());
             logged = doRestore = false;
             BackupFile1.Stop();
             return;
         }
         if (!FileExists(name)) created.push_back(name);
+        runlog::Write("file", name);
     };
     Archive.Stream->Seek(Archive.Offset, TSeekOrigin::soBeginning);
     if (Unattended) watchdog::Step("restoring files");
@@ -412,11 +433,17 @@ int TForm1::InstallInto(const std::string& target, bool undoFailure) {
     const bool restored = BackupFile1.RestoreFromStream(Archive.Stream, target) && logged;
     FRestoring = false;
     BackupFile1.OnRestoreFile = nullptr;
+    if (!restored && logged) {
+        const TRestoreFailure& f = BackupFile1.Failure();
+        runlog::Failed(f.Path.empty() ? target : f.Path,
+                       !f.Text.empty() ? f.Text : BackupErrorMessage(BackupFile1.ErrorCode()));
+    }
     if (!restored && undoFailure) {
         const bool damaged = logged && BackupFile1.Failure().Kind == TRestoreFailure::rfDamaged;
         for (auto it = created.rbegin(); it != created.rend(); ++it) {
             SetFileAttributesA(it->c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileA(it->c_str());
+            runlog::Write("taken back", *it);
         }
         log.Undo();
         RemoveEmptyFolders(made);
@@ -435,10 +462,19 @@ int TForm1::RunUnattended(const std::string& folder) {
     // A drive's root or the Windows folder never; another product's folder
     // or a folder of the user's files only when the vendor allows it.
     watchdog::Step("making the folder", target.c_str());
-    if (!ForbiddenTarget(target).empty()) return 2;
+    if (const std::string why = ForbiddenTarget(target); !why.empty()) {
+        runlog::Failed(target, "setup does not install here: " + why);
+        return 2;
+    }
     const TTargetSurvey survey = SurveyTarget(target, title);
-    if (!survey.OtherProducts.empty()) return 2;
-    if (!survey.Foreign.empty() && !(FOptions & format::soAllowExistingFiles)) return 2;
+    if (!survey.OtherProducts.empty()) {
+        runlog::Failed(target, "it holds another program (" + survey.OtherProducts[0] + ")");
+        return 2;
+    }
+    if (!survey.Foreign.empty() && !(FOptions & format::soAllowExistingFiles)) {
+        runlog::Failed(target, "it holds files that setup did not install (" + survey.Foreign[0] + ")");
+        return 2;
+    }
     Label6->SetCaption(target);
     CheckBox1->SetChecked(true);
     CheckBox2->SetChecked(true);
@@ -487,24 +523,45 @@ bool TForm1::CreateIcons(TInstallLogWriter& log) {
     o.StartMenu = CheckBox1->Checked();
     o.Desktop = CheckBox2->Checked();
     o.Run = CheckBox3->Checked();
+    o.Uninstaller = HasUninstaller(PayloadNames());
     o.Owner = Handle();
-    o.OnFolder = [&](const std::string& f) { log.Add(TLogKind::lkFolder, f); };
-    o.OnShortcut = [&](const std::string& f) { log.Add(TLogKind::lkShortcut, f); };
+    o.OnFolder = [&](const std::string& f) {
+        log.Add(TLogKind::lkFolder, f);
+        runlog::Write("folder", f);
+    };
+    o.OnShortcut = [&](const std::string& f) {
+        log.Add(TLogKind::lkShortcut, f);
+        runlog::Write("shortcut", f);
+    };
     try {
-        return CreateShortcutsAndLaunch(o);
+        if (CreateShortcutsAndLaunch(o)) return true;
+        runlog::Failed("the shortcuts", "not all of them could be made");
+        return false;
+    } catch (const std::exception& e) {
+        runlog::Failed("the shortcuts", e.what());
+        if (!Unattended) throw;
+        return false;
     } catch (...) {
+        runlog::Failed("the shortcuts", "an unexpected error");
         if (!Unattended) throw;
         return false;
     }
 }
 
 bool TForm1::WriteRegistry(TInstallLogWriter& log) {
+    if (!HasUninstaller(PayloadNames())) return true;
     const int64_t kilobytes = (BackupFile1.Processed() + 1023) / 1024;
     log.Add(TLogKind::lkEntry, Product.Title + " Uninstall");
     try {
         WriteUninstallEntry(Product, Label6->Caption(), static_cast<uint32_t>(kilobytes));
+        runlog::Write("entry written", Product.Title + " Uninstall");
         return true;
+    } catch (const std::exception& e) {
+        runlog::Failed("the entry " + Product.Title + " Uninstall", e.what());
+        if (!Unattended) throw;
+        return false;
     } catch (...) {
+        runlog::Failed("the entry " + Product.Title + " Uninstall", "an unexpected error");
         if (!Unattended) throw;
         return false;
     }

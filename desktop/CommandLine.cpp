@@ -8,6 +8,59 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (Upper(text[i]) != Upper(prefix[i])) return false;
+    return true;
+}
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+// One word from `at`: up to a blank outside quotes; the quotes group and
+// are dropped.
+struct TWord {
+    std::string Text;
+    size_t End = 0;
+    bool Quoted = false;
+    bool Closed = true;
+};
+
+TWord ReadWord(const std::string& line, size_t at) {
+    TWord w;
+    bool inside = false;
+    for (; at < line.size() && (inside || !IsBlank(line[at])); ++at) {
+        if (line[at] == '"') {
+            inside = !inside;
+            w.Quoted = true;
+        } else {
+            w.Text += line[at];
+        }
+    }
+    w.End = at;
+    w.Closed = !inside;
+    return w;
+}
+
+// Where a value without quotes that starts at `from` ends: at the first
+// blank that a "/" follows, else at the end of the line.
+size_t ValueEnd(const std::string& line, size_t from) {
+    for (size_t i = from; i < line.size(); ++i) {
+        if (!IsBlank(line[i])) continue;
+        size_t next = i;
+        while (next < line.size() && IsBlank(line[next])) ++next;
+        if (next < line.size() && line[next] == '/') return i;
+        i = next - 1;
+    }
+    return line.size();
+}
+
 }  // namespace
 
 std::string ArgumentsOf(const std::string& line) {
@@ -24,43 +77,77 @@ std::string ArgumentsOf(const std::string& line) {
 
 TCommandLine ParseCommandLine(const std::string& arguments) {
     TCommandLine r;
-    size_t i = 0;
     auto fail = [&](const std::string& text) {
         if (r.Error.empty()) r.Error = text;
     };
+    struct TValueSwitch {
+        const char* Name;
+        bool* Has;
+        std::string* Value;
+    } const valued[] = {
+        {"/D=", &r.HasFolder, &r.Folder},
+        {"/T=", &r.HasProduct, &r.Product},
+        {"/LOG=", &r.HasLog, &r.Log},
+    };
+    const char* const emptyValue[] = {"/D= names no folder", "/T= names no title", "/LOG= names no file"};
+    size_t i = 0;
     while (i < arguments.size()) {
         if (IsBlank(arguments[i])) {
             ++i;
             continue;
         }
-        if (arguments.compare(i, 3, "/D=") == 0 || arguments.compare(i, 3, "/T=") == 0) {
-            size_t end = arguments.size();
-            while (end > i + 3 && IsBlank(arguments[end - 1])) --end;
-            const std::string value = arguments.substr(i + 3, end - i - 3);
-            if (arguments[i + 1] == 'D') {
-                r.HasFolder = true;
-                r.Folder = value;
-                if (value.empty()) fail("/D= names no folder");
+        const TWord word = ReadWord(arguments, i);
+        const std::string raw = arguments.substr(i, word.End - i);
+        if (!word.Closed) fail("a quote is not closed: " + raw);
+        int which = -1;
+        for (int v = 0; v < 3; ++v)
+            if (StartsWithNoCase(word.Text, valued[v].Name)) which = v;
+        if (which >= 0) {
+            const TValueSwitch& v = valued[which];
+            const size_t name = std::string(v.Name).size();
+            std::string value;
+            if (word.Quoted) {
+                value = word.Text.substr(name);
+                i = word.End;
             } else {
-                r.HasProduct = true;
-                r.Product = value;
-                if (value.empty()) fail("/T= names no title");
+                const size_t end = ValueEnd(arguments, i + name);
+                value = arguments.substr(i + name, end - i - name);
+                i = end;
             }
-            break;
+            while (!value.empty() && IsBlank(value.back())) value.pop_back();
+            if (*v.Has) fail(std::string(v.Name) + " given twice");
+            *v.Has = true;
+            *v.Value = value;
+            if (value.empty()) fail(emptyValue[which]);
+            continue;
         }
-        size_t end = i;
-        while (end < arguments.size() && !IsBlank(arguments[end])) ++end;
-        const std::string word = arguments.substr(i, end - i);
-        i = end;
-        if (word == "/S") {
+        i = word.End;
+        if (SameNoCase(word.Text, "/S")) {
             if (r.Silent) fail("/S given twice");
             r.Silent = true;
-        } else if (word == "/?") {
+        } else if (word.Text == "/?") {
             r.Help = true;
-        } else if (word.compare(0, 10, "/HANDOVER=") == 0 && word.size() > 10 && r.Handover.empty()) {
-            r.Handover = word.substr(10);
+        } else if (StartsWithNoCase(word.Text, "/HANDOVER=") && word.Text.size() > 10 && r.Handover.empty()) {
+            r.Handover = word.Text.substr(10);
         } else {
-            fail("unknown option " + word);
+            fail("unknown option " + raw);
+        }
+    }
+    // /S inside a value (a quote not closed, say) still means that nobody
+    // is there to answer.
+    if (!r.Silent) {
+        for (size_t at = 0; at < arguments.size();) {
+            size_t end = at;
+            std::string token;
+            while (end < arguments.size() && !IsBlank(arguments[end])) {
+                if (arguments[end] != '"') token += arguments[end];
+                ++end;
+            }
+            if (SameNoCase(token, "/S")) {
+                r.Silent = true;
+                fail("/S stands inside another option's value");
+            }
+            at = end + 1;
         }
     }
     return r;

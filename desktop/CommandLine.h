@@ -1,8 +1,32 @@
 // The unattended options that the setup program and the uninstaller take:
-// /S (no window, no question), /D=FOLDER (the folder; the last argument, the
-// rest of the line, blanks and all, without quotes), /T=TITLE (the product
-// the uninstaller removes; also the last argument, as /D=), /? (the options
-// in a message box). Portable, so the parsing is checked without Windows.
+// /S (no window, no question), /D=FOLDER (the folder), /T=TITLE (the product
+// the uninstaller removes), /LOG=FILE (what the run does, line by line),
+// /? (the options in a message box). Portable, so the parsing is checked
+// without Windows.
+//
+// How a line is read:
+// - Switches are matched ignoring case (/s, /d=, /Log=) and come in any
+//   order; each may be given once.
+// - A switch may stand in quotes, whole ("/D=C:\My Apps\X") or its value
+//   only (/D="C:\My Apps\X"), as scripts and shells pass it: the quoted text
+//   is taken as it stands, blanks and all. Quotes only group; there are no
+//   escapes (no folder, title or file name holds a quote).
+// - Without quotes, the value of /D=, /T= and /LOG= runs to the end of the
+//   line, blanks and all, or to the first blank that a "/" follows, which
+//   starts the next switch: "/D=C:\My Apps\X /S" is the folder
+//   "C:\My Apps\X" and /S. No folder, title or log file that these programs
+//   take holds a "/" (IsFullFolderPath and the title rule refuse one), so
+//   nothing that could be meant as a value is cut off. Trailing blanks are
+//   dropped.
+// - /S counts wherever it stands, even on a line that is otherwise wrong
+//   (inside a quote that is not closed, say): with it nothing waits for a
+//   person, and a wrong argument is an exit status, not a message box.
+//
+// The exit statuses of both programs: 0 done; 1 a step failed (a file that
+// cannot be written or removed, a shortcut; for the uninstaller also what
+// stays until the next restart); 2 refused before anything was done: bad
+// arguments, a log file that cannot be opened, a damaged setup file, a
+// folder setup must not install into, no record of the product to remove.
 #pragma once
 
 #include <string>
@@ -16,6 +40,8 @@ struct TCommandLine {
     std::string Folder;    // /D=FOLDER, as given
     bool HasProduct = false;
     std::string Product;   // /T=TITLE, as given
+    bool HasLog = false;
+    std::string Log;       // /LOG=FILE, as given
     std::string Handover;  // /HANDOVER=N: the uninstaller's own copy (see uninstall/)
     std::string Error;     // empty when every argument was understood
 };
@@ -25,10 +51,10 @@ struct TCommandLine {
 // the blanks after it are dropped.
 std::string ArgumentsOf(const std::string& commandLine);
 
-// Parses the arguments (ArgumentsOf). Words are separated by blanks; /D=
-// and /T= take the rest of the line with its trailing blanks dropped. Any
-// other word sets Error ("unknown option X"), as do a repeated option and an
-// empty /D= or /T=.
+// Parses the arguments (ArgumentsOf) as the header says. An unknown word
+// sets Error ("unknown option X"), as do a repeated option, an empty /D=,
+// /T= or /LOG=, and a quote that is not closed; the rest of the line is
+// still read, so /S is seen wherever it stands.
 TCommandLine ParseCommandLine(const std::string& arguments);
 
 // A folder that /D= may name: a full path with a drive ("c:\...") or a

@@ -23,6 +23,7 @@ volatile LONG Beats = 0;
 volatile LONG Left = 0;  // 1 once Leaving was called
 volatile LONG LeavingStatus = 0;
 DWORD BoundMs = kDefaultBoundMs;
+HANDLE Also = nullptr;
 
 // Appends text to the buffer [p, end), leaving room for the final "\r\n".
 void Append(char*& p, char* end, const char* text) {
@@ -68,6 +69,7 @@ void Report(const char* what, DWORD boundMs, bool withStep) {
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     DWORD written;
     if (error && error != INVALID_HANDLE_VALUE) WriteFile(error, line, static_cast<DWORD>(p - line), &written, nullptr);
+    if (Also) WriteFile(Also, line, static_cast<DWORD>(p - line), &written, nullptr);
     OutputDebugStringA(line);
 }
 
@@ -133,6 +135,10 @@ void Step(const char* step, const char* item) {
     lstrcpynA(CurrentItem, item ? item : "", sizeof CurrentItem);
     LeaveCriticalSection(&Lock);
     InterlockedIncrement(&Beats);
+}
+
+void ReportTo(void* file) {
+    Also = file != INVALID_HANDLE_VALUE ? static_cast<HANDLE>(file) : nullptr;
 }
 
 void Beat() {

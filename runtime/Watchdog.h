@@ -20,6 +20,9 @@ void Start(const char* program, bool unattended);
 // The run has come to this step (a literal: "restoring files"), with this
 // file or folder (copied; nullptr for none). Counts as progress.
 void Step(const char* step, const char* item = nullptr);
+// A file (a HANDLE open for appending, the run log) that gets the line
+// written when the run is stopped, beside the standard error.
+void ReportTo(void* file);
 // Progress within the step.
 void Beat();
 // The work is done and the program returns this status: the process must

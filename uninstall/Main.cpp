@@ -10,9 +10,14 @@
 //   unist.exe /T=TITLE  the same for the product TITLE (the entry and the
 //                       shortcut name it: products may share a folder)
 //   unist.exe /S        remove without a question or a message; exit status
-//                       0, or 1 when something stays until the next restart
+//                       0, or 1 when something stays until the next restart,
+//                       2 bad arguments or no record of the product
+//   unist.exe /LOG=FILE add what is removed and every failure to FILE
 //   unist.exe /?        the options in a message box
-// The copy is started as  COPY /HANDOVER=PROCESS,FILE,LEVELS : two handles
+// The switches come in any order and case (desktop/CommandLine.h); with /S
+// anywhere, nothing waits for an answer.
+// The copy is started as  COPY /HANDOVER=PROCESS,FILE,LEVELS [/LOG=FILE]
+// (the log the first process writes, which the copy goes on with): two handles
 // it inherits from the first process, that process and its program file,
 // and how many folders from the file's up setup made. It takes its work
 // from them alone: it acts only when the process handle is its own
@@ -26,6 +31,8 @@
 #include <cstdlib>
 
 #include "desktop/CommandLine.h"
+#include "desktop/InstallRecord.h"
+#include "desktop/RunLog.h"
 #include "platform/SysUtils.h"
 #include "platform/WindowsNames.h"
 #include "platform/win/SystemDlls.h"
@@ -41,12 +48,15 @@ enum : int { kDone = 0, kStayed = 1, kUsage = 2 };
 
 const char* const kCaption = "Uninstall";
 const char* const kOptions =
-    "unist.exe [/S] [/T=TITLE]\n\n"
+    "unist.exe [/S] [/T=TITLE] [/LOG=FILE]\n\n"
     "/S\tremove without a question and without messages; exit status 0,\n"
-    "\tor 1 when something stays until the next restart\n"
-    "/T=TITLE\tremove the product TITLE installed in this folder (the last\n"
-    "\targument, blanks allowed, no quotes)\n"
-    "/?\tshow these options";
+    "\t1 when something stays until the next restart, 2 bad arguments\n"
+    "\tor no record of the product\n"
+    "/T=TITLE\tremove the product TITLE installed in this folder (blanks\n"
+    "\tallowed, in quotes or not)\n"
+    "/LOG=FILE\tadd what is removed and every failure to FILE\n"
+    "/?\tshow these options\n\n"
+    "The switches may come in any order and any case.";
 
 std::string ProgramFile() {
     char path[MAX_PATH * 2];
@@ -94,8 +104,10 @@ int FinishAsCopy(const std::string& handover) {
     if (program && *end == ',') levels = std::strtol(end + 1, &end, 10);
     const DWORD parent = ParentProcessId();
     if (!first || !program || levels < 0 || levels > 64 || *end != '\0' || parent == 0 ||
-        GetProcessId(first) != parent || GetFileType(program) != FILE_TYPE_DISK)
+        GetProcessId(first) != parent || GetFileType(program) != FILE_TYPE_DISK) {
+        runlog::Failed("the copy's command line", "not started by the uninstaller");
         return kUsage;
+    }
     watchdog::Step("waiting for the uninstaller to end");
     WaitForSingleObject(first, 30000);
     CloseHandle(first);
@@ -128,6 +140,7 @@ bool HandOver(const std::string& self, int levels) {
         auto value = [](HANDLE h) { return std::to_string(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(h))); };
         std::string line = "\"" + copy + "\" /HANDOVER=" + value(process) + "," + value(file) + "," +
                            std::to_string(levels);
+        if (!runlog::Path().empty()) line += " \"/LOG=" + runlog::Path() + "\"";
         STARTUPINFOA si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
@@ -143,20 +156,31 @@ bool HandOver(const std::string& self, int levels) {
     if (process) CloseHandle(process);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     if (!started) DeleteFileA(copy.c_str());
+    if (started)
+        runlog::Write("handed over to", copy);
+    else
+        runlog::Failed(copy, "the copy could not be started; the uninstaller goes at the next restart");
     return started;
 }
 
 int Run() {
     const TCommandLine args = ParseCommandLine(ArgumentsOf(GetCommandLineA()));
-    // The copy's switch stands alone; it is not one of the options.
+    // The copy's switch stands alone, but for the log it goes on with; it is
+    // not one of the options.
     const bool alone = args.Error.empty() && !args.Silent && !args.Help && !args.HasFolder && !args.HasProduct;
+    std::string error;
+    if (args.HasLog && !args.Log.empty() &&
+        !runlog::Open(args.Log, args.Handover.empty() ? "unist" : "unist (copy)", GetCommandLineA(), error))
+        error = "cannot write the log file " + args.Log + ": " + error;
+    watchdog::ReportTo(runlog::Handle());
     if (!args.Handover.empty() && alone) return FinishAsCopy(args.Handover);
-    std::string error = args.Error;
+    if (error.empty()) error = args.Error;
     if (error.empty() && !args.Handover.empty()) error = "unknown option /HANDOVER=" + args.Handover;
     if (error.empty() && args.HasFolder) error = "the uninstaller takes no folder";
     if (error.empty() && args.HasProduct && !TitleProblem(args.Product).empty())
         error = "/T= names no product: " + args.Product;
     if (!error.empty()) {
+        runlog::Failed("the command line", error);
         if (!args.Silent) Box(error + "\n\n" + kOptions, kCaption, MB_OK | MB_ICONERROR);
         return kUsage;
     }
@@ -173,13 +197,22 @@ int Run() {
     watchdog::Step("reading the list of installed files", self.c_str());
     TInstalled own, installed;
     const bool hasOwn = !self.empty() && ReadInstalled(self, own);
-    const std::string title = args.HasProduct ? args.Product : own.Title;
+    std::string title = args.HasProduct ? args.Product : own.Title;
+    // An uninstaller without a list of its own (a vendor's copy of ours in
+    // the payload) and without /T= removes the folder's one product; of
+    // several it cannot tell which, and removes nothing.
+    if (title.empty() && !self.empty()) {
+        const std::vector<TFolderLog> logs = InstallLogsIn(folder);
+        if (logs.size() == 1) title = logs[0].Log.Title;
+    }
     bool found = !self.empty() && !title.empty() && ReadInstalledLog(folder, title, installed);
     if (!found && hasOwn && lstrcmpiA(own.Title.c_str(), title.c_str()) == 0) {
         installed = own;
         found = true;
     }
     if (!found) {
+        runlog::Failed(folder, title.empty() ? std::string("this uninstaller holds no list of installed files")
+                                             : "no record of what " + title + " installed");
         if (!args.Silent)
             Box(title.empty() ? std::string("This uninstaller holds no list of installed files, so it removes nothing.")
                               : "This folder holds no record of what " + title +
@@ -198,7 +231,18 @@ int Run() {
     const std::string selfName = ExtractFileName(self);
     HandFoldersToOthers(installed, folder);
     watchdog::Step("removing the files, the shortcuts and the entry", folder.c_str());
-    std::vector<std::string> stayed = RemoveInstalled(installed, folder, selfName, keep);
+    const TRemoval removal = RemoveInstalled(installed, folder, selfName, keep);
+    const std::vector<std::string>& stayed = removal.Stayed;
+    if (!removal.Failed.empty()) {
+        // The entry, the log and this program stay, so that the removal can
+        // be run again once the cause is gone.
+        if (!args.Silent) {
+            std::string text = "These could not be removed:\n";
+            for (const std::string& s : removal.Failed) text += "\n" + s;
+            Box(text + "\n\n" + installed.Title + " stays in the list of programs.", caption, MB_OK | MB_ICONERROR);
+        }
+        return kStayed;
+    }
     if (!args.Silent) {
         if (stayed.empty()) {
             Box(installed.Title + " was removed from your computer.", caption, MB_OK | MB_ICONINFORMATION);
@@ -236,6 +280,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     watchdog::Start("unist", Unattended());
     sys::CoInitialize(nullptr);
     int status = Run();
+    runlog::End(status);
     watchdog::Leaving(status);
     sys::CoUninitialize();
     return status;

@@ -14,6 +14,7 @@
 #include "desktop/ComObj.h"
 #include "desktop/InstallRecord.h"
 #include "desktop/Registry.h"
+#include "desktop/RunLog.h"
 #include "desktop/Shortcuts.h"
 #include "desktop/UninstallEntry.h"
 #include "platform/SysUtils.h"
@@ -32,6 +33,32 @@ bool Named(const std::vector<std::string>& names, const std::string& name) {
     return false;
 }
 
+// A path for the wide calls that take the "\\?\" form (file attributes,
+// deletion, folder removal, the restart list, loading a shortcut): that
+// form, which has no length limit, for a path near MAX_PATH or beyond,
+// which the plain calls refuse; the path as it is otherwise. The paths
+// here are full ones from the install log.
+std::wstring LongPath(const std::string& path) {
+    const int size = static_cast<int>(path.size());
+    const int n = size ? MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0) : 0;
+    if (n <= 0) return std::wstring();
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), size, w.data(), n);
+    if (w.size() < MAX_PATH - 12 || w.rfind(L"\\\\?\\", 0) == 0) return w;
+    if (w.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + w.substr(2);
+    return L"\\\\?\\" + w;
+}
+
+// What cannot be removed and what was done: kept in the result and the log.
+void NoteFailed(TRemoval& r, const std::string& path, const std::string& why) {
+    r.Failed.push_back(path + ": " + why);
+    runlog::Failed(path, why);
+}
+
+bool Missing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 // The Start menu and the desktop of the current user; empty when unknown.
 void ShellFolders(std::string& startMenu, std::string& desktop) {
     TRegIniFile folders("Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer");
@@ -48,11 +75,8 @@ std::string ShortcutTarget(const std::string& lnk) {
         TComPtr<IUnknown> object(CreateComObject(kShellLink));
         TComPtr<IShellLinkA> link(Supports<IShellLinkA>(object.Get(), __uuidof(IShellLinkA)));
         TComPtr<IPersistFile> file(Supports<IPersistFile>(object.Get(), __uuidof(IPersistFile)));
-        int n = MultiByteToWideChar(CP_ACP, 0, lnk.c_str(), -1, nullptr, 0);
-        if (n <= 0) return std::string();
-        std::wstring wide(static_cast<size_t>(n), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, lnk.c_str(), -1, wide.data(), n);
-        if (FAILED(file->Load(wide.c_str(), STGM_READ))) return std::string();
+        const std::wstring wide = LongPath(lnk);
+        if (wide.empty() || FAILED(file->Load(wide.c_str(), STGM_READ))) return std::string();
         char path[MAX_PATH] = "";
         if (FAILED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) return std::string();
         return path;
@@ -61,24 +85,61 @@ std::string ShortcutTarget(const std::string& lnk) {
     }
 }
 
+// Whether a file is there: 1 yes, 0 no (or a folder of that name), -1 it
+// cannot be told (the reason noted in r).
+int FileThere(const std::string& path, TRemoval& r) {
+    const std::wstring wide = LongPath(path);
+    const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
+    if (!wide.empty() && Missing(GetLastError())) return 0;
+    NoteFailed(r, path, "cannot be looked at: " + LastOSErrorText());
+    return -1;
+}
+
 // Deletes one file; a missing file is no error. What cannot be deleted goes
-// at the next restart and is noted in stayed.
-void RemoveFile(const std::string& path, std::vector<std::string>& stayed) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return;
-    RemoveAtRestart(path);
-    stayed.push_back(path);
+// at the next restart and is noted in r.Stayed.
+void RemoveFile(const std::string& path, TRemoval& r) {
+    if (FileThere(path, r) != 1) return;
+    const std::wstring wide = LongPath(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (DeleteFileW(wide.c_str())) {
+        runlog::Write("removed", path);
+        return;
+    }
+    if (Missing(GetLastError())) return;
+    const std::string why = LastOSErrorText();
+    if (!MoveFileExW(wide.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        NoteFailed(r, path, why);
+        return;
+    }
+    runlog::Failed(path, why + "; it goes at the next restart");
+    r.Stayed.push_back(path);
 }
 
 // A shortcut made by the setup program: removed only when it starts a file
-// of the program folder.
-void RemoveShortcut(const std::string& lnk, const std::string& folder, std::vector<std::string>& stayed) {
-    if (!FileExists(lnk)) return;
+// of the program folder. One that cannot be read where the path is too long
+// for the plain calls is a failure, not somebody else's shortcut.
+void RemoveShortcut(const std::string& lnk, const std::string& folder, TRemoval& r) {
+    if (FileThere(lnk, r) != 1) return;
     const std::string target = ShortcutTarget(lnk);
-    if (target.empty() || !SamePath(ExtractFilePath(target), folder)) return;
-    RemoveFile(lnk, stayed);
+    if (target.empty() && lnk.size() >= MAX_PATH - 12) {
+        NoteFailed(r, lnk, "the shortcut cannot be read (its path is too long)");
+        return;
+    }
+    if (target.empty() || !SamePath(ExtractFilePath(target), folder)) {
+        runlog::Write("kept (it starts another program)", lnk);
+        return;
+    }
+    RemoveFile(lnk, r);
+}
+
+// Removes the folders, each only when empty, the last first.
+void RemoveFolders(const std::vector<std::string>& folders) {
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        const std::string f = FolderWithoutBackslash(*it);
+        if (RemoveDirectoryW(LongPath(f).c_str())) runlog::Write("folder removed", f);
+    }
 }
 
 // The entry of the title, when it names this folder: an entry of the same
@@ -86,7 +147,9 @@ void RemoveShortcut(const std::string& lnk, const std::string& folder, std::vect
 bool RemoveEntry(const std::string& title, const std::string& folder) {
     const std::string location = UninstallEntryLocation(title);
     if (location.empty() || !SamePath(location, folder)) return true;
-    return RemoveUninstallEntry(title);
+    if (!RemoveUninstallEntry(title)) return false;
+    runlog::Write("entry removed", title + " Uninstall");
+    return true;
 }
 
 }  // namespace
@@ -188,21 +251,31 @@ void HandFoldersToOthers(const TInstalled& installed, const std::string& folder)
     }
 }
 
-std::vector<std::string> RemoveInstalled(const TInstalled& installed, const std::string& folder,
-                                         const std::string& self, const std::vector<std::string>& keep) {
-    std::vector<std::string> stayed;
+TRemoval RemoveInstalled(const TInstalled& installed, const std::string& folder, const std::string& self,
+                         const std::vector<std::string>& keep) {
+    TRemoval r;
     for (const std::string& name : installed.Names)
         if (IsInstalledName(name) && lstrcmpiA(name.c_str(), self.c_str()) != 0 && !Named(keep, name))
-            RemoveFile(folder + name, stayed);
+            RemoveFile(folder + name, r);
 
     const std::string& title = installed.Title;
     if (IsPlainFileName(title)) {
         for (const std::string& lnk : installed.Shortcuts)
             if (lnk.size() > 4 && lstrcmpiA(lnk.substr(lnk.size() - 4).c_str(), ".lnk") == 0)
-                RemoveShortcut(lnk, folder, stayed);
-        if (installed.Entry && !RemoveEntry(title, folder))
-            stayed.push_back("the entry \"" + title + " Uninstall\" in the list of programs");
-        RemoveFile(folder + InstallLogName(title), stayed);
+                RemoveShortcut(lnk, folder, r);
+    }
+    // What could be neither removed nor left to the next restart keeps the
+    // entry and the log, so that the product can still be removed.
+    if (!r.Failed.empty()) {
+        RemoveFolders(installed.Folders);
+        return r;
+    }
+    if (IsPlainFileName(title)) {
+        if (installed.Entry && !RemoveEntry(title, folder)) {
+            r.Stayed.push_back("the entry \"" + title + " Uninstall\" in the list of programs");
+            runlog::Failed(r.Stayed.back(), "it cannot be removed");
+        }
+        RemoveFile(folder + InstallLogName(title), r);
     }
     // The folders setup made away from the program folder's line (the
     // program group), the innermost first; the program folder and the ones
@@ -217,12 +290,12 @@ std::vector<std::string> RemoveInstalled(const TInstalled& installed, const std:
         for (const std::string& l : line) onLine = onLine || SamePath(l, m);
         if (!onLine && !IsRootFolder(m)) others.push_back(m);
     }
-    RemoveEmptyFolders(others);
+    RemoveFolders(others);
     // After the files that stayed, the folders that held them, when they
     // are empty by then.
-    if (!stayed.empty())
+    if (!r.Stayed.empty())
         for (const std::string& l : line) RemoveAtRestart(l);
-    return stayed;
+    return r;
 }
 
 bool RemoveProgramAndFolders(HANDLE program, int levels) {
@@ -244,19 +317,25 @@ bool RemoveProgramAndFolders(HANDLE program, int levels) {
     CloseHandle(program);
     if (programFile.empty()) return removed;
     std::string folder = WithoutBackslash(ExtractFilePath(programFile));
+    if (removed)
+        runlog::Write("removed", programFile);
+    else
+        runlog::Failed(programFile, "it is still in use; it goes at the next restart");
     if (!removed) RemoveAtRestart(programFile);
     for (int i = 0; i < levels && !IsRootFolder(folder); ++i) {
         if (!removed)
             RemoveAtRestart(folder);
-        else if (!RemoveDirectoryA(folder.c_str()))
+        else if (!RemoveDirectoryW(LongPath(folder).c_str()))
             break;
+        else
+            runlog::Write("folder removed", folder);
         folder = WithoutBackslash(ExtractFilePath(folder));
     }
     return removed;
 }
 
 void RemoveAtRestart(const std::string& path) {
-    MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    MoveFileExW(LongPath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 }  // namespace ostrel

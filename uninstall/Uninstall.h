@@ -4,7 +4,8 @@
 // shortcuts that point into that folder, the uninstall entry that names it,
 // and the folders setup made, each when empty. A file that another
 // product's log in the folder names stays. Whatever cannot be removed now is
-// left to the next restart.
+// left to the next restart; what can be neither removed nor left to it
+// keeps the entry and the log, so that the removal can be run again.
 #pragma once
 
 #include <windows.h>
@@ -54,12 +55,22 @@ int MadeFolderLevels(const TInstalled& installed, const std::string& folder);
 // to be removed takes the folder with it.
 void HandFoldersToOthers(const TInstalled& installed, const std::string& folder);
 
+// How a removal went: what stayed until the next restart (a file in use),
+// and what could be neither removed nor left to the restart, each with its
+// reason (a shortcut whose path is too long to be read, say).
+struct TRemoval {
+    std::vector<std::string> Stayed;
+    std::vector<std::string> Failed;
+};
+
 // Removes the installed files (all but the running program, whose name is
 // `self`, and those named in keep), the shortcuts, the entry, the folders
-// setup made outside the program folder's line when empty, and the log.
-// Returns what stayed, each scheduled for removal at the next restart.
-std::vector<std::string> RemoveInstalled(const TInstalled& installed, const std::string& folder,
-                                         const std::string& self, const std::vector<std::string>& keep);
+// setup made outside the program folder's line when empty, and the log;
+// each step goes to the run log (desktop/RunLog.h). When something Failed,
+// the entry and the log stay, so that the removal can be run again. Paths
+// beyond MAX_PATH are handled in the "\\?\" form.
+TRemoval RemoveInstalled(const TInstalled& installed, const std::string& folder, const std::string& self,
+                         const std::vector<std::string>& keep);
 
 // The last steps, run by the copy in the temporary folder once the first
 // process has ended: the original program file, through the handle that

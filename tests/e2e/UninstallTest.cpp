@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "tests/e2e/InstallFixture.h"
 
 using namespace ostrel;
@@ -71,6 +73,30 @@ struct THandleCloser {
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// Runs a program unattended, bounded, watching its top-level windows while
+// it runs: its exit status (-1 when it did not end: a box waiting for a
+// click, say), and whether any window of it was shown.
+struct TWatchedRun {
+    long Status = -1;
+    bool Window = false;
+};
+TWatchedRun RunWatched(const std::string& program, const std::string& folder, const std::string& arguments) {
+    TWatchedRun result;
+    TSetupRun run(program, folder, arguments);
+    if (!run.Started()) return result;
+    for (int waited = 0; waited < 30000; waited += 20) {
+        if (!run.Driver().TopWindows().empty()) result.Window = true;
+        result.Status = run.Exit(20);
+        if (result.Status >= 0) break;
+    }
+    return result;
+}
+
+std::string TextOf(const std::string& file) {
+    const test::Bytes b = test::ReadFileBytes(file);
+    return std::string(b.begin(), b.end());
 }
 
 class UninstallTest : public InstallTest {
@@ -164,6 +190,19 @@ protected:
         const long status = un.Exit(30000);
         EXPECT_TRUE(CopiesEnded());
         return status;
+    }
+
+    // The uninstaller built here, beside the stub's folder.
+    static std::string BuiltUninstaller() {
+        const std::string stub = StubPath();
+        const std::string build = stub.substr(0, stub.find_last_of("\\/"));
+        return build.substr(0, build.find_last_of("\\/")) + "\\uninstall\\ostrel-unist.exe";
+    }
+    // Nothing of the install is left once the uninstaller and its copy
+    // have ended: the folder, the shortcuts, the entry.
+    void ExpectAllGone(const std::string& folder) {
+        EXPECT_TRUE(WaitUntil([&] { return !DirectoryExists(folder); })) << testing::PrintToString(FolderNames(folder));
+        ExpectNoShortcutsAndNoEntry();
     }
 
     const std::string temp = dir / "temp";
@@ -397,7 +436,8 @@ TEST_F(UninstallTest, SilentRemovalSaysWhatFailedInItsStatus) {
 // (as by a call that never returns), setup /S is ended by its watchdog after
 // the bound (2 s here) with status 1, and says on the standard error what it
 // was doing. What it had restored is whole: the engine writes each file
-// beside its place and moves it there when it is complete.
+// beside its place and moves it there when it is complete. Its run log
+// (/LOG=) holds what it did and the watchdog's line.
 TEST_F(UninstallTest, AStuckSilentRunIsEndedByItsWatchdog) {
     const std::string setup = Pack();
     SetEnvironmentVariableA("OSTREL_UNATTENDED_BOUND", "2");
@@ -405,6 +445,7 @@ TEST_F(UninstallTest, AStuckSilentRunIsEndedByItsWatchdog) {
         ~TUnset() { SetEnvironmentVariableA("OSTREL_UNATTENDED_BOUND", nullptr); }
     } unset;
     const std::string errors = dir / "errors.txt";
+    const std::string runLog = dir / "run.log";
     // The run is held as soon as its folder is there (the watchdog is
     // running by then); a run that got through its restore before that is
     // tried again.
@@ -420,7 +461,8 @@ TEST_F(UninstallTest, AStuckSilentRunIsEndedByItsWatchdog) {
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdError = err;
         PROCESS_INFORMATION pi{};
-        std::string line = "\"" + setup + "\" /S";
+        DeleteFileA(runLog.c_str());
+        std::string line = "\"" + setup + "\" /S /LOG=" + runLog;
         ASSERT_TRUE(
             CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.Path().c_str(), &si, &pi));
         CloseHandle(err);
@@ -438,6 +480,10 @@ TEST_F(UninstallTest, AStuckSilentRunIsEndedByItsWatchdog) {
     const std::string said(b.begin(), b.end());
     EXPECT_EQ(said.rfind("setup: no progress for 2 s while ", 0), 0u) << said;
     EXPECT_NE(said.find("; stopped, exit status 1\r\n"), std::string::npos) << said;
+    // The run log keeps what the run did up to there, and why it ended.
+    const std::string logged = TextOf(runLog);
+    EXPECT_EQ(logged.rfind("setup: ", 0), 0u) << logged;
+    EXPECT_NE(logged.find("\r\nsetup: no progress for 2 s while "), std::string::npos) << logged;
     for (const std::string& name : PayloadFiles())
         if (FileExists(program + "\\" + name))
             EXPECT_EQ(test::ReadFileBytes(program + "\\" + name), test::ReadFileBytes(dir / ("payload\\" + name)));
@@ -823,6 +869,217 @@ TEST_F(UninstallTest, ASetupFileWithACraftedTitleIsRefused) {
     EXPECT_EQ(text.rfind("This setup file cannot be installed: ", 0), 0u) << text;
     run.Exit(15000);
     EXPECT_FALSE(DirectoryExists("c:\\CrT"));
+}
+
+// Unattended switches in any case and order, and the folder quoted whole
+// or in its value, as scripts and shells pass it: each installs into the
+// folder it names, and the uninstaller takes its switches the same way.
+TEST_F(UninstallTest, SwitchesInAnyCaseOrderAndQuoting) {
+    const std::string quill = dir / "Apps\\Quill Pad 2";
+    const struct {
+        std::string install, folder, removal;
+    } cases[] = {
+        {"/s", program, "/s"},
+        {"/D=" + quill + " /S", quill, "/S /t=" + title},
+        {"\"/D=" + quill + "\" /s", quill, "\"/T=" + title + "\" /S"},
+        {"/S /d=\"" + quill + "\"", quill, "/T=" + title + " /s"},
+    };
+    const std::string setup = Pack();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.install + " | " + c.removal);
+        const TWatchedRun install = RunWatched(setup, dir.Path(), c.install);
+        EXPECT_EQ(install.Status, 0);
+        EXPECT_FALSE(install.Window);
+        ExpectRestored(c.folder, PayloadFiles());
+        EXPECT_TRUE(SameText(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "InstallLocation"), c.folder));
+        const TWatchedRun removal = RunWatched(c.folder + "\\unist.exe", c.folder, c.removal);
+        EXPECT_EQ(removal.Status, 0);
+        EXPECT_FALSE(removal.Window);
+        EXPECT_TRUE(CopiesEnded());
+        ExpectAllGone(c.folder);
+    }
+}
+
+// With /S anywhere on the line, no argument makes either program show a
+// window or wait: each ends, bounded, with status 2, and nothing is
+// installed or removed.
+TEST_F(UninstallTest, UnattendedBadArgumentsEndWithAStatusAndNoWindow) {
+    const std::string setup = Pack();
+    const std::string nowhere = dir / "no such folder\\run.log";
+    const std::vector<std::string> bad = {
+        "/S /X",           "/x /S",           "/S /D=",          "/S /D=relative\\folder", "/S /s",
+        "/S /LOG=" + nowhere, "/LOG=" + dir.Path() + " /S", "/S /D=c:\\x /X", "/D=\"c:\\x /S",
+        "/S \x01\xfe\"garbage", "/s /?",          "/S /T=" + title,  "/S /HANDOVER=1,2,0",
+    };
+    for (const std::string& arguments : bad) {
+        SCOPED_TRACE("setup.exe " + arguments);
+        const TWatchedRun run = RunWatched(setup, dir.Path(), arguments);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_FALSE(run.Window);
+        EXPECT_FALSE(DirectoryExists(program));
+        EXPECT_FALSE(FileExists(nowhere));
+    }
+    ASSERT_EQ(SilentInstall(), 0);
+    const std::vector<std::string> badRemoval = {
+        "/S /X", "/x /s", "/S /S", "/S /D=c:\\x", "/S /LOG=" + nowhere, "/s /T=No Such Product",
+        "/S \x01\xfe\"garbage", "/t=" + title + " /X /s", "/S /T=..\\..\\x",
+    };
+    for (const std::string& arguments : badRemoval) {
+        SCOPED_TRACE("unist.exe " + arguments);
+        const TWatchedRun run = RunWatched(program + "\\unist.exe", program, arguments);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_FALSE(run.Window);
+    }
+    ExpectRestored(program, PayloadFiles());
+    EXPECT_TRUE(FileExists(program + "\\unist.exe"));
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), title + " Uninstall");
+}
+
+// /LOG=FILE: setup and the uninstaller (and its copy) append one line per
+// step to the same file, and a line for each failure with its reason.
+TEST_F(UninstallTest, TheRunLogTellsWhatWasDoneAndWhatFailed) {
+    const std::string logs = dir / "run logs";
+    ASSERT_TRUE(ForceDirectories(logs));
+    const std::string log = logs + "\\setup and removal.log";
+    ASSERT_EQ(SilentInstall("/LOG=" + log + " /S"), 0);
+    std::string text = Lower(TextOf(log));
+    const std::string p = Lower(program);
+    std::vector<std::string> lines = {"folder made: " + p, "entry written: " + Lower(title) + " uninstall",
+                                      "shortcut: " + Lower(Group() + title + ".lnk"),
+                                      "shortcut: " + Lower(DesktopLink())};
+    for (const std::string& name : PayloadFiles()) lines.push_back("file: " + p + "\\" + Lower(name));
+    for (const std::string& line : lines) EXPECT_NE(text.find(line + "\r\n"), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.rfind("setup: ", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 15), "exit status 0\r\n") << text;
+    EXPECT_EQ(text.find("failed"), std::string::npos) << text;
+
+    ASSERT_EQ(SilentRemoval(program, "/S \"/LOG=" + log + "\""), 0);
+    ExpectAllGone(program);
+    text = Lower(TextOf(log));
+    lines = {"\r\nunist: ", "entry removed: " + Lower(title) + " uninstall", "removed: " + Lower(DesktopLink()),
+             "handed over to: ", "\r\nunist (copy): ", "removed: " + p + "\\unist.exe", "folder removed: " + p};
+    for (const std::string& name : PayloadFiles()) lines.push_back("removed: " + p + "\\" + Lower(name));
+    for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    // The copy's lines come after the first process's.
+    EXPECT_LT(text.find("handed over to: "), text.find("unist (copy): ")) << text;
+    EXPECT_EQ(text.substr(text.size() - 15), "exit status 0\r\n") << text;
+
+    // A file that cannot be written: the failure, its file and why.
+    const std::string readOnly = dir / "Read Only";
+    ASSERT_TRUE(ForceDirectories(readOnly));
+    test::WriteFileBytes(readOnly + "\\readme.txt", test::TextBytes("kept"));
+    SetFileAttributesA((readOnly + "\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::string failedLog = dir / "failed.log";
+    {
+        TSetupRun run(Pack(StubPath(), "--allow-existing-files"), dir.Path(),
+                      "/S /D=" + readOnly + " /LOG=" + failedLog);
+        ASSERT_TRUE(run.Started());
+        EXPECT_EQ(run.Exit(60000), 1);
+    }
+    SetFileAttributesA((readOnly + "\\readme.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    text = Lower(TextOf(failedLog));
+    EXPECT_NE(text.find("failed: " + Lower(readOnly) + "\\readme.txt: "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 15), "exit status 1\r\n") << text;
+}
+
+// A second version installed over the first without one of its files:
+// the install log holds both runs, and the uninstaller removes the first
+// version's file too, and the folder with it.
+TEST_F(UninstallTest, ASecondVersionWithoutAFileLeavesNothingBehind) {
+    test::WriteFileBytes(dir / "payload\\old.dll", test::TextBytes("version 1 only"));
+    ASSERT_EQ(SilentInstall(), 0);
+    ASSERT_TRUE(FileExists(program + "\\old.dll"));
+    ASSERT_TRUE(DeleteFileA((dir / "payload\\old.dll").c_str()));
+    test::WriteFileBytes(dir / "payload\\readme.txt", test::TextBytes("version 2\r\n"));
+    ASSERT_EQ(SilentInstall(), 0);
+    ExpectRestored(program, PayloadFiles());
+    ASSERT_TRUE(FileExists(program + "\\old.dll"));
+    ASSERT_EQ(SilentRemoval(program), 0);
+    ExpectAllGone(program);
+}
+
+// A vendor's own unist.exe in the payload (a copy of ours, without the
+// list the packer appends) removes everything, by the install log.
+TEST_F(UninstallTest, AVendorsOwnUninstallerRemovesByTheLog) {
+    ASSERT_TRUE(CopyFileA(BuiltUninstaller().c_str(), (dir / "payload\\unist.exe").c_str(), FALSE))
+        << BuiltUninstaller();
+    ASSERT_EQ(SilentInstall(), 0);
+    EXPECT_EQ(test::ReadFileBytes(program + "\\unist.exe"), test::ReadFileBytes(BuiltUninstaller()));
+    ASSERT_EQ(SilentRemoval(program), 0);
+    ExpectAllGone(program);
+}
+
+// Built with --no-uninstaller, a setup file writes no uninstall entry and
+// no "Uninstall TITLE" shortcut: neither would have a program to start.
+TEST_F(UninstallTest, WithoutAnUninstallerThereIsNoEntryAndNoUninstallShortcut) {
+    TSetupRun run(Pack(StubPath(), "--no-uninstaller"), dir.Path(), "/S");
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Exit(60000), 0);
+    ExpectRestored(program, PayloadFiles());
+    EXPECT_FALSE(FileExists(program + "\\unist.exe"));
+    EXPECT_NE(test::LoadShortcut(Group() + title + ".lnk").first, "<no shortcut>");
+    EXPECT_FALSE(FileExists(Group() + "Uninstall " + title + ".lnk"));
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), "<missing>");
+}
+
+// Long titles put the paths of the shortcuts past MAX_PATH (the program
+// group's "Uninstall TITLE.lnk" at both lengths, with this test's Start
+// menu). The uninstaller removes the group and its shortcuts, the program,
+// its help file and the desktop shortcut, or fails loudly: status 1 with the
+// entry and the log kept. Never status 0 with something left.
+TEST_F(UninstallTest, LongTitlesAreRemovedWholeOrTheRemovalFailsLoudly) {
+    auto exists = [](const std::string& path) {
+        return GetFileAttributesW((L"\\\\?\\" + std::wstring(path.begin(), path.end())).c_str()) !=
+               INVALID_FILE_ATTRIBUTES;
+    };
+    for (size_t length : {95u, 116u}) {
+        const std::string name = "Long " + std::string(length - 5, 'n');
+        SCOPED_TRACE(length);
+        const std::string payload = dir / ("payload" + std::to_string(length));
+        ForceDirectories(payload);
+        CopyFileA((HereFolder() + "recorder.exe").c_str(), (payload + "\\" + name + ".exe").c_str(), FALSE);
+        test::WriteFileBytes(payload + "\\" + name + ".hlp", test::TextBytes("help\r\n"));
+        const std::string setup = dir / "long.exe";
+        ASSERT_TRUE(PackSetupFile(name, setup, payload));
+        const std::string folder = dir / ("L" + std::to_string(length));
+        const std::string group = dir / ("Start Menu\\programs\\" + name);
+        const std::string desktop = dir / ("Desktop\\" + name + ".lnk");
+        const std::string entry = std::string(kUninstall) + name + " Uninstall";
+        struct TRemoveEntry {
+            std::string name;
+            ~TRemoveEntry() {
+                for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+                    HKEY h;
+                    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstall, 0, KEY_ALL_ACCESS | view, &h) != ERROR_SUCCESS)
+                        continue;
+                    RegDeleteTreeA(h, (name + " Uninstall").c_str());
+                    RegCloseKey(h);
+                }
+            }
+        } removeEntry{name};
+        const TWatchedRun install = RunWatched(setup, dir.Path(), "/S /D=" + folder);
+        ASSERT_GE(install.Status, 0);
+        EXPECT_FALSE(install.Window);
+        ASSERT_TRUE(FileExists(folder + "\\unist.exe"));
+        const TWatchedRun removal = RunWatched(folder + "\\unist.exe", folder, "/S");
+        EXPECT_FALSE(removal.Window);
+        EXPECT_TRUE(CopiesEnded());
+        const std::string log = folder + "\\" + name + ".install.log";
+        if (removal.Status == 0) {
+            EXPECT_TRUE(WaitUntil([&] { return !DirectoryExists(folder); }));
+            EXPECT_FALSE(exists(group));
+            EXPECT_FALSE(exists(group + "\\Uninstall " + name + ".lnk"));
+            EXPECT_FALSE(exists(desktop));
+            EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, entry, "DisplayName"), "<missing>");
+        } else {
+            EXPECT_EQ(removal.Status, 1);
+            EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, entry, "DisplayName"), name + " Uninstall");
+            EXPECT_TRUE(FileExists(log));
+            EXPECT_TRUE(FileExists(folder + "\\unist.exe"));
+        }
+        std::cout << "title of " << length << ": setup status " << install.Status << ", removal status "
+                  << removal.Status << std::endl;
+    }
 }
 
 }  // namespace

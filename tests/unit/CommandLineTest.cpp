@@ -1,6 +1,7 @@
 // The unattended options of the setup program and the uninstaller: the
-// program's name dropped from the command line, /S, /?, /D= taking the rest
-// of the line, and every other word refused.
+// program's name dropped from the command line, the switches in any case
+// and order, quoted or not, a value without quotes running to the next
+// switch, /S seen wherever it stands, and every other word refused.
 #include <gtest/gtest.h>
 
 #include "desktop/CommandLine.h"
@@ -25,22 +26,41 @@ TEST(CommandLine, OptionsAndErrors) {
         const char* arguments;
         bool silent, help, hasFolder;
         const char* folder;
+        const char* log;
         const char* error;  // the start of Error, or "" for none
     } cases[] = {
-        {"", false, false, false, "", ""},
-        {"/S", true, false, false, "", ""},
-        {"/?", false, true, false, "", ""},
-        {"/S /D=c:\\Program Files\\My App", true, false, true, "c:\\Program Files\\My App", ""},
-        {"/S /D=c:\\two  blanks  \t ", true, false, true, "c:\\two  blanks", ""},
-        {"/D=c:\\x /S", false, false, true, "c:\\x /S", ""},  // /D= is last: the rest is the folder
-        {"  /S  ", true, false, false, "", ""},
-        {"/s", false, false, false, "", "unknown option /s"},
-        {"/S /X", true, false, false, "", "unknown option /X"},
-        {"/S /S", true, false, false, "", "/S given twice"},
-        {"/S /D=", true, false, true, "", "/D= names no folder"},
-        {"/S /D=   ", true, false, true, "", "/D= names no folder"},
-        {"/S \"/D=c:\\x\"", true, false, false, "", "unknown option \"/D=c:\\x\""},
-        {"-S", false, false, false, "", "unknown option -S"},
+        {"", false, false, false, "", "", ""},
+        {"/S", true, false, false, "", "", ""},
+        {"/s", true, false, false, "", "", ""},
+        {"/?", false, true, false, "", "", ""},
+        {"/S /D=c:\\Program Files\\My App", true, false, true, "c:\\Program Files\\My App", "", ""},
+        {"/S /D=c:\\two  blanks  \t ", true, false, true, "c:\\two  blanks", "", ""},
+        {"  /S  ", true, false, false, "", "", ""},
+        // Any order, any case: a value without quotes ends where a switch begins.
+        {"/D=c:\\x /S", true, false, true, "c:\\x", "", ""},
+        {"/d=C:\\My Apps\\X  /s", true, false, true, "C:\\My Apps\\X", "", ""},
+        {"/LOG=c:\\a log.txt /D=c:\\x y /S", true, false, true, "c:\\x y", "c:\\a log.txt", ""},
+        {"/S /log=c:\\l.txt", true, false, false, "", "c:\\l.txt", ""},
+        // Quoted whole or in the value, as scripts and shells pass it.
+        {"/S \"/D=C:\\Apps\\Quill Pad 2\"", true, false, true, "C:\\Apps\\Quill Pad 2", "", ""},
+        {"\"/D=C:\\Apps\\Quill Pad 2\" /S", true, false, true, "C:\\Apps\\Quill Pad 2", "", ""},
+        {"/D=\"C:\\x y\" \"/S\" /LOG=\"c:\\a b\\l.txt\"", true, false, true, "C:\\x y", "c:\\a b\\l.txt", ""},
+        {"/S \"/D=C:\\x /S\"", true, false, true, "C:\\x /S", "", ""},  // quoted: taken as it stands
+        // Errors, with /S seen wherever it stands.
+        {"/S /X", true, false, false, "", "", "unknown option /X"},
+        {"/X /S", true, false, false, "", "", "unknown option /X"},
+        {"/D=c:\\x /X", false, false, true, "c:\\x", "", "unknown option /X"},
+        {"/S /S", true, false, false, "", "", "/S given twice"},
+        {"/S /s", true, false, false, "", "", "/S given twice"},
+        {"/S /D=a /D=b", true, false, true, "b", "", "/D= given twice"},
+        {"/S /D=", true, false, true, "", "", "/D= names no folder"},
+        {"/D= /S", true, false, true, "", "", "/D= names no folder"},
+        {"/S /D=   ", true, false, true, "", "", "/D= names no folder"},
+        {"/S /LOG=", true, false, false, "", "", "/LOG= names no file"},
+        {"/S \"/D=c:\\x", true, false, true, "c:\\x", "", "a quote is not closed"},
+        {"/D=\"c:\\x /S", true, false, true, "c:\\x /S", "", "a quote is not closed"},
+        {"-S", false, false, false, "", "", "unknown option -S"},
+        {"\x01\xff garbage", false, false, false, "", "", "unknown option \x01\xff"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -49,14 +69,18 @@ TEST(CommandLine, OptionsAndErrors) {
         EXPECT_EQ(r.Help, c.help);
         EXPECT_EQ(r.HasFolder, c.hasFolder);
         EXPECT_EQ(r.Folder, c.folder);
+        EXPECT_EQ(r.Log, c.log);
         EXPECT_EQ(r.Error.rfind(c.error, 0), 0u) << r.Error;
         EXPECT_EQ(r.Error.empty(), std::string(c.error).empty()) << r.Error;
     }
     EXPECT_EQ(ParseCommandLine("/HANDOVER=123 /S").Handover, "123");
-    // The uninstaller's product: the rest of the line, as /D= takes it.
+    EXPECT_EQ(ParseCommandLine("/HANDOVER=1,2,0 /LOG=\"c:\\a b.txt\"").Log, "c:\\a b.txt");
+    // The uninstaller's product: as /D= takes its folder.
     const TCommandLine product = ParseCommandLine("/S /T=My App  ");
     EXPECT_TRUE(product.Silent && product.HasProduct && !product.HasFolder);
     EXPECT_EQ(product.Product, "My App");
+    EXPECT_EQ(ParseCommandLine("/t=My App /s").Product, "My App");
+    EXPECT_EQ(ParseCommandLine("\"/T=My App\" /S").Product, "My App");
     EXPECT_EQ(ParseCommandLine("/T=").Error, "/T= names no title");
     EXPECT_NE(ParseCommandLine("/HANDOVER=1 /HANDOVER=2").Error, "");
 }
