@@ -132,6 +132,29 @@ format::TProductInfo CheckedProduct(const std::string& title, format::TProductIn
     return product;
 }
 
+// A shortcut holds a path of fewer than 260 characters: when the program's
+// or the help file's path in the default install folder is longer, setup can
+// make no shortcut to it there, and says so when it runs; the vendor hears it
+// now. The system's Program Files folder is taken at its longest usual
+// spelling, "C:\\Program Files (x86)".
+void WarnOfLongShortcutTargets(const std::string& title, const format::TProductInfo& product, TInputs& inputs) {
+    std::string folder = product.Folder.value_or("c:\\program files\\ostrel\\" + title);
+    const std::string placeholder = format::kProgramFilesPlaceholder;
+    if (folder.compare(0, placeholder.size(), placeholder) == 0)
+        folder = "C:\\Program Files (x86)" + folder.substr(placeholder.size());
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    constexpr size_t kShortcutPath = 260;  // MAX_PATH, with its final zero
+    for (const std::string& file : {product.Program.value_or(title + ".exe"), product.Help.value_or(title + ".hlp")}) {
+        if (file.empty()) continue;
+        const std::u32string wide = FoldedName(folder + file);  // one unit a character, as Windows counts most
+        if (wide.size() >= kShortcutPath)
+            inputs.Warnings.push_back("the default install folder's path to " + file + " has " +
+                                      std::to_string(wide.size()) +
+                                      " characters, more than a shortcut holds (259): setup installs it only into a "
+                                      "shorter folder (/D=, --install-folder)");
+    }
+}
+
 // A file of the payload that the run would write over or remove (the
 // output, or a volume of it) is refused, whatever path names it: exit 2
 // and nothing written, the file left as it is.
@@ -353,6 +376,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     if (setup) {
         CheckProgramAndHelp(title, product, keptFolders, inputs);
         WarnOf64BitPrograms(stub, o.Arch, inputs);
+        WarnOfLongShortcutTargets(title, product, inputs);
     }
     // The flag goes only on a payload that has folders: one without installs
     // the same either way, with every setup program that reads the format.

@@ -245,3 +245,31 @@ TEST(ProductFolders, KeptUnlessFlatAndFlaggedOnlyWithFolders) {
         fs::remove(p.dir / "s.exe");
     }
 }
+
+// A shortcut holds fewer than 260 characters: a program whose path in the
+// default install folder is longer is warned of (setup can install it only
+// into a shorter folder), and the setup file is still built.
+TEST(ProductBuild, ShortcutTargetsLongerThanAShortcutHoldsAreWarnedOf) {
+    const std::string longTitle(116, 'T');
+    const struct {
+        std::string title;
+        std::vector<std::string> options;
+        bool warned;
+    } cases[] = {
+        {"Quill", {}, false},
+        {longTitle, {}, true},
+        {longTitle, {"--install-folder", "d:\\q"}, false},
+        {"Quill", {"--install-folder", "{programfiles}\\" + std::string(230, 'f')}, true},
+    };
+    for (const auto& c : cases) {
+        Product p(c.title + ".exe", "");
+        std::vector<std::string> args = {"build", "-q", "-t", c.title, "-o", p.Path("s.exe"), "--stub", p.stub,
+                                         "--no-uninstaller", "--no-help-file"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(p.program);
+        const auto r = Pack(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("more than a shortcut holds") != std::string::npos, c.warned)
+            << c.title.size() << " " << r.err;
+    }
+}
