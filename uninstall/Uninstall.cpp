@@ -171,7 +171,10 @@ bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
             std::string name;
             int32_t dateTime = 0;
             int64_t size = 0;
-            if (format::ParseFileListLine(line, name, dateTime, size)) installed.Names.push_back(name);
+            // A setup of before the logs installed every file into the
+            // folder itself: a listed name with a folder is none of its files.
+            if (format::ParseFileListLine(line, name, dateTime, size) && IsPlainFileName(name))
+                installed.Names.push_back(name);
         }
         const std::string folder = ExtractFilePath(programFile);
         installed.Folders = {WithoutBackslash(folder)};

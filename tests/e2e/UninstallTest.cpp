@@ -355,10 +355,14 @@ TEST_F(UninstallTest, AFileInUseGoesAtTheNextRestart) {
 }
 
 // Whatever its record holds, the uninstaller removes nothing outside its
-// folder: names that climb out, rooted names, names with a drive or a
-// folder are skipped; a plain name beside them still goes. The same for
-// the install log and for the list appended to the uninstaller, which it
-// reads when there is no log (a setup made before the logs).
+// folder: names that climb out, rooted names, names with a drive are
+// skipped; a plain name beside them still goes. The same for the install
+// log and for the list appended to the uninstaller, which it reads when
+// there is no log (a setup made before the logs). A name with a folder
+// below the program folder is the product's when its log names it (setup
+// keeps the payload's folders); a setup of before the logs installed every
+// file into the folder itself, so its list's names with a folder are none
+// of its files and stay.
 TEST_F(UninstallTest, ListedNamesThatLeaveTheFolderAreSkipped) {
     const std::string above = kRoot + "victim.txt";  // beside the program folder
     const std::string outside = dir / "victim.txt";
@@ -405,8 +409,9 @@ TEST_F(UninstallTest, ListedNamesThatLeaveTheFolderAreSkipped) {
         EXPECT_TRUE(CopiesEnded());
         EXPECT_FALSE(FileExists(program + "\\readme.txt"));
         EXPECT_FALSE(FileExists(log));
-        for (const std::string& f : {above, outside, program + "\\sub\\victim.txt", program + "\\victim.txt"})
+        for (const std::string& f : {above, outside, program + "\\victim.txt"})
             EXPECT_TRUE(FileExists(f)) << f << " was removed";
+        EXPECT_EQ(FileExists(program + "\\sub\\victim.txt"), !fromLog);
         DeleteFileA(outside.c_str());
     }
 }
