@@ -108,7 +108,7 @@ else
   echo "no display: a private Xvfb shows the wizard, demo_walk presses Next, Next, Next, Finish"
   walk="$root/build/win64/tests/e2e/demo_walk.exe"
   timeout 600 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-    bash -c "$in_prefix" "$root" "$walk" "Z:$setup" "Z:$shots" || status=$?
+    bash -c "$in_prefix" "$root" "$walk" "Z:$setup" "Z:$shots" "$title Setup" || status=$?
   for bmp in "$shots"/*.bmp; do
     [ -e "$bmp" ] || continue
     convert "$bmp" "${bmp%.bmp}.png"

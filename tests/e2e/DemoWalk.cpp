@@ -2,7 +2,9 @@
 // would: saves a picture of each page, presses Next three times and then
 // Finish, answers any message box with OK, and waits for setup to end. The
 // demo (scripts/demo.sh) runs it when there is no display for a person.
-// usage: demo_walk SETUP-FILE OUT-FOLDER; exits with the setup's status.
+// usage: demo_walk SETUP-FILE OUT-FOLDER [CAPTION]; CAPTION is the wizard's
+// ("PRODUCT Setup" for a setup file that describes its product; the setup
+// system's own by default). Exits with the setup's status.
 #include <windows.h>
 
 #include <cstdio>
@@ -55,15 +57,15 @@ int AnswerBoxes(const TDriver& d, HWND form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return Fail("usage: demo_walk SETUP-FILE OUT-FOLDER");
-    const std::string setup = argv[1], out = argv[2];
+    if (argc != 3 && argc != 4) return Fail("usage: demo_walk SETUP-FILE OUT-FOLDER [CAPTION]");
+    const std::string setup = argv[1], out = argv[2], caption = argc == 4 ? argv[3] : kWizard;
     std::string folder = setup.substr(0, setup.find_last_of("\\/") + 1);
     TSetupProcess p;
     if (!StartProgram("\"" + setup + "\"", folder, p.Info)) return Fail("cannot start the setup file");
     TDriver d(p.Info.dwProcessId);
 
     // Wine's first start in a fresh prefix is slow.
-    HWND form = d.WaitForWindow(kWizard, 60000);
+    HWND form = d.WaitForWindow(caption, 60000);
     HWND next = form ? TDriver::FindChild(form, "&Next  >", "Button") : nullptr;
     if (!next) return Fail("the wizard did not open");
     SetForegroundWindow(form);
