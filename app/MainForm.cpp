@@ -231,6 +231,7 @@ void TForm1::FormCreate(TObject*) {
         }
         // The payload's folders below the install folder, when it keeps them.
         BackupFile1.RestoreFullPath = Archive.IsSolid && (Archive.Header.Flags & format::kSolidKeptFolders);
+        Product.HasUninstaller = HasUninstaller(PayloadNames());
         Label1->SetCaption(Product.Name);
     } catch (...) {
         runlog::Failed(Application.ExeName(), message);
@@ -523,7 +524,6 @@ bool TForm1::CreateIcons(TInstallLogWriter& log) {
     o.StartMenu = CheckBox1->Checked();
     o.Desktop = CheckBox2->Checked();
     o.Run = CheckBox3->Checked();
-    o.Uninstaller = HasUninstaller(PayloadNames());
     o.Owner = Handle();
     o.OnFolder = [&](const std::string& f) {
         log.Add(TLogKind::lkFolder, f);
@@ -549,7 +549,7 @@ bool TForm1::CreateIcons(TInstallLogWriter& log) {
 }
 
 bool TForm1::WriteRegistry(TInstallLogWriter& log) {
-    if (!HasUninstaller(PayloadNames())) return true;
+    if (!Product.HasUninstaller) return true;
     const int64_t kilobytes = (BackupFile1.Processed() + 1023) / 1024;
     log.Add(TLogKind::lkEntry, Product.Title + " Uninstall");
     try {

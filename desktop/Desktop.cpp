@@ -55,8 +55,7 @@ bool CreateShortcutsAndLaunch(const TIconOptions& o) {
                 if (o.OnFolder) o.OnFolder(groupFolder);
                 CreateDir(groupFolder);
             }
-            for (const TShortcut& s : StartMenuShortcuts(o.Product, startMenu, folder))
-                if (o.Uninstaller || lstrcmpiA(ExtractFileName(s.Target).c_str(), "unist.exe") != 0) save(s);
+            for (const TShortcut& s : StartMenuShortcuts(o.Product, startMenu, folder)) save(s);
         }
         if (o.Desktop) {
             std::string desktop = folders.ReadString("Shell Folders", "Desktop", "");

@@ -18,7 +18,6 @@ struct TIconOptions {
     bool StartMenu = true;      // the program group with three shortcuts
     bool Desktop = true;        // one shortcut on the desktop
     bool Run = true;            // start the program afterwards
-    bool Uninstaller = true;    // the "Uninstall TITLE" shortcut (a payload without unist.exe has none)
     HWND Owner = nullptr;       // owner of any window the shell shows
     // The key below HKEY_CURRENT_USER whose "Shell Folders" name the
     // Start menu and the desktop.

@@ -24,6 +24,9 @@ struct TProduct {
     std::string Help;       // inside the install folder; empty: no help file
     std::string Folder;     // where setup installs unless told otherwise
     bool Described = false; // the setup file describes its product
+    // The payload holds the uninstaller (build --no-uninstaller leaves it
+    // out): without it, no uninstall entry and no shortcut to start it.
+    bool HasUninstaller = true;
 };
 
 // The product of a setup file that does not describe it.

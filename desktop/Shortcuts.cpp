@@ -57,8 +57,9 @@ std::vector<TShortcut> StartMenuShortcuts(const TProduct& product, const std::st
     std::vector<TShortcut> shortcuts{{group + name + ".lnk", programFolder + product.Program, programFolder, ""}};
     if (!product.Help.empty())
         shortcuts.push_back({group + name + " Help.lnk", programFolder + product.Help, programFolder, ""});
-    shortcuts.push_back({group + "Uninstall " + name + ".lnk", programFolder + "Unist.exe", programFolder,
-                         UninstallerArguments(product.Title)});
+    if (product.HasUninstaller)
+        shortcuts.push_back({group + "Uninstall " + name + ".lnk", programFolder + "Unist.exe", programFolder,
+                             UninstallerArguments(product.Title)});
     return shortcuts;
 }
 

@@ -42,7 +42,8 @@ struct TShortcut {
 std::string UninstallerArguments(const std::string& title);
 
 // The program-group shortcuts: the program, its help (none when the product
-// has no help file), its uninstaller; named by the product's name.
+// has no help file), its uninstaller (none when it has none); named by the
+// product's name.
 std::vector<TShortcut> StartMenuShortcuts(const TProduct& product, const std::string& startMenu,
                                           const std::string& programFolder);
 // The program group folder below the Start menu, named by the product's name.

@@ -1,7 +1,5 @@
 #include "pack/Options.h"
 
-#include <algorithm>
-
 #include "archive/Writer.h"
 
 namespace ostrel::pack {
@@ -240,20 +238,11 @@ const TOption* FindOption(const std::vector<const TOption*>& taken, const std::s
     return FindLong(taken, longName);
 }
 
-namespace {
-
-// A flag given on the command line over a build file's value is no repeat.
-void Forget(std::vector<std::string>& given, const std::string& name) {
-    given.erase(std::remove(given.begin(), given.end(), name), given.end());
-}
-
-}  // namespace
-
 TOptions ParseOptions(const std::vector<const TOption*>& taken, const std::vector<std::string>& args,
                       const TOptions& start) {
     TOptions parsed = start;
-    parsed.Given.clear();
-    bool ownPaths = false;  // paths on the command line replace the build file's
+    bool ownPaths = false;
+    bool ownHelpFile = false;  // --help-file or --no-help-file given here  // paths on the command line replace the build file's
     std::vector<const TOption*> given;
     bool optionsEnd = false;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -284,12 +273,10 @@ TOptions ParseOptions(const std::vector<const TOption*>& taken, const std::vecto
         if (!option) throw EUsage("unknown option " + (a.rfind("--", 0) == 0 ? shown : a));
         // The help file's two options stand for one value, which the command
         // line sets over a build file's.
-        if ((option == &kHelpFileOption || option == &kNoHelpFileOption) &&
-            std::find(parsed.Given.begin(), parsed.Given.end(), "--help-file") == parsed.Given.end() &&
-            std::find(parsed.Given.begin(), parsed.Given.end(), "--no-help-file") == parsed.Given.end())
+        if ((option == &kHelpFileOption || option == &kNoHelpFileOption) && !ownHelpFile) {
             parsed.Product.Help.reset();
-        Forget(parsed.Given, option->Long);
-        parsed.Given.push_back(option->Long);
+            ownHelpFile = true;
+        }
         if (!option->Value) {
             if (attached) throw EUsage("option " + shown + " takes no value: " + a);
             option->Take(parsed, std::string());

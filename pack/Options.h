@@ -51,8 +51,6 @@ struct TOptions {
     // --no-help-file, which stores it empty) and --install-folder.
     format::TProductInfo Product;
     std::optional<std::string> Config;  // --config: a build file
-    // The long names of the options given, each once.
-    std::vector<std::string> Given;
 };
 
 // One option: its letter (0 for none), long name and value's placeholder
