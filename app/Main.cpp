@@ -6,8 +6,11 @@
 
 #include "about/AboutFrm.h"
 #include "app/MainForm.h"
+#include "archive/Locate.h"
+#include "archive/Solid.h"
 #include "desktop/CommandLine.h"
 #include "desktop/RunLog.h"
+#include "platform/WideText.h"
 #include "platform/win/SystemDlls.h"
 #include "runtime/Hardening.h"
 #include "runtime/Watchdog.h"
@@ -36,7 +39,7 @@ const char* const kOptions =
 int CheckArguments(const TCommandLine& args) {
     std::string error;
     if (args.HasLog && !args.Log.empty() &&
-        !runlog::Open(args.Log, "setup", GetCommandLineA(), error))
+        !runlog::Open(args.Log, "setup", CommandLineText(), error))
         error = "cannot write the log file " + args.Log + ": " + error;
     watchdog::ReportTo(runlog::Handle());
     if (error.empty()) error = args.Error;
@@ -49,22 +52,42 @@ int CheckArguments(const TCommandLine& args) {
     if (!error.empty()) {
         runlog::Failed("the command line", error);
         runlog::End(2);
-        if (!args.Silent) MessageBoxA(nullptr, (error + "\n\n" + kOptions).c_str(), "Setup", MB_OK | MB_ICONERROR);
+        if (!args.Silent)
+            MessageBoxW(nullptr, Wide(error + "\n\n" + kOptions).c_str(), L"Setup", MB_OK | MB_ICONERROR);
         return 2;
     }
     if (args.Help) {
         runlog::End(0);
-        MessageBoxA(nullptr, kOptions, "Setup", MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(nullptr, Wide(kOptions).c_str(), L"Setup", MB_OK | MB_ICONINFORMATION);
         return 0;
     }
     return -1;
+}
+
+// The code page of the payload's names and title: UTF-8 when the solid
+// payload's header says so, else the system's, in which the older format
+// stores them. Read before any name or argument is; a file that cannot be
+// read here is reported when the wizard opens it.
+unsigned PayloadCodePage() {
+    SetTextCodePage(CP_UTF8);  // this program's own path, in whatever script
+    try {
+        TFileStream file(Application.ExeName(), fmOpenRead | fmShareDenyNone);
+        const int32_t offset = format::TrailerOffset(file);
+        uint8_t flags = 0;
+        if (format::IsSolidAt(file, offset) && file.Seek(offset + 9, TSeekOrigin::soBeginning) == offset + 9 &&
+            file.Read(&flags, 1) == 1 && (flags & format::kSolidUtf8Names))
+            return CP_UTF8;
+    } catch (const std::exception&) {
+    }
+    return CP_ACP;
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     HardenDllSearch();
-    const TCommandLine args = ParseCommandLine(ArgumentsOf(GetCommandLineA()));
+    SetTextCodePage(PayloadCodePage());
+    const TCommandLine args = ParseCommandLine(ArgumentsOf(CommandLineText()));
     // Nobody watches an unattended run: stuck, it ends by itself; and
     // every run ends soon once its work is done.
     watchdog::Start("setup", args.Silent);

@@ -17,6 +17,7 @@
 #include "desktop/Shortcuts.h"
 #include "desktop/UninstallEntry.h"
 #include "platform/SysUtils.h"
+#include "platform/WideText.h"
 #include "platform/WindowsNames.h"
 #include "platform/win/Dialogs.h"
 #include "platform/win/SystemDlls.h"
@@ -36,9 +37,9 @@ TQuietHost QuietHost;
 // The system's Program Files folder, as the running program sees it (a
 // 32-bit program on a 64-bit system: the 32-bit programs' folder).
 std::string ProgramFilesFolder() {
-    char folder[MAX_PATH];
-    const DWORD n = GetEnvironmentVariableA("ProgramFiles", folder, sizeof folder);
-    return n > 0 && n < sizeof folder ? std::string(folder, n) : std::string("c:\\program files");
+    wchar_t folder[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"ProgramFiles", folder, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? Narrow(folder, static_cast<int>(n)) : std::string("c:\\program files");
 }
 
 const TFormDesc kWizard{"Ostrel Computers Ltd Setup system", 463, 310, biSystemMenu | biMinimize};
@@ -110,7 +111,7 @@ void Guarded(F&& f) {
 // shortcut to start it.
 bool HasUninstaller(const std::vector<std::string>& names) {
     for (const std::string& name : names)
-        if (lstrcmpiA(name.c_str(), "unist.exe") == 0) return true;
+        if (SameText(name, "unist.exe")) return true;
     return false;
 }
 
@@ -341,7 +342,7 @@ void TForm1::RunInstallation() {
         std::string replaced;
         for (const std::string& name : PayloadNames())
             for (const std::string& f : survey.Foreign)
-                if (lstrcmpiA(f.c_str(), name.c_str()) == 0) replaced += "\n" + f;
+                if (SameText(f, name)) replaced += "\n" + f;
         if (!replaced.empty())
             question = target + " holds files that setup did not install, which it would replace:" + replaced;
     }
@@ -405,8 +406,7 @@ int TForm1::InstallInto(const std::string& target, bool undoFailure) {
     bool logged = true;
     BackupFile1.OnRestoreFile = [&](TObject*, std::string& name, int32_t, bool& doRestore) {
         if (!doRestore) return;
-        const bool inside = name.size() > folder.size() && lstrcmpiA(name.substr(0, folder.size()).c_str(),
-                                                                     folder.c_str()) == 0;
+        const bool inside = name.size() > folder.size() && SameText(name.substr(0, folder.size()), folder);
         // The folders the restore is about to make for the file, outermost
         // first: they are the product's, to be taken back.
         if (inside) {
@@ -442,8 +442,8 @@ int TForm1::InstallInto(const std::string& target, bool undoFailure) {
     if (!restored && undoFailure) {
         const bool damaged = logged && BackupFile1.Failure().Kind == TRestoreFailure::rfDamaged;
         for (auto it = created.rbegin(); it != created.rend(); ++it) {
-            SetFileAttributesA(it->c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(it->c_str());
+            SetFileAttributesW(Wide(*it).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(Wide(*it).c_str());
             runlog::Write("taken back", *it);
         }
         log.Undo();

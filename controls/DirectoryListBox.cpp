@@ -4,6 +4,7 @@
 #include "controls/DriveFunctions.h"
 #include "controls/LocalHelpers.h"
 #include "platform/SysUtils.h"
+#include "platform/WideText.h"
 
 namespace ostrel {
 
@@ -96,7 +97,7 @@ void TNewDirectoryListBox::SwitchDrive(char letter) {
 }
 
 void TNewDirectoryListBox::EnterDir(const std::string& folder) {
-    SetCurrentDirectoryA(FDirPath.c_str());
+    SetCurrentDirectoryW(Wide(FDirPath).c_str());
     ChDir(folder);
     FDirPath = GetCurrentDir();
     FillDirItems();
@@ -112,7 +113,7 @@ void TNewDirectoryListBox::FillDirItems() {
     ClearItems();
     std::string root = DrivePartOf(FDirPath) + "\\";
     DWORD maxLength = 0, flags = 0;
-    if (!GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, &maxLength, &flags, nullptr, 0)) return;
+    if (!GetVolumeInformationW(Wide(root).c_str(), nullptr, 0, nullptr, &maxLength, &flags, nullptr, 0)) return;
     FVolumeKeepsCase = (flags & (FS_CASE_SENSITIVE | FS_CASE_IS_PRESERVED)) != 0;
     FVolumeCaseSensitive = (flags & FS_CASE_SENSITIVE) != 0;
     int level = 0;

@@ -55,8 +55,8 @@ void TNewDriveComboBox::FillDriveItems() {
     for (int i = 0; i < 26; ++i) {
         if (!(drives & (1u << i))) continue;
         char letter = static_cast<char>('a' + i);
-        char root[4] = {letter, ':', '\\', '\0'};
-        UINT type = GetDriveTypeA(root);
+        const wchar_t root[4] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+        UINT type = GetDriveTypeW(root);
         if (FTextCase == tcUpperCase) letter = UpCase(letter);
         std::string prefix = std::string(1, letter) + ": ";
         switch (type) {

@@ -4,6 +4,7 @@
 
 #include "controls/LocalHelpers.h"
 #include "platform/SysUtils.h"
+#include "platform/WideText.h"
 
 namespace ostrel {
 
@@ -35,16 +36,16 @@ private:
 // the plain way, it would be looked for beside the setup file first, before
 // any code of ours runs. So it is loaded by its full path in the system
 // folder, when it is first needed.
-using TGetConnection = DWORD(WINAPI*)(LPCSTR, LPSTR, LPDWORD);
+using TGetConnection = DWORD(WINAPI*)(LPCWSTR, LPWSTR, LPDWORD);
 TGetConnection GetConnectionFunction() {
     static TGetConnection function = [] {
-        char path[MAX_PATH + 16];
-        UINT n = GetSystemDirectoryA(path, MAX_PATH);
+        wchar_t path[MAX_PATH + 16];
+        UINT n = GetSystemDirectoryW(path, MAX_PATH);
         if (n == 0 || n >= MAX_PATH) return TGetConnection{};
-        lstrcatA(path, "\\mpr.dll");
-        HMODULE mpr = LoadLibraryA(path);
+        lstrcatW(path, L"\\mpr.dll");
+        HMODULE mpr = LoadLibraryW(path);
         return mpr ? reinterpret_cast<TGetConnection>(
-                         reinterpret_cast<void*>(GetProcAddress(mpr, "WNetGetConnectionA")))
+                         reinterpret_cast<void*>(GetProcAddress(mpr, "WNetGetConnectionW")))
                    : TGetConnection{};
     }();
     return function;
@@ -59,28 +60,29 @@ const char* PictureSuffix() {
 
 std::string VolumeLabelOf(char letter) {
     TErrorModeGuard quiet(SEM_FAILCRITICALERRORS);
-    char root[4] = {letter, ':', '\\', '\0'};
-    char label[260] = "";
+    const wchar_t root[4] = {static_cast<wchar_t>(static_cast<unsigned char>(letter)), L':', L'\\', L'\0'};
+    wchar_t label[260] = L"";
     DWORD maxLength = 0, flags = 0;
     std::string name;
-    if (GetVolumeInformationA(root, label, sizeof label, nullptr, &maxLength, &flags, nullptr, 0)) name = label;
+    if (GetVolumeInformationW(root, label, 260, nullptr, &maxLength, &flags, nullptr, 0)) name = Narrow(label);
     return ApplyNameCase(name, letter);
 }
 
 std::string NetworkNameOf(char letter) {
-    char local[3] = {UpCase(letter), ':', '\0'};
-    char remote[260] = "";
-    DWORD length = sizeof remote;
+    const wchar_t local[3] = {static_cast<wchar_t>(static_cast<unsigned char>(UpCase(letter))), L':', L'\0'};
+    wchar_t remote[260] = L"";
+    DWORD length = 260;
     TGetConnection getConnection = GetConnectionFunction();
-    if (getConnection && getConnection(local, remote, &length) == NO_ERROR) return ApplyNameCase(remote, letter);
+    if (getConnection && getConnection(local, remote, &length) == NO_ERROR)
+        return ApplyNameCase(Narrow(remote), letter);
     return VolumeLabelOf(letter);
 }
 
 int FontHeight(TFont& font) {
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font.Handle());
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return tm.tmHeight;
@@ -109,9 +111,9 @@ TSplitDirPath SplitDirPath(const std::string& text) {
     // Whatever happens below, the current directory is put back.
     struct TRestore {
         const std::string& Dir;
-        ~TRestore() { SetCurrentDirectoryA(Dir.c_str()); }
+        ~TRestore() { SetCurrentDirectoryW(Wide(Dir).c_str()); }
     } restore{saveDir};
-    if (!root.empty()) SetCurrentDirectoryA(root.c_str());
+    if (!root.empty()) SetCurrentDirectoryW(Wide(root).c_str());
     size_t cut = FindLastChar(dirPart, "\\:");
     std::string namePart = cut == std::string::npos ? dirPart : dirPart.substr(cut + 1);
     if (dirPart.size() == namePart.size() + 1) {
@@ -136,14 +138,14 @@ TSplitDirPath SplitDirPath(const std::string& text) {
 }
 
 int ListSubDirs(const std::string& folder, std::vector<std::string>& names) {
-    WIN32_FIND_DATAA data;
-    TFindHandle find(FindFirstFileA(JoinPath(folder, "*.*").c_str(), &data));
+    WIN32_FIND_DATAW data;
+    TFindHandle find(FindFirstFileW(Wide(JoinPath(folder, "*.*")).c_str(), &data));
     if (find.Get() == INVALID_HANDLE_VALUE) return 0;
     int count = 0;
     do {
         DWORD a = data.dwFileAttributes;
         if (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8)) continue;  // 0x8: volume label
-        std::string name = data.cFileName;
+        std::string name = Narrow(data.cFileName);
         if (!(a & FILE_ATTRIBUTE_DIRECTORY) || name == "." || name == "..") continue;
         ++count;
         // Sorted insert; a name equal to one present (ignoring case) is dropped.
@@ -157,7 +159,7 @@ int ListSubDirs(const std::string& folder, std::vector<std::string>& names) {
         }
         if (lo < names.size() && CompareLocale(names[lo], name, NORM_IGNORECASE) == 0) continue;
         names.insert(names.begin() + static_cast<ptrdiff_t>(lo), name);
-    } while (FindNextFileA(find.Get(), &data));
+    } while (FindNextFileW(find.Get(), &data));
     return count;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "controls/DriveFunctions.h"
+#include "platform/WideText.h"
 
 namespace ostrel {
 namespace {
@@ -22,10 +23,11 @@ inline char UpCase(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
-// CompareStringA in the user's locale: below, at or above 0.
+// CompareStringW in the user's locale: below, at or above 0.
 inline int CompareLocale(const std::string& a, const std::string& b, DWORD flags) {
-    return CompareStringA(LOCALE_USER_DEFAULT, flags, a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                          static_cast<int>(b.size())) -
+    const std::wstring x = Wide(a), y = Wide(b);
+    return CompareStringW(LOCALE_USER_DEFAULT, flags, x.c_str(), static_cast<int>(x.size()), y.c_str(),
+                          static_cast<int>(y.size())) -
            CSTR_EQUAL;
 }
 
@@ -37,7 +39,7 @@ inline void LoadPicturePair(const char* name, TColor color, std::unique_ptr<TBit
     pair[1].reset();
     TBitmap scratch;
     std::string full = std::string(name) + PictureSuffix();
-    if (!scratch.LoadFromResourceName(GetModuleHandleA(nullptr), full.c_str())) return;
+    if (!scratch.LoadFromResourceName(GetModuleHandleW(nullptr), full.c_str())) return;
     RECT r{0, 0, scratch.Width(), scratch.Height()};
     TColor key = scratch.Canvas().Pixel(0, scratch.Height() - 1);
     TColor colors[2] = {color, clHighlight};

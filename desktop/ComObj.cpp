@@ -1,16 +1,17 @@
 #include "desktop/ComObj.h"
 
+#include "platform/WideText.h"
 #include "platform/win/SystemDlls.h"
 
 
 namespace ostrel {
 
 static std::string OleErrorText(HRESULT code) {
-    char buf[512];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             static_cast<DWORD>(code), 0, buf, sizeof buf, nullptr);
-    while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' ' || buf[n - 1] == '.')) --n;
-    if (n > 0) return std::string(buf, n);
+    wchar_t buf[512];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(code), 0, buf, 512, nullptr);
+    while (n > 0 && (buf[n - 1] == L'\r' || buf[n - 1] == L'\n' || buf[n - 1] == L' ' || buf[n - 1] == L'.')) --n;
+    if (n > 0) return Narrow(buf, static_cast<int>(n));
     // Formatted by hand: the C library's printf family costs the stub 17 KB.
     std::string text = "OLE error ";
     for (int shift = 28; shift >= 0; shift -= 4) text += "0123456789ABCDEF"[(static_cast<DWORD>(code) >> shift) & 15];

@@ -9,24 +9,18 @@
 #include "desktop/Registry.h"
 #include "desktop/Shortcuts.h"
 #include "platform/SysUtils.h"
+#include "platform/WideText.h"
 
 namespace ostrel {
 
 namespace {
-
-std::wstring Wide(const std::string& ansi) {
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
-    std::wstring w(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, w.data(), n);
-    return w;
-}
 
 bool Save(IPersistFile* file, const std::string& name) {
     return SUCCEEDED(file->Save(Wide(name).c_str(), FALSE));
 }
 
 bool IsFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -34,15 +28,15 @@ bool IsFolder(const std::string& path) {
 
 bool CreateShortcutsAndLaunch(const TIconOptions& o) {
     TComPtr<IUnknown> object(CreateComObject(kShellLink));
-    TComPtr<IShellLinkA> link(Supports<IShellLinkA>(object.Get(), __uuidof(IShellLinkA)));
+    TComPtr<IShellLinkW> link(Supports<IShellLinkW>(object.Get(), __uuidof(IShellLinkW)));
     TComPtr<IPersistFile> file(Supports<IPersistFile>(object.Get(), __uuidof(IPersistFile)));
     const std::string folder = ProgramFolderText(o.Destination, o.Product, kShortcutRoot);
     bool all = true;
     auto save = [&](const TShortcut& s) {
         if (o.OnShortcut) o.OnShortcut(s.File);
-        link->SetPath(s.Target.c_str());
-        link->SetWorkingDirectory(s.WorkingDir.c_str());
-        link->SetArguments(s.Arguments.c_str());
+        link->SetPath(Wide(s.Target).c_str());
+        link->SetWorkingDirectory(Wide(s.WorkingDir).c_str());
+        link->SetArguments(Wide(s.Arguments).c_str());
         all = Save(file.Get(), s.File) && all;
     };
     {

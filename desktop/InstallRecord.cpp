@@ -4,6 +4,7 @@
 
 #include "desktop/Shortcuts.h"
 #include "platform/SysUtils.h"
+#include "platform/WideText.h"
 
 namespace ostrel {
 
@@ -12,27 +13,14 @@ namespace {
 // The uninstaller's name in the program folder, as the packer adds it.
 const char* const kUninstaller = "unist.exe";
 
-std::string Convert(const std::string& text, UINT from, UINT to) {
-    if (text.empty()) return text;
-    const int n = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0) return std::string();
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    const int m = WideCharToMultiByte(to, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-    if (m <= 0) return std::string();
-    std::string out(static_cast<size_t>(m), '\0');
-    WideCharToMultiByte(to, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
-    return out;
-}
-
 }  // namespace
 
 std::string ToUtf8(const std::string& ansi) {
-    return Convert(ansi, CP_ACP, CP_UTF8);
+    return TextToUtf8(ansi);
 }
 
 std::string FromUtf8(const std::string& utf8) {
-    return Convert(utf8, CP_UTF8, CP_ACP);
+    return TextFromUtf8(utf8);
 }
 
 namespace {
@@ -44,18 +32,19 @@ bool WriteAll(HANDLE file, const std::string& text) {
 }
 
 std::string LongForm(const std::string& path) {
-    char full[MAX_PATH * 2];
-    DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    std::string r = n > 0 && n < sizeof full ? std::string(full, n) : path;
-    char longer[MAX_PATH * 2];
-    n = GetLongPathNameA(r.c_str(), longer, sizeof longer);
-    if (n > 0 && n < sizeof longer) r.assign(longer, n);
-    return FolderWithoutBackslash(r);
+    wchar_t full[MAX_PATH * 2];
+    const std::wstring wide = Wide(path);
+    DWORD n = GetFullPathNameW(wide.c_str(), MAX_PATH * 2, full, nullptr);
+    std::wstring r = n > 0 && n < MAX_PATH * 2 ? std::wstring(full, n) : wide;
+    wchar_t longer[MAX_PATH * 2];
+    n = GetLongPathNameW(r.c_str(), longer, MAX_PATH * 2);
+    if (n > 0 && n < MAX_PATH * 2) r.assign(longer, n);
+    return FolderWithoutBackslash(Narrow(r));
 }
 
 bool Named(const std::vector<std::string>& names, const std::string& name) {
     return std::any_of(names.begin(), names.end(),
-                       [&](const std::string& n) { return lstrcmpiA(n.c_str(), name.c_str()) == 0; });
+                       [&](const std::string& n) { return SameText(n, name); });
 }
 
 // Whether a name is one of the names or the first folder of one of them
@@ -63,7 +52,7 @@ bool Named(const std::vector<std::string>& names, const std::string& name) {
 bool NamedOrHolds(const std::vector<std::string>& names, const std::string& name) {
     return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
         const size_t slash = n.find('\\');
-        return lstrcmpiA(n.substr(0, slash).c_str(), name.c_str()) == 0;
+        return SameText(n.substr(0, slash), name);
     });
 }
 
@@ -76,7 +65,7 @@ TInstallLogWriter::~TInstallLogWriter() {
 bool TInstallLogWriter::Open(const std::string& folder, const std::string& title) {
     Close();
     FPath = folder + InstallLogName(title);
-    FFile = CreateFileA(FPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    FFile = CreateFileW(Wide(FPath).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (FFile == INVALID_HANDLE_VALUE) return false;
     FMade = GetLastError() != ERROR_ALREADY_EXISTS;
@@ -105,7 +94,7 @@ void TInstallLogWriter::Undo() {
     if (FFile == INVALID_HANDLE_VALUE) return;
     if (FMade) {
         Close();
-        DeleteFileA(FPath.c_str());
+        DeleteFileW(Wide(FPath).c_str());
         return;
     }
     LARGE_INTEGER start{};
@@ -120,7 +109,7 @@ void TInstallLogWriter::Close() {
 }
 
 bool ReadInstallLog(const std::string& path, TInstallLog& log) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     std::string text;
@@ -149,33 +138,33 @@ bool ReadInstallLog(const std::string& path, TInstallLog& log) {
 
 std::vector<TFolderLog> InstallLogsIn(const std::string& folder) {
     std::vector<TFolderLog> logs;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "*.install.log").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(Wide(folder + "*.install.log").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return logs;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         TFolderLog entry;
-        entry.FileName = found.cFileName;
+        entry.FileName = Narrow(found.cFileName);
         if (ReadInstallLog(folder + entry.FileName, entry.Log)) logs.push_back(std::move(entry));
-    } while (FindNextFileA(find, &found));
+    } while (FindNextFileW(find, &found));
     FindClose(find);
     return logs;
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
-    return lstrcmpiA(LongForm(a).c_str(), LongForm(b).c_str()) == 0;
+    return SameText(LongForm(a), LongForm(b));
 }
 
 std::string ForbiddenTarget(const std::string& folder) {
     const std::string full = LongForm(folder);
     if (IsRootFolder(full)) return "it is the root of a drive";
-    char windows[MAX_PATH];
-    const UINT n = GetWindowsDirectoryA(windows, sizeof windows);
-    if (n > 0 && n < sizeof windows) {
-        const std::string system = LongForm(std::string(windows, n));
-        if (lstrcmpiA(full.c_str(), system.c_str()) == 0 ||
+    wchar_t windows[MAX_PATH];
+    const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+        const std::string system = LongForm(Narrow(windows, static_cast<int>(n)));
+        if (SameText(full, system) ||
             (full.size() > system.size() && full[system.size()] == '\\' &&
-             lstrcmpiA(full.substr(0, system.size()).c_str(), system.c_str()) == 0))
+             SameText(full.substr(0, system.size()), system)))
             return "it is the Windows folder or inside it";
     }
     return std::string();
@@ -188,25 +177,25 @@ TTargetSurvey SurveyTarget(const std::string& folder, const std::string& title) 
     std::vector<std::string> ownFiles, logNames, othersFiles;
     for (const TFolderLog& l : InstallLogsIn(dir)) {
         logNames.push_back(l.FileName);
-        if (lstrcmpiA(l.FileName.c_str(), own.c_str()) == 0 && lstrcmpiA(l.Log.Title.c_str(), title.c_str()) == 0) {
+        if (SameText(l.FileName, own) && SameText(l.Log.Title, title)) {
             ownFiles = l.Log.Files;
         } else {
             survey.OtherProducts.push_back(l.Log.Title);
             othersFiles.insert(othersFiles.end(), l.Log.Files.begin(), l.Log.Files.end());
         }
     }
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((dir + "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(Wide(dir + "*").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return survey;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = Narrow(found.cFileName);
         if (name == "." || name == ".." || Named(logNames, name) || NamedOrHolds(ownFiles, name)) continue;
         survey.Foreign.push_back(name);
         // An uninstaller that no log names: a product of a setup made before
         // there were logs.
-        if (lstrcmpiA(name.c_str(), kUninstaller) == 0 && !Named(othersFiles, name))
+        if (SameText(name, kUninstaller) && !Named(othersFiles, name))
             survey.OtherProducts.push_back(kUninstaller);
-    } while (FindNextFileA(find, &found));
+    } while (FindNextFileW(find, &found));
     FindClose(find);
     return survey;
 }
@@ -215,7 +204,7 @@ bool MakeFolders(const std::string& folder, std::vector<std::string>& made) {
     std::vector<std::string> missing;
     std::string f = FolderWithoutBackslash(folder);
     while (!f.empty() && !IsRootFolder(f)) {
-        const DWORD attributes = GetFileAttributesA(f.c_str());
+        const DWORD attributes = GetFileAttributesW(Wide(f).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
             if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
             break;
@@ -226,14 +215,14 @@ bool MakeFolders(const std::string& folder, std::vector<std::string>& made) {
         f = parent;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (!CreateDirectoryA(it->c_str(), nullptr)) return false;
+        if (!CreateDirectoryW(Wide(*it).c_str(), nullptr)) return false;
         made.push_back(*it);
     }
     return true;
 }
 
 void RemoveEmptyFolders(const std::vector<std::string>& folders) {
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryA(FolderWithoutBackslash(*it).c_str());
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryW(Wide(FolderWithoutBackslash(*it)).c_str());
 }
 
 }  // namespace ostrel

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/WideText.h"
+
 namespace ostrel {
 
 HKEY TRegistry::BaseFor(const std::string& key, std::string& relative) const {
@@ -19,10 +21,10 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     HKEY opened = nullptr;
     LONG r;
     if (canCreate)
-        r = RegCreateKeyExA(base, relative.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+        r = RegCreateKeyExW(base, Wide(relative).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                             &opened, nullptr);
     else
-        r = RegOpenKeyExA(base, relative.c_str(), 0, KEY_ALL_ACCESS, &opened);
+        r = RegOpenKeyExW(base, Wide(relative).c_str(), 0, KEY_ALL_ACCESS, &opened);
     if (r != ERROR_SUCCESS) return false;
     CloseKey();
     FCurrentKey = opened;
@@ -33,21 +35,23 @@ void TRegistry::CreateKey(const std::string& key) {
     std::string relative;
     HKEY base = BaseFor(key, relative);
     HKEY created = nullptr;
-    if (RegCreateKeyExA(base, relative.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+    if (RegCreateKeyExW(base, Wide(relative).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                         &created, nullptr) != ERROR_SUCCESS)
         throw Exception("Failed to create key " + key);
     RegCloseKey(created);
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
-    if (!FCurrentKey || RegSetValueExA(FCurrentKey, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                       static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
+    const std::wstring text = Wide(value);
+    if (!FCurrentKey ||
+        RegSetValueExW(FCurrentKey, Wide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
         throw Exception("Failed to set data for '" + name + "'");
 }
 
 void TRegistry::WriteInteger(const std::string& name, uint32_t value) {
     DWORD v = value;
-    if (!FCurrentKey || RegSetValueExA(FCurrentKey, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v),
+    if (!FCurrentKey || RegSetValueExW(FCurrentKey, Wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v),
                                        sizeof v) != ERROR_SUCCESS)
         throw Exception("Failed to set data for '" + name + "'");
 }
@@ -58,7 +62,7 @@ void TRegistry::CloseKey() {
 }
 
 TRegIniFile::TRegIniFile(const std::string& key) {
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, Wide(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                         &FKey, nullptr) != ERROR_SUCCESS)
         FKey = nullptr;
 }
@@ -69,21 +73,22 @@ TRegIniFile::~TRegIniFile() {
 
 std::string TRegIniFile::ReadString(const std::string& section, const std::string& ident, const std::string& def) {
     HKEY sub = nullptr;
-    if (RegOpenKeyExA(FKey ? FKey : HKEY_CURRENT_USER, section.c_str(), 0, KEY_ALL_ACCESS, &sub) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(FKey ? FKey : HKEY_CURRENT_USER, Wide(section).c_str(), 0, KEY_ALL_ACCESS, &sub) != ERROR_SUCCESS)
         return def;
     struct Closer {
         HKEY k;
         ~Closer() { RegCloseKey(k); }
     } closer{sub};
     DWORD type = 0, size = 0;
-    if (RegQueryValueExA(sub, ident.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return def;
+    const std::wstring name = Wide(ident);
+    if (RegQueryValueExW(sub, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return def;
     if (type != REG_SZ && type != REG_EXPAND_SZ) throw Exception("Invalid data type for '" + ident + "'");
     if (size == 0) return std::string();
-    std::vector<char> data(size + 1, '\0');
-    if (RegQueryValueExA(sub, ident.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+    std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(sub, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
         ERROR_SUCCESS)
         return def;
-    return std::string(data.data());  // up to the terminating zero
+    return Narrow(data.data());  // up to the terminating zero
 }
 
 }  // namespace ostrel

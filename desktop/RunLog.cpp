@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/SysUtils.h"
+#include "platform/WideText.h"
 
 namespace ostrel::runlog {
 
@@ -11,24 +12,11 @@ namespace {
 HANDLE File = INVALID_HANDLE_VALUE;
 std::string FullPath;
 
-std::string ToUtf8(const std::string& ansi) {
-    if (ansi.empty()) return ansi;
-    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    if (n <= 0) return ansi;
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
-    const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-    if (m <= 0) return ansi;
-    std::string out(static_cast<size_t>(m), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
-    return out;
-}
-
 void Line(std::string text) {
     if (File == INVALID_HANDLE_VALUE) return;
     for (char& c : text)
         if (c == '\r' || c == '\n') c = ' ';
-    text = ToUtf8(text) + "\r\n";
+    text = TextToUtf8(text) + "\r\n";
     DWORD written = 0;
     WriteFile(File, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
@@ -36,12 +24,12 @@ void Line(std::string text) {
 }  // namespace
 
 bool Open(const std::string& file, const std::string& program, const std::string& commandLine, std::string& error) {
-    char full[MAX_PATH * 2];
-    const DWORD n = GetFullPathNameA(file.c_str(), sizeof full, full, nullptr);
-    FullPath = n > 0 && n < sizeof full ? std::string(full, n) : file;
+    wchar_t full[MAX_PATH * 2];
+    const DWORD n = GetFullPathNameW(Wide(file).c_str(), MAX_PATH * 2, full, nullptr);
+    FullPath = n > 0 && n < MAX_PATH * 2 ? Narrow(full, static_cast<int>(n)) : file;
     // Appending only: every write lands at the end, even beside another
     // process that has the log open (the uninstaller and its copy).
-    File = CreateFileA(FullPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    File = CreateFileW(Wide(FullPath).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (File == INVALID_HANDLE_VALUE) {
         error = LastOSErrorText();

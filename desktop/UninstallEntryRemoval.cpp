@@ -4,26 +4,27 @@
 #include <windows.h>
 
 #include "desktop/UninstallEntry.h"
+#include "platform/WideText.h"
 
 namespace ostrel {
 
 std::string UninstallEntryLocation(const std::string& title) {
     const std::string key = std::string(kUninstallKey) + "\\" + title + " Uninstall";
     HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::string();
-    char location[MAX_PATH * 2] = "";
-    DWORD size = sizeof location - 1, type = 0;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::string();
+    wchar_t location[MAX_PATH * 2] = L"";
+    DWORD size = sizeof location - sizeof(wchar_t), type = 0;
     const bool read =
-        RegQueryValueExA(h, "InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(location), &size) ==
+        RegQueryValueExW(h, L"InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(location), &size) ==
             ERROR_SUCCESS &&
         type == REG_SZ;
     RegCloseKey(h);
-    return read ? std::string(location) : std::string();
+    return read ? Narrow(location) : std::string();
 }
 
 bool RemoveUninstallEntry(const std::string& title) {
     const std::string key = std::string(kUninstallKey) + "\\" + title + " Uninstall";
-    return RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()) == ERROR_SUCCESS;
+    return RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(key).c_str()) == ERROR_SUCCESS;
 }
 
 }  // namespace ostrel

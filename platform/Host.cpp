@@ -4,13 +4,15 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/WideText.h"
 #endif
 
 namespace ostrel {
 
 void THost::ShowErrorDialog(const std::string& message) {
 #ifdef _WIN32
-    MessageBoxA(nullptr, message.c_str(), "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    MessageBoxW(nullptr, Wide(message).c_str(), L"Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 #else
     std::fprintf(stderr, "Error: %s\n", message.c_str());
 #endif
@@ -18,7 +20,7 @@ void THost::ShowErrorDialog(const std::string& message) {
 
 bool THost::ConfirmDialog(const std::string& message) {
 #ifdef _WIN32
-    return MessageBoxA(nullptr, message.c_str(), "Information",
+    return MessageBoxW(nullptr, Wide(message).c_str(), L"Information",
                        MB_OKCANCEL | MB_ICONINFORMATION | MB_TASKMODAL) == IDOK;
 #else
     // Nobody to answer: never wait for input that cannot come.

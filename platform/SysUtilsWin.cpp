@@ -1,10 +1,11 @@
 // Win32 half of the platform's files, folders and date-times, through the
-// ANSI ("A") functions: the archive's texts are single-byte ANSI.
+// wide functions: names are the program's text (platform/WideText.h).
 #include <windows.h>
 
 #include "platform/Classes.h"
 #include "platform/DosTime.h"
 #include "platform/SysUtils.h"
+#include "platform/WideText.h"
 
 namespace ostrel {
 
@@ -13,10 +14,10 @@ int LastOSError() {
 }
 
 static std::string SystemText(DWORD code) {
-    char buffer[256];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
-                             sizeof buffer, nullptr);
-    std::string text(buffer, n);
+    wchar_t buffer[256];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer, 256,
+                             nullptr);
+    std::string text = Narrow(buffer, static_cast<int>(n));
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     return text.empty() ? "system error " + std::to_string(code) : text;
@@ -31,17 +32,17 @@ std::string NativePath(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
+    DWORD a = GetFileAttributesW(Wide(path).c_str());
     return !path.empty() && a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool DirectoryExists(const std::string& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
+    DWORD a = GetFileAttributesW(Wide(path).c_str());
     return !path.empty() && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool CreateDir(const std::string& path) {
-    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+    return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
 }
 
 bool ForceDirectories(const std::string& path) {
@@ -64,11 +65,11 @@ bool ForceDirectories(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) {
-    return DeleteFileA(path.c_str()) != 0;
+    return DeleteFileW(Wide(path).c_str()) != 0;
 }
 
 TFileKind FileKindOf(const std::string& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
+    DWORD a = GetFileAttributesW(Wide(path).c_str());
     if (path.empty() || a == INVALID_FILE_ATTRIBUTES) return TFileKind::fkNone;
     if (a & FILE_ATTRIBUTE_REPARSE_POINT) return TFileKind::fkLink;
     if (a & FILE_ATTRIBUTE_DIRECTORY) return TFileKind::fkFolder;
@@ -76,7 +77,7 @@ TFileKind FileKindOf(const std::string& path) {
 }
 
 bool FileIsReadOnly(const std::string& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
+    DWORD a = GetFileAttributesW(Wide(path).c_str());
     if (path.empty() || a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) ||
         !(a & FILE_ATTRIBUTE_READONLY))
         return false;
@@ -89,23 +90,23 @@ bool MoveFileOver(const std::string& from, const std::string& to) {
     // would not, so the attribute is checked here as well.
     if (FileIsReadOnly(to)) return false;
     // A hidden or system file stays so: the new one takes those attributes.
-    const DWORD before = GetFileAttributesA(to.c_str());
+    const DWORD before = GetFileAttributesW(Wide(to).c_str());
     const DWORD kept = before == INVALID_FILE_ATTRIBUTES || (before & FILE_ATTRIBUTE_REPARSE_POINT)
                            ? 0
                            : before & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    if (kept) SetFileAttributesA(from.c_str(), kept | FILE_ATTRIBUTE_ARCHIVE);
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+    if (kept) SetFileAttributesW(Wide(from).c_str(), kept | FILE_ATTRIBUTE_ARCHIVE);
+    if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
     return true;
 }
 
 std::string GetCurrentDir() {
-    char buf[MAX_PATH + 1];
-    DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
-    return n && n < sizeof buf ? std::string(buf, n) : std::string();
+    wchar_t buf[MAX_PATH + 1];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, buf);
+    return n && n < MAX_PATH + 1 ? Narrow(buf, static_cast<int>(n)) : std::string();
 }
 
 void ChDir(const std::string& path) {
-    if (!SetCurrentDirectoryA(path.c_str())) throw EInOutError(LastOSError());
+    if (!SetCurrentDirectoryW(Wide(path).c_str())) throw EInOutError(LastOSError());
 }
 
 static int32_t DosOfFileTime(const FILETIME& utc, bool* clamped) {
@@ -155,7 +156,7 @@ int64_t DosDateTimeToUnix(int32_t dosDateTime) {
 
 int32_t FileAge(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return -1;
     return DosOfFileTime(data.ftLastWriteTime, nullptr);
@@ -169,19 +170,19 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
     if (mode == fmCreate) {
         // A read-only file is never replaced. Windows refuses it itself; Wine
         // run as root would not, so the attribute is checked here as well.
-        DWORD attributes = GetFileAttributesA(fileName.c_str());
+        DWORD attributes = GetFileAttributesW(Wide(fileName).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
             throw EFOpenError(fileName, ERROR_ACCESS_DENIED, SystemText(ERROR_ACCESS_DENIED));
-        h = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        h = CreateFileW(Wide(fileName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     } else if (mode == fmCreateNew) {
-        h = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
+        h = CreateFileW(Wide(fileName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
     } else {
         static const DWORD access[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE, 0};
         static const DWORD share[] = {0, 0, FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE};
         unsigned s = (mode >> 4) & 7;
-        h = CreateFileA(fileName.c_str(), access[mode & 3], s < 5 ? share[s] : 0, nullptr, OPEN_EXISTING,
+        h = CreateFileW(Wide(fileName).c_str(), access[mode & 3], s < 5 ? share[s] : 0, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     if (h == INVALID_HANDLE_VALUE) {

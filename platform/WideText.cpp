@@ -47,6 +47,19 @@ std::string Narrow(const wchar_t* text, int length) {
     return FromWide(text, length, gCodePage);
 }
 
+std::string SystemTextToUtf8(const std::string& text) {
+    const std::wstring wide = ToWide(text, CP_ACP);
+    return FromWide(wide.c_str(), static_cast<int>(wide.size()), CP_UTF8);
+}
+
+std::string CommandLineText() {
+    return Narrow(GetCommandLineW());
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    return lstrcmpiW(Wide(a).c_str(), Wide(b).c_str()) == 0;
+}
+
 std::string TextToUtf8(const std::string& text) {
     if (gCodePage == CP_UTF8) return text;
     const std::wstring wide = ToWide(text, gCodePage);

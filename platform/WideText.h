@@ -30,4 +30,13 @@ inline std::string Narrow(const std::wstring& text) {
 std::string TextToUtf8(const std::string& text);
 std::string TextFromUtf8(const std::string& utf8);
 
+// Text in the system's ANSI code page as UTF-8, whatever the program's.
+std::string SystemTextToUtf8(const std::string& text);
+
+// The program's command line, as the program's text.
+std::string CommandLineText();
+
+// Two texts equal but for case, as Windows compares names.
+bool SameText(const std::string& a, const std::string& b);
+
 }  // namespace ostrel

@@ -34,6 +34,7 @@
 #include "desktop/InstallRecord.h"
 #include "desktop/RunLog.h"
 #include "platform/SysUtils.h"
+#include "platform/WideText.h"
 #include "platform/WindowsNames.h"
 #include "platform/win/SystemDlls.h"
 #include "runtime/Hardening.h"
@@ -59,13 +60,13 @@ const char* const kOptions =
     "The switches may come in any order and any case.";
 
 std::string ProgramFile() {
-    char path[MAX_PATH * 2];
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
+    wchar_t path[MAX_PATH * 2];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    return n > 0 && n < MAX_PATH * 2 ? Narrow(path, static_cast<int>(n)) : std::string();
 }
 
 int Box(const std::string& text, const std::string& caption, UINT flags) {
-    return MessageBoxA(nullptr, text.c_str(), caption.c_str(), flags | MB_SETFOREGROUND);
+    return MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(), flags | MB_SETFOREGROUND);
 }
 
 // The id of the process that made this one, as the system recorded it; 0
@@ -120,17 +121,17 @@ int FinishAsCopy(const std::string& handover) {
 // Starts the copy in the temporary folder; false when that failed (the
 // program file and its folder then go at the next restart).
 bool HandOver(const std::string& self, int levels) {
-    char temp[MAX_PATH];
-    DWORD n = GetTempPathA(sizeof temp, temp);
-    if (n == 0 || n >= sizeof temp) return false;
-    const std::string folder(temp, n);
+    wchar_t temp[MAX_PATH];
+    DWORD n = GetTempPathW(MAX_PATH, temp);
+    if (n == 0 || n >= MAX_PATH) return false;
+    const std::string folder = Narrow(temp, static_cast<int>(n));
     const std::string copy = IncludeTrailingBackslash(folder) + "ostrel-unist-" +
                              std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount()) + ".exe";
-    if (!CopyFileA(self.c_str(), copy.c_str(), TRUE)) return false;
+    if (!CopyFileW(Wide(self).c_str(), Wide(copy).c_str(), TRUE)) return false;
     // What the copy inherits: this process, to wait for, and this program
     // file, opened so that it can be deleted once this process has ended.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE file = CreateFileA(self.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+    HANDLE file = CreateFileW(Wide(self).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                               OPEN_EXISTING, 0, nullptr);
     HANDLE process = nullptr;
     bool started = false;
@@ -141,13 +142,14 @@ bool HandOver(const std::string& self, int levels) {
         std::string line = "\"" + copy + "\" /HANDOVER=" + value(process) + "," + value(file) + "," +
                            std::to_string(levels);
         if (!runlog::Path().empty()) line += " \"/LOG=" + runlog::Path() + "\"";
-        STARTUPINFOA si{};
+        STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
         // The copy stands in the temporary folder, so it keeps no hold on the
         // program folder.
         started =
-            CreateProcessA(copy.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi) != 0;
+            CreateProcessW(Wide(copy).c_str(), Wide(line).data(), nullptr, nullptr, TRUE, 0, nullptr,
+                           Wide(folder).c_str(), &si, &pi) != 0;
         if (started) {
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
@@ -155,7 +157,7 @@ bool HandOver(const std::string& self, int levels) {
     }
     if (process) CloseHandle(process);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    if (!started) DeleteFileA(copy.c_str());
+    if (!started) DeleteFileW(Wide(copy).c_str());
     if (started)
         runlog::Write("handed over to", copy);
     else
@@ -164,13 +166,13 @@ bool HandOver(const std::string& self, int levels) {
 }
 
 int Run() {
-    const TCommandLine args = ParseCommandLine(ArgumentsOf(GetCommandLineA()));
+    const TCommandLine args = ParseCommandLine(ArgumentsOf(CommandLineText()));
     // The copy's switch stands alone, but for the log it goes on with; it is
     // not one of the options.
     const bool alone = args.Error.empty() && !args.Silent && !args.Help && !args.HasFolder && !args.HasProduct;
     std::string error;
     if (args.HasLog && !args.Log.empty() &&
-        !runlog::Open(args.Log, args.Handover.empty() ? "unist" : "unist (copy)", GetCommandLineA(), error))
+        !runlog::Open(args.Log, args.Handover.empty() ? "unist" : "unist (copy)", CommandLineText(), error))
         error = "cannot write the log file " + args.Log + ": " + error;
     watchdog::ReportTo(runlog::Handle());
     if (!args.Handover.empty() && alone) return FinishAsCopy(args.Handover);
@@ -206,7 +208,7 @@ int Run() {
         if (logs.size() == 1) title = logs[0].Log.Title;
     }
     bool found = !self.empty() && !title.empty() && ReadInstalledLog(folder, title, installed);
-    if (!found && hasOwn && lstrcmpiA(own.Title.c_str(), title.c_str()) == 0) {
+    if (!found && hasOwn && SameText(own.Title, title)) {
         installed = own;
         found = true;
     }
@@ -253,7 +255,7 @@ int Run() {
         }
     }
     bool shared = false;
-    for (const std::string& k : keep) shared = shared || lstrcmpiA(k.c_str(), selfName.c_str()) == 0;
+    for (const std::string& k : keep) shared = shared || SameText(k, selfName);
     if (!shared) {
         const int levels = MadeFolderLevels(installed, folder);
         watchdog::Step("starting the copy in the temporary folder");
@@ -269,7 +271,7 @@ int Run() {
 // Whether this run is unattended: /S, or the copy, which nobody answers
 // either. Stuck, such a run ends by itself (runtime/Watchdog.h).
 bool Unattended() {
-    const TCommandLine args = ParseCommandLine(ArgumentsOf(GetCommandLineA()));
+    const TCommandLine args = ParseCommandLine(ArgumentsOf(CommandLineText()));
     return args.Silent || !args.Handover.empty();
 }
 
@@ -277,6 +279,9 @@ bool Unattended() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     HardenDllSearch();
+    // Every text here is UTF-8: the logs', the command line's and the
+    // system's alike (a list appended by the packer is converted as read).
+    SetTextCodePage(CP_UTF8);
     watchdog::Start("unist", Unattended());
     sys::CoInitialize(nullptr);
     int status = Run();

@@ -10,6 +10,7 @@
 
 #include "archive/Backup.h"
 #include "archive/FileList.h"
+#include "archive/Format.h"
 #include "archive/Locate.h"
 #include "desktop/ComObj.h"
 #include "desktop/InstallRecord.h"
@@ -18,6 +19,7 @@
 #include "desktop/Shortcuts.h"
 #include "desktop/UninstallEntry.h"
 #include "platform/SysUtils.h"
+#include "platform/WideText.h"
 
 namespace ostrel {
 
@@ -29,7 +31,7 @@ std::string WithoutBackslash(const std::string& path) {
 
 bool Named(const std::vector<std::string>& names, const std::string& name) {
     for (const std::string& n : names)
-        if (lstrcmpiA(n.c_str(), name.c_str()) == 0) return true;
+        if (SameText(n, name)) return true;
     return false;
 }
 
@@ -39,11 +41,8 @@ bool Named(const std::vector<std::string>& names, const std::string& name) {
 // which the plain calls refuse; the path as it is otherwise. The paths
 // here are full ones from the install log.
 std::wstring LongPath(const std::string& path) {
-    const int size = static_cast<int>(path.size());
-    const int n = size ? MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0) : 0;
-    if (n <= 0) return std::wstring();
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.data(), size, w.data(), n);
+    const std::wstring w = Wide(path);
+    if (w.empty()) return w;
     if (w.size() < MAX_PATH - 12 || w.rfind(L"\\\\?\\", 0) == 0) return w;
     if (w.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + w.substr(2);
     return L"\\\\?\\" + w;
@@ -73,13 +72,13 @@ void ShellFolders(std::string& startMenu, std::string& desktop) {
 std::string ShortcutTarget(const std::string& lnk) {
     try {
         TComPtr<IUnknown> object(CreateComObject(kShellLink));
-        TComPtr<IShellLinkA> link(Supports<IShellLinkA>(object.Get(), __uuidof(IShellLinkA)));
+        TComPtr<IShellLinkW> link(Supports<IShellLinkW>(object.Get(), __uuidof(IShellLinkW)));
         TComPtr<IPersistFile> file(Supports<IPersistFile>(object.Get(), __uuidof(IPersistFile)));
         const std::wstring wide = LongPath(lnk);
         if (wide.empty() || FAILED(file->Load(wide.c_str(), STGM_READ))) return std::string();
-        char path[MAX_PATH] = "";
+        wchar_t path[MAX_PATH] = L"";
         if (FAILED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) return std::string();
-        return path;
+        return Narrow(path);
     } catch (...) {
         return std::string();
     }
@@ -166,6 +165,12 @@ bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
         TStringList list;
         backup.ReadContentsFromStream(&stream, &list, installed.Title);
         if (backup.ErrorCode() != 0 || installed.Title.empty()) return false;
+        // The list's texts are UTF-8 when its title begins with the mark
+        // (a payload whose names are UTF-8), else in the system's code page.
+        const bool utf8 = format::HasUtf8ListMark(installed.Title);
+        auto text = [utf8](const std::string& s) { return utf8 ? s : SystemTextToUtf8(s); };
+        installed.Title = text(utf8 ? installed.Title.substr(format::kUtf8ListMarkLength) : installed.Title);
+        if (installed.Title.empty()) return false;
         installed.Names.clear();
         for (const std::string& line : list.Items()) {
             std::string name;
@@ -174,12 +179,12 @@ bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
             // A setup of before the logs installed every file into the
             // folder itself: a listed name with a folder is none of its files.
             if (format::ParseFileListLine(line, name, dateTime, size) && IsPlainFileName(name))
-                installed.Names.push_back(name);
+                installed.Names.push_back(text(name));
         }
         const std::string folder = ExtractFilePath(programFile);
         installed.Folders = {WithoutBackslash(folder)};
         const std::string parent = WithoutBackslash(ExtractFilePath(WithoutBackslash(folder)));
-        if (lstrcmpiA(ExtractFileName(parent).c_str(), "ostrel") == 0) installed.Folders.push_back(parent);
+        if (SameText(ExtractFileName(parent), "ostrel")) installed.Folders.push_back(parent);
         installed.Shortcuts.clear();
         installed.Entry = IsPlainFileName(installed.Title);
         if (installed.Entry) {
@@ -209,7 +214,7 @@ bool IsInstalledName(const std::string& name) {
 
 bool ReadInstalledLog(const std::string& folder, const std::string& title, TInstalled& installed) {
     TInstallLog log;
-    if (!ReadInstallLog(folder + InstallLogName(title), log) || lstrcmpiA(log.Title.c_str(), title.c_str()) != 0)
+    if (!ReadInstallLog(folder + InstallLogName(title), log) || !SameText(log.Title, title))
         return false;
     installed.Title = log.Title;
     installed.Names = log.Files;
@@ -222,7 +227,7 @@ bool ReadInstalledLog(const std::string& folder, const std::string& title, TInst
 std::vector<std::string> OtherProductsFiles(const std::string& folder, const std::string& title) {
     std::vector<std::string> files;
     for (const TFolderLog& l : InstallLogsIn(folder))
-        if (lstrcmpiA(l.FileName.c_str(), InstallLogName(title).c_str()) != 0)
+        if (!SameText(l.FileName, InstallLogName(title)))
             files.insert(files.end(), l.Log.Files.begin(), l.Log.Files.end());
     return files;
 }
@@ -246,7 +251,7 @@ void HandFoldersToOthers(const TInstalled& installed, const std::string& folder)
     const int levels = MadeFolderLevels(installed, folder);
     if (levels == 0) return;
     for (const TFolderLog& l : InstallLogsIn(folder)) {
-        if (lstrcmpiA(l.FileName.c_str(), InstallLogName(installed.Title).c_str()) == 0) continue;
+        if (SameText(l.FileName, InstallLogName(installed.Title))) continue;
         TInstallLogWriter log;
         if (!log.Open(folder, l.Log.Title)) continue;
         std::string f = WithoutBackslash(folder);
@@ -258,13 +263,13 @@ TRemoval RemoveInstalled(const TInstalled& installed, const std::string& folder,
                          const std::vector<std::string>& keep) {
     TRemoval r;
     for (const std::string& name : installed.Names)
-        if (IsInstalledName(name) && lstrcmpiA(name.c_str(), self.c_str()) != 0 && !Named(keep, name))
+        if (IsInstalledName(name) && !SameText(name, self) && !Named(keep, name))
             RemoveFile(folder + name, r);
 
     const std::string& title = installed.Title;
     if (IsPlainFileName(title)) {
         for (const std::string& lnk : installed.Shortcuts)
-            if (lnk.size() > 4 && lstrcmpiA(lnk.substr(lnk.size() - 4).c_str(), ".lnk") == 0)
+            if (lnk.size() > 4 && SameText(lnk.substr(lnk.size() - 4), ".lnk"))
                 RemoveShortcut(lnk, folder, r);
     }
     // What could be neither removed nor left to the next restart keeps the
@@ -302,9 +307,9 @@ TRemoval RemoveInstalled(const TInstalled& installed, const std::string& folder,
 }
 
 bool RemoveProgramAndFolders(HANDLE program, int levels) {
-    char path[MAX_PATH * 2];
-    const DWORD n = GetFinalPathNameByHandleA(program, path, sizeof path, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    std::string programFile = n > 0 && n < sizeof path ? std::string(path, n) : std::string();
+    wchar_t path[MAX_PATH * 2];
+    const DWORD n = GetFinalPathNameByHandleW(program, path, MAX_PATH * 2, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    std::string programFile = n > 0 && n < MAX_PATH * 2 ? Narrow(path, static_cast<int>(n)) : std::string();
     if (programFile.rfind("\\\\?\\UNC\\", 0) == 0)
         programFile = "\\\\" + programFile.substr(8);
     else if (programFile.rfind("\\\\?\\", 0) == 0)

@@ -16,21 +16,21 @@ void TCheckBox::ApplyRow(const TControlRow& row) {
 
 void TCheckBox::CreateWnd() {
     TControl::CreateWnd();
-    SendMessageA(FHandle, BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(FHandle, BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 bool TCheckBox::Checked() const {
-    return FHandle ? SendMessageA(FHandle, BM_GETCHECK, 0, 0) == BST_CHECKED : FChecked;
+    return FHandle ? SendMessageW(FHandle, BM_GETCHECK, 0, 0) == BST_CHECKED : FChecked;
 }
 
 void TCheckBox::SetChecked(bool checked) {
     FChecked = checked;
-    if (FHandle) SendMessageA(FHandle, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (FHandle) SendMessageW(FHandle, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TCheckBox::CommandNotify(WORD code) {
     if (code != BN_CLICKED) return;
-    FChecked = SendMessageA(FHandle, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    FChecked = SendMessageW(FHandle, BM_GETCHECK, 0, 0) == BST_CHECKED;
     Click();
 }
 

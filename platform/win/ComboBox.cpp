@@ -11,8 +11,8 @@ TCustomItemList::TItemMessages TCustomComboBox::Messages() const {
 }
 
 void TCustomComboBox::ApplyItemHeight() {
-    SendMessageA(FHandle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), FItemHeight);
-    SendMessageA(FHandle, CB_SETITEMHEIGHT, 0, FItemHeight);
+    SendMessageW(FHandle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), FItemHeight);
+    SendMessageW(FHandle, CB_SETITEMHEIGHT, 0, FItemHeight);
 }
 
 void TCustomComboBox::CommandNotify(WORD code) {

@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include "platform/WideText.h"
 #include "platform/win/Forms.h"
 #include "platform/win/ItemList.h"
 #include "platform/win/Label.h"
@@ -10,7 +11,7 @@ namespace ostrel {
 
 namespace {
 
-const char kControlProp[] = "ostrel.control";
+const wchar_t kControlProp[] = L"ostrel.control";
 TControl* gCreating = nullptr;
 int gNextId = 100;
 
@@ -19,34 +20,36 @@ int gNextId = 100;
 const char* ControlClassName() {
     static bool registered = false;
     if (!registered) {
-        WNDCLASSA wc{};
+        // A Unicode class, as every window of the program is: texts in any
+        // script reach the screen whole.
+        WNDCLASSW wc{};
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = ControlWndProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-        wc.lpszClassName = "OstrelControl";
-        RegisterClassA(&wc);
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        wc.lpszClassName = L"OstrelControl";
+        RegisterClassW(&wc);
         registered = true;
     }
     return "OstrelControl";
 }
 
 LRESULT CALLBACK ControlWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* control = static_cast<TControl*>(GetPropA(wnd, kControlProp));
+    auto* control = static_cast<TControl*>(GetPropW(wnd, kControlProp));
     if (!control && msg == WM_NCCREATE) {
-        control = static_cast<TControl*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        control = static_cast<TControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         if (control) {
-            SetPropA(wnd, kControlProp, control);
+            SetPropW(wnd, kControlProp, control);
             control->FHandle = wnd;
-            control->FDefProc = DefWindowProcA;
+            control->FDefProc = DefWindowProcW;
         }
     }
-    if (!control) return DefWindowProcA(wnd, msg, wParam, lParam);
+    if (!control) return DefWindowProcW(wnd, msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
         WNDPROC def = control->FDefProc;
-        RemovePropA(wnd, kControlProp);
+        RemovePropW(wnd, kControlProp);
         control->FHandle = nullptr;
-        return CallWindowProcA(def, wnd, msg, wParam, lParam);
+        return CallWindowProcW(def, wnd, msg, wParam, lParam);
     }
     // No exception may cross the system's frames: errors that leave a
     // handler go to the default error display, and the program goes on.
@@ -59,7 +62,7 @@ LRESULT CALLBACK ControlWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 TControl* TControl::FromHandle(HWND wnd) {
-    return wnd ? static_cast<TControl*>(GetPropA(wnd, kControlProp)) : nullptr;
+    return wnd ? static_cast<TControl*>(GetPropW(wnd, kControlProp)) : nullptr;
 }
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {
@@ -100,7 +103,7 @@ void TControl::SetCaption(const std::string& caption) {
 }
 
 void TControl::TextChanged() {
-    if (FHandle) SetWindowTextA(FHandle, FCaption.c_str());
+    if (FHandle) SetWindowTextW(FHandle, Wide(FCaption).c_str());
 }
 
 void TControl::SetColor(TColor color) {
@@ -183,20 +186,20 @@ void TControl::CreateWnd() {
     if (!FEnabled) style |= WS_DISABLED;
     TControl* outer = gCreating;
     gCreating = this;
-    HWND wnd = CreateWindowExA(p.ExStyle, p.ClassName, FCaption.c_str(), style, FLeft, FTop, FWidth, CreateHeight(),
-                               FParent ? FParent->FHandle : nullptr,
+    HWND wnd = CreateWindowExW(p.ExStyle, Wide(p.ClassName).c_str(), Wide(FCaption).c_str(), style, FLeft, FTop, FWidth,
+                               CreateHeight(), FParent ? FParent->FHandle : nullptr,
                                FParent ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(gNextId++)) : nullptr,
-                               GetModuleHandleA(nullptr), this);
+                               GetModuleHandleW(nullptr), this);
     gCreating = outer;
     if (!wnd) throw Exception("cannot create the window of " + Name);
     if (!FHandle) {
         // A system control class: route its messages through this object.
         FHandle = wnd;
-        SetPropA(wnd, kControlProp, this);
+        SetPropW(wnd, kControlProp, this);
         FDefProc =
-            reinterpret_cast<WNDPROC>(SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWndProc)));
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWndProc)));
     }
-    SendMessageA(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()), 0);
+    SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()), 0);
 }
 
 void TControl::DestroyWnd() {
@@ -204,9 +207,9 @@ void TControl::DestroyWnd() {
     HWND wnd = FHandle;
     // Children first, so none routes a message to a half-destroyed object.
     for (TControl* child : FChildren) child->DestroyWnd();
-    RemovePropA(wnd, kControlProp);
-    if (FDefProc && FDefProc != DefWindowProcA)
-        SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDefProc));
+    RemovePropW(wnd, kControlProp);
+    if (FDefProc && FDefProc != DefWindowProcW)
+        SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDefProc));
     FHandle = nullptr;
     DestroyWindow(wnd);
 }
@@ -233,7 +236,7 @@ void TControl::ApplyRow(const TControlRow& row) {
 }
 
 LRESULT TControl::DefaultHandler(UINT msg, WPARAM wParam, LPARAM lParam) {
-    return CallWindowProcA(FDefProc ? FDefProc : DefWindowProcA, FHandle, msg, wParam, lParam);
+    return CallWindowProcW(FDefProc ? FDefProc : DefWindowProcW, FHandle, msg, wParam, lParam);
 }
 
 HBRUSH TControl::BackgroundBrush() {
@@ -259,13 +262,13 @@ void TControl::KeyDown(WORD& key) {
 
 void TControl::FontChanged() {
     if (FHandle) {
-        SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()), TRUE);
+        SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()), TRUE);
         Invalidate();
     }
 }
 
 LRESULT TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    bool ownClass = FDefProc == DefWindowProcA;
+    bool ownClass = FDefProc == DefWindowProcW;
     switch (msg) {
         case WM_COMMAND:
             if (TControl* child = FromHandle(reinterpret_cast<HWND>(lParam))) {
@@ -356,6 +359,8 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (ownClass) Click();
             break;
         case WM_CHAR: {
+            // The handlers look at keys of plain ASCII; others pass through.
+            if (wParam >= 0x80) break;
             char key = static_cast<char>(wParam);
             KeyPress(key);
             if (!key) return 0;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "platform/WideText.h"
 #include "platform/win/SystemDlls.h"
 
 namespace ostrel {
@@ -75,7 +76,7 @@ void TForm::SetVisible(bool visible) {
         // Centred on the screen the first time; later showings keep the place.
         FShownOnce = true;
         RECT work;
-        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         SetBounds(work.left + (work.right - work.left - Width()) / 2,
                   work.top + (work.bottom - work.top - Height()) / 2, Width(), Height());
     }
@@ -108,7 +109,7 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 // --- TScreen -----------------------------------------------------------------
 
 HCURSOR TScreen::CursorHandle() const {
-    return LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(FCursor == crHourGlass ? IDC_WAIT : IDC_ARROW));
+    return LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(FCursor == crHourGlass ? IDC_WAIT : IDC_ARROW));
 }
 
 void TScreen::SetCursor(TCursor cursor) {
@@ -121,7 +122,7 @@ void TScreen::SetCursor(TCursor cursor) {
 void TApplication::Initialize() {
     // System DPI aware: the forms scale themselves by the screen's dpi.
     using TSetAware = BOOL(WINAPI*)();
-    if (HMODULE user = GetModuleHandleA("user32.dll"))
+    if (HMODULE user = GetModuleHandleW(L"user32.dll"))
         if (auto aware =
                 reinterpret_cast<TSetAware>(reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDPIAware"))))
             aware();
@@ -145,9 +146,9 @@ bool TApplication::HandleMessage(MSG& msg) {
         msg.wParam = key;
     }
     // Tab, the arrow keys and Alt accelerators between a form's controls.
-    if (form && IsDialogMessageA(root, &msg)) return true;
+    if (form && IsDialogMessageW(root, &msg)) return true;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
     return true;
 }
 
@@ -155,7 +156,7 @@ void TApplication::Run() {
     if (FMainForm) FMainForm->Show();
     MSG msg;
     while (!FTerminated) {
-        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) break;
         HandleMessage(msg);
     }
@@ -164,7 +165,7 @@ void TApplication::Run() {
 
 void TApplication::ProcessMessages() {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             FTerminated = true;
             PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop in Run
@@ -198,13 +199,13 @@ void TApplication::ShowException(const std::exception& error) {
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
-    return ::MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(), flags | MB_TASKMODAL);
+    return ::MessageBoxW(GetActiveWindow(), Wide(text).c_str(), Wide(caption).c_str(), flags | MB_TASKMODAL);
 }
 
 std::string TApplication::ExeName() const {
-    char path[MAX_PATH + 1];
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, n < sizeof path ? n : 0);
+    wchar_t path[MAX_PATH * 2];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    return Narrow(path, n < MAX_PATH * 2 ? static_cast<int>(n) : 0);
 }
 
 void TApplication::ShowErrorDialog(const std::string& message) {

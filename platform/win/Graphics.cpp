@@ -1,5 +1,7 @@
 #include "platform/win/Graphics.h"
 
+#include "platform/WideText.h"
+
 namespace ostrel {
 
 COLORREF ColorToRGB(TColor color) {
@@ -52,12 +54,12 @@ void TFont::Assign(const TFont& other) {
 
 HFONT TFont::Handle() {
     if (!FHandle.Get()) {
-        LOGFONTA lf{};
+        LOGFONTW lf{};
         lf.lfHeight = -Scale(FHeight);
         lf.lfWeight = FBold ? FW_BOLD : FW_NORMAL;
         lf.lfCharSet = DEFAULT_CHARSET;
-        lstrcpynA(lf.lfFaceName, FName.c_str(), LF_FACESIZE);
-        FHandle.Reset(CreateFontIndirectA(&lf));
+        lstrcpynW(lf.lfFaceName, Wide(FName).c_str(), LF_FACESIZE);
+        FHandle.Reset(CreateFontIndirectW(&lf));
     }
     return FHandle.Get();
 }
@@ -85,14 +87,16 @@ void TCanvas::PrepareText() {
 int TCanvas::TextWidth(const std::string& text) {
     PrepareText();
     SIZE size{};
-    GetTextExtentPoint32A(FDC, text.c_str(), static_cast<int>(text.size()), &size);
+    const std::wstring wide = Wide(text);
+    GetTextExtentPoint32W(FDC, wide.c_str(), static_cast<int>(wide.size()), &size);
     return size.cx;
 }
 
 int TCanvas::TextHeight(const std::string& text) {
     PrepareText();
     SIZE size{};
-    GetTextExtentPoint32A(FDC, text.c_str(), static_cast<int>(text.size()), &size);
+    const std::wstring wide = Wide(text);
+    GetTextExtentPoint32W(FDC, wide.c_str(), static_cast<int>(wide.size()), &size);
     return size.cy;
 }
 
@@ -104,12 +108,15 @@ void TCanvas::FillRect(const RECT& r) {
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     PrepareText();
-    ::TextOutA(FDC, x, y, text.c_str(), static_cast<int>(text.size()));
+    const std::wstring wide = Wide(text);
+    ::TextOutW(FDC, x, y, wide.c_str(), static_cast<int>(wide.size()));
 }
 
 int TCanvas::DrawText(const std::string& text, RECT& r, UINT flags, int length) {
     PrepareText();
-    return ::DrawTextA(FDC, text.c_str(), length, &r, flags);
+    // A length counts the text's bytes; the system counts UTF-16 units.
+    const std::wstring wide = Wide(length < 0 ? text : text.substr(0, static_cast<size_t>(length)));
+    return ::DrawTextW(FDC, wide.c_str(), static_cast<int>(wide.size()), &r, flags);
 }
 
 void TCanvas::Draw(int x, int y, TBitmap& bitmap) {

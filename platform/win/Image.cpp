@@ -5,7 +5,7 @@
 namespace ostrel {
 
 bool TImage::LoadPicture(const char* resourceName) {
-    bool ok = Picture.LoadFromResourceName(GetModuleHandleA(nullptr), resourceName);
+    bool ok = Picture.LoadFromResourceName(GetModuleHandleW(nullptr), resourceName);
     if (ok && AutoSize) SetBounds(Left(), Top(), Picture.Width(), Picture.Height());
     Invalidate();
     return ok;

@@ -1,29 +1,31 @@
 #include "platform/win/ItemList.h"
 
+#include "platform/WideText.h"
+
 namespace ostrel {
 
 void TCustomItemList::AddItem(const std::string& text, intptr_t data) {
     FItems.push_back({text, data});
     if (!FHandle) return;
     TItemMessages m = Messages();
-    LRESULT index = SendMessageA(FHandle, m.Add, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    if (index >= 0) SendMessageA(FHandle, m.SetData, index, data);
+    LRESULT index = SendMessageW(FHandle, m.Add, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    if (index >= 0) SendMessageW(FHandle, m.SetData, index, data);
 }
 
 void TCustomItemList::ClearItems() {
     FItems.clear();
     FItemIndex = -1;
-    if (FHandle) SendMessageA(FHandle, Messages().Reset, 0, 0);
+    if (FHandle) SendMessageW(FHandle, Messages().Reset, 0, 0);
 }
 
 int TCustomItemList::ItemIndex() const {
     if (!FHandle) return FItemIndex;
-    return static_cast<int>(SendMessageA(FHandle, Messages().GetCurSel, 0, 0));
+    return static_cast<int>(SendMessageW(FHandle, Messages().GetCurSel, 0, 0));
 }
 
 void TCustomItemList::SetItemIndex(int index) {
     FItemIndex = index;
-    if (FHandle) SendMessageA(FHandle, Messages().SetCurSel, index, 0);
+    if (FHandle) SendMessageW(FHandle, Messages().SetCurSel, index, 0);
 }
 
 void TCustomItemList::SetItemHeight(int height) {
@@ -35,16 +37,16 @@ void TCustomItemList::SetItemHeight(int height) {
 }
 
 void TCustomItemList::ApplyItemHeight() {
-    SendMessageA(FHandle, Messages().SetItemHeight, 0, FItemHeight);
+    SendMessageW(FHandle, Messages().SetItemHeight, 0, FItemHeight);
 }
 
 void TCustomItemList::BeginUpdate() {
-    if (FUpdating++ == 0 && FHandle) SendMessageA(FHandle, WM_SETREDRAW, FALSE, 0);
+    if (FUpdating++ == 0 && FHandle) SendMessageW(FHandle, WM_SETREDRAW, FALSE, 0);
 }
 
 void TCustomItemList::EndUpdate() {
     if (--FUpdating == 0 && FHandle) {
-        SendMessageA(FHandle, WM_SETREDRAW, TRUE, 0);
+        SendMessageW(FHandle, WM_SETREDRAW, TRUE, 0);
         Invalidate();
     }
 }
@@ -54,10 +56,10 @@ void TCustomItemList::CreateWnd() {
     ApplyItemHeight();
     TItemMessages m = Messages();
     for (const TItem& item : FItems) {
-        LRESULT index = SendMessageA(FHandle, m.Add, 0, reinterpret_cast<LPARAM>(item.Text.c_str()));
-        if (index >= 0) SendMessageA(FHandle, m.SetData, index, item.Data);
+        LRESULT index = SendMessageW(FHandle, m.Add, 0, reinterpret_cast<LPARAM>(Wide(item.Text).c_str()));
+        if (index >= 0) SendMessageW(FHandle, m.SetData, index, item.Data);
     }
-    if (FItemIndex >= 0) SendMessageA(FHandle, m.SetCurSel, FItemIndex, 0);
+    if (FItemIndex >= 0) SendMessageW(FHandle, m.SetCurSel, FItemIndex, 0);
 }
 
 void TCustomItemList::DrawItem(int index, const RECT& r, unsigned) {

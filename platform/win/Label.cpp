@@ -1,5 +1,6 @@
 #include "platform/win/Label.h"
 
+#include "platform/WideText.h"
 #include "platform/win/Forms.h"
 
 namespace ostrel {
@@ -35,7 +36,7 @@ void TCustomLabel::AdjustBounds() {
     HGDIOBJ old = SelectObject(dc, Font().Handle());
     RECT r{0, 0, WordWrap ? Width() : 0, 0};
     std::string text = Caption().empty() ? std::string(" ") : Caption();
-    DrawTextA(dc, text.c_str(), -1, &r, (TextFlags() & ~(DT_CENTER | DT_RIGHT)) | DT_CALCRECT);
+    DrawTextW(dc, Wide(text).c_str(), -1, &r, (TextFlags() & ~(DT_CENTER | DT_RIGHT)) | DT_CALCRECT);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     // Grows from the left edge.

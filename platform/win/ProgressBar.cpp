@@ -10,13 +10,13 @@ TControl::TCreateParams TProgressBar::CreateParams() {
 
 void TProgressBar::CreateWnd() {
     TControl::CreateWnd();
-    SendMessageA(FHandle, PBM_SETRANGE32, Min, Max);
-    SendMessageA(FHandle, PBM_SETPOS, FPosition, 0);
+    SendMessageW(FHandle, PBM_SETRANGE32, Min, Max);
+    SendMessageW(FHandle, PBM_SETPOS, FPosition, 0);
 }
 
 void TProgressBar::SetPosition(int position) {
     FPosition = position < Min ? Min : position > Max ? Max : position;
-    if (FHandle) SendMessageA(FHandle, PBM_SETPOS, FPosition, 0);
+    if (FHandle) SendMessageW(FHandle, PBM_SETPOS, FPosition, 0);
 }
 
 }  // namespace ostrel

@@ -42,10 +42,11 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     return f ? f(clsid, outer, context, iid, object) : E_FAIL;
 }
 
-HINSTANCE ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters, const char* folder,
-                        int show) {
-    static auto f = SystemFunction<HINSTANCE(WINAPI*)(HWND, const char*, const char*, const char*, const char*, int)>(
-        "shell32.dll", "ShellExecuteA");
+HINSTANCE ShellExecuteW(HWND owner, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
+                        const wchar_t* folder, int show) {
+    static auto f =
+        SystemFunction<HINSTANCE(WINAPI*)(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, int)>(
+            "shell32.dll", "ShellExecuteW");
     return f ? f(owner, verb, file, parameters, folder, show) : nullptr;
 }
 

@@ -17,9 +17,9 @@ namespace ostrel::sys {
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
-// E_FAIL when the DLL or the function is missing (ShellExecuteA: 0).
-HINSTANCE ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters, const char* folder,
-                        int show);
+// E_FAIL when the DLL or the function is missing (ShellExecuteW: 0).
+HINSTANCE ShellExecuteW(HWND owner, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
+                        const wchar_t* folder, int show);
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes);
 
 }  // namespace ostrel::sys
