@@ -24,6 +24,14 @@ constexpr const char* kFileListName = "FILE:LIST";
 constexpr const char* kNextDiskPrefix = "NEXT:DISK";
 constexpr size_t kNextDiskPrefixLength = 9;
 constexpr const char* kStreamName = ":STREAM";
+// The list of installed files an uninstaller carries (an archive of this
+// format after unist.exe: the title and the files' bare names) is in the
+// system's code page, as setup files of this format store their names,
+// unless its title begins with the UTF-8 byte-order mark: then the title
+// after the mark and the names are UTF-8, as a solid payload's with the
+// UTF-8 flag are (archive/Solid.h).
+constexpr const char* kUtf8ListMark = "\xEF\xBB\xBF";
+constexpr size_t kUtf8ListMarkLength = 3;
 constexpr int32_t kTrailerSize = 4;
 // Every length, size and total is a signed 32-bit integer: a file, or all
 // files together, must stay below 2 GiB.
@@ -47,6 +55,10 @@ inline void PutInt32(uint8_t* p, int32_t v) {
 inline int32_t GetInt32(const uint8_t* p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+
+inline bool HasUtf8ListMark(const std::string& title) {
+    return title.compare(0, kUtf8ListMarkLength, kUtf8ListMark) == 0;
 }
 
 inline bool IsNextDiskName(const std::string& name) {

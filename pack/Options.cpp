@@ -92,6 +92,7 @@ const TOption kCodePageOption{0, "--codepage", "CP",
                               [](TOptions& o, const std::string& v) {
                                   try {
                                       o.CodePage = TCodePage(v);
+                                      o.CodePageGiven = true;
                                   } catch (const Exception& e) {
                                       throw EUsage(e.Message());
                                   }

@@ -204,7 +204,7 @@ TEST(Uninstaller, NotFoundWarnsAndTheBuildGoesOn) {
     pack::TInputs inputs;
     inputs.Names = {"App.exe"};
     const std::string missing = f.Path("bin\\nothing.exe");
-    const std::string warning = uninstaller.AddTo(inputs, "App", {missing});
+    const std::string warning = uninstaller.AddTo(inputs, "App", false, {missing});
     EXPECT_NE(warning.find("the uninstaller was not found"), std::string::npos) << warning;
     EXPECT_NE(warning.find(missing), std::string::npos) << warning;
     EXPECT_EQ(inputs.Names, std::vector<std::string>{"App.exe"});
@@ -232,7 +232,7 @@ TEST(Uninstaller, ItsListReadsBackAcrossBlocks) {
     // Enough names for a list of several blocks.
     for (int i = 0; i < 1000; ++i) items.push_back({{}, "c:\\file number " + std::to_string(i) + ".txt", 1, 2, {}});
     // Without a program before it, the archive begins the file.
-    const std::string archive = pack::InstalledListFile("", "Title", items);
+    const std::string archive = pack::InstalledListFile("", "Title", items, false);
     WriteFileBytes(f.dir / "carried.arc", Bytes(archive.begin(), archive.end()));
     RecordingHost host;
     TBackupFile backup;
