@@ -146,10 +146,14 @@ void WarnOfLongShortcutTargets(const std::string& title, const format::TProductI
     constexpr size_t kShortcutPath = 260;  // MAX_PATH, with its final zero
     for (const std::string& file : {product.Program.value_or(title + ".exe"), product.Help.value_or(title + ".hlp")}) {
         if (file.empty()) continue;
-        const std::u32string wide = FoldedName(folder + file);  // one unit a character, as Windows counts most
-        if (wide.size() >= kShortcutPath)
-            inputs.Warnings.push_back("the default install folder's path to " + file + " has " +
-                                      std::to_string(wide.size()) +
+        // Counted as Windows counts: UTF-16 units, two for a character
+        // beyond the Basic Multilingual Plane (an emoji).
+        const std::u32string characters = FoldedName(folder + file);
+        const size_t units =
+            characters.size() + static_cast<size_t>(std::count_if(characters.begin(), characters.end(),
+                                                                  [](char32_t c) { return c > 0xFFFF; }));
+        if (units >= kShortcutPath)
+            inputs.Warnings.push_back("the default install folder's path to " + file + " has " + std::to_string(units) +
                                       " characters, more than a shortcut holds (259): setup installs it only into a "
                                       "shorter folder (/D=, --install-folder)");
     }
@@ -401,17 +405,15 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     const auto ascii = [](const std::string& text) {
         return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     };
-    const bool utf8Names = solid && (!ascii(writer.Title) || !std::all_of(inputs.Items.begin(), inputs.Items.end(),
-                                                                           [&](const TArchiveItem& item) {
-                                                                               return ascii(item.Name);
-                                                                           }));
+    const bool utf8Names =
+        solid && (!ascii(writer.Title) || !std::all_of(inputs.Items.begin(), inputs.Items.end(),
+                                                       [&](const TArchiveItem& item) { return ascii(item.Name); }));
     if (utf8Names) writer.SolidFlags |= format::kSolidUtf8Names;
     for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
     TUninstaller uninstaller;  // its temporary file goes when the run ends
     if (setup && !o.NoUninstaller)
-        if (std::string w =
-                uninstaller.AddTo(inputs, writer.Title, utf8Names,
-                                  UninstallerCandidates(io.ProgramPath, UninstallerArch(stub, o.Arch)));
+        if (std::string w = uninstaller.AddTo(inputs, writer.Title, utf8Names,
+                                              UninstallerCandidates(io.ProgramPath, UninstallerArch(stub, o.Arch)));
             !w.empty())
             io.Err << "ostrel-pack: warning: " << w << "\n";
     if (io.Stop && io.Stop->load())

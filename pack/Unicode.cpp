@@ -11,11 +11,13 @@ namespace {
 // Unicode's simple uppercase mappings (UnicodeData.txt, Unicode 14) of the
 // Basic Multilingual Plane, as runs: the characters from First to Last,
 // every Stride-th one, each with its capital Delta away. Sorted by First.
+// (They are glibc's C.UTF-8 towupper, taken once.)
 struct TCaseRun {
     uint16_t First, Last;
     int32_t Delta;
     uint8_t Stride;
 };
+// clang-format off
 constexpr TCaseRun kUppercase[] = {
     {0x0061, 0x007A, -32, 1}, {0x00B5, 0x00B5, 743, 1}, {0x00E0, 0x00F6, -32, 1}, {0x00F8, 0x00FE, -32, 1},
     {0x00FF, 0x00FF, 121, 1}, {0x0101, 0x012F, -1, 2}, {0x0131, 0x0131, -232, 1}, {0x0133, 0x0137, -1, 2},
@@ -66,6 +68,7 @@ constexpr TCaseRun kUppercase[] = {
     {0xA7D1, 0xA7D1, -1, 1}, {0xA7D7, 0xA7D9, -1, 2}, {0xA7F6, 0xA7F6, -1, 1}, {0xAB53, 0xAB53, -928, 1},
     {0xAB70, 0xABBF, -38864, 1}, {0xFF41, 0xFF5A, -32, 1},
 };
+// clang-format on
 
 }  // namespace
 

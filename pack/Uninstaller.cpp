@@ -54,7 +54,7 @@ TUninstaller::~TUninstaller() {
 }
 
 std::string TUninstaller::AddTo(TInputs& inputs, const std::string& title, bool utf8Names,
-                               const std::vector<std::string>& candidates) {
+                                const std::vector<std::string>& candidates) {
     for (const std::string& name : inputs.Names)
         if (SameNameIgnoringCase(name, kUninstallerName)) return std::string();
     fs::path program;
