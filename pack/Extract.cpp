@@ -107,7 +107,12 @@ int Extract(const TOptions& o, TPackIo& io) {
     // The engine takes names in the process's text code page: UTF-8 for a
     // payload whose names are, so that they reach the system whole; else the
     // system's, as every archive of the older format was restored. The
-    // file's path is taken again in the code page set.
+    // file's path is taken again in the code page set, which holds for this
+    // run only (the tests run many in one process).
+    struct TTextCodePage {
+        unsigned Before = TextCodePage();
+        ~TTextCodePage() { SetTextCodePage(Before); }
+    } restoreTextCodePage;
     SetTextCodePage(source.Utf8Names ? 65001u : 0u);  // CP_UTF8, CP_ACP
     source.Path = EnginePath(file);
 #endif
