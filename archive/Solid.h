@@ -7,10 +7,11 @@
 //   0  magic "\xC7OSLZ2\r\n" (8 bytes; never the start of an archive, whose
 //      first field, the title's length, would be over five million)
 //   8  version (1)
-//   9  flags: bit 0 names in UTF-8, bit 1 folders kept (the files go into
-//      their stored folders below the install folder, not all into it),
-//      bit 2 the x86 filter; a reader refuses a container with a flag it
-//      does not know
+//   9  flags: bit 0 names in UTF-8 (the archive's title and stored names
+//      are UTF-8 text, not the system's code page; set only when some byte
+//      of them is not ASCII), bit 1 folders kept (the files go into their
+//      stored folders below the install folder, not all into it), bit 2 the
+//      x86 filter; a reader refuses a container with a flag it does not know
 //  10  the LZMA2 dictionary property (0 to 40)
 //  11  reserved, 0
 //  12  the metadata's size (u32)
@@ -38,7 +39,7 @@ enum : uint8_t {
     kSolidX86Filter = 0x04,
 };
 // The flags this reader knows; any other set refuses the container.
-constexpr uint8_t kSolidKnownFlags = kSolidKeptFolders;
+constexpr uint8_t kSolidKnownFlags = kSolidUtf8Names | kSolidKeptFolders;
 // The largest metadata section a reader takes.
 constexpr uint32_t kMaxSolidMetadata = 1 << 20;
 // The largest archive a container may hold: the archive's sizes are 32-bit,

@@ -146,10 +146,14 @@ void WarnOfLongShortcutTargets(const std::string& title, const format::TProductI
     constexpr size_t kShortcutPath = 260;  // MAX_PATH, with its final zero
     for (const std::string& file : {product.Program.value_or(title + ".exe"), product.Help.value_or(title + ".hlp")}) {
         if (file.empty()) continue;
-        const std::u32string wide = FoldedName(folder + file);  // one unit a character, as Windows counts most
-        if (wide.size() >= kShortcutPath)
-            inputs.Warnings.push_back("the default install folder's path to " + file + " has " +
-                                      std::to_string(wide.size()) +
+        // Counted as Windows counts: UTF-16 units, two for a character
+        // beyond the Basic Multilingual Plane (an emoji).
+        const std::u32string characters = FoldedName(folder + file);
+        const size_t units =
+            characters.size() + static_cast<size_t>(std::count_if(characters.begin(), characters.end(),
+                                                                  [](char32_t c) { return c > 0xFFFF; }));
+        if (units >= kShortcutPath)
+            inputs.Warnings.push_back("the default install folder's path to " + file + " has " + std::to_string(units) +
                                       " characters, more than a shortcut holds (259): setup installs it only into a "
                                       "shorter folder (/D=, --install-folder)");
     }
@@ -316,10 +320,20 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     if (product != format::TProductInfo() && !o.Solid.value_or(setup))
         throw EUsage("the product's description (--product-name, --publisher...) needs --compression lzma2: "
                      "setup files of the older format cannot carry it");
+    // A solid payload stores its names and title in UTF-8, as its metadata;
+    // the older format in the code page, which every earlier setup program
+    // takes.
+    const bool solid = o.Solid.value_or(setup);
+    const TCodePage codePage = solid ? TCodePage::Utf8() : o.CodePage;
+    if (solid && o.CodePageGiven)
+        io.Err << "ostrel-pack: warning: --codepage applies to the older format ("
+               << (setup ? "--compression zlib" : "an archive without --solid")
+               << "): a solid payload stores names as UTF-8\n";
     TArchiveWriter writer;
     writer.SolidMetadata = format::ProductInfoText(product);
-    if (!o.CodePage.FromUtf8(title, writer.Title))
-        throw EUsage("the title cannot be written in code page " + std::to_string(o.CodePage.Number()) + ": " + title);
+    if (!codePage.FromUtf8(title, writer.Title))
+        throw EUsage(codePage.IsUtf8() ? "the title is not UTF-8 text: " + Printable(title)
+                                       : "the title cannot be written in " + codePage.Description() + ": " + title);
 
     const fs::path outPath = Utf8ToPath(out);
     fs::path stub;
@@ -355,7 +369,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
 
     TInputs inputs;
     try {
-        inputs = CollectInputs(o.Paths, o.CodePage, SourceDateEpoch());
+        inputs = CollectInputs(o.Paths, codePage, SourceDateEpoch());
     } catch (const Exception& e) {
         throw EPackFailure("", e.Message());
     }
@@ -384,10 +398,21 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
             return name.find('\\') != std::string::npos;
         }))
         writer.SolidFlags |= format::kSolidKeptFolders;
+    // Likewise the UTF-8 flag goes only on a payload whose title or names
+    // are not all ASCII, which reads the same in UTF-8 and in any code page:
+    // without it, every earlier setup program reads the setup file. (The
+    // uninstaller's name, added below, is ASCII.)
+    const auto ascii = [](const std::string& text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    const bool utf8Names =
+        solid && (!ascii(writer.Title) || !std::all_of(inputs.Items.begin(), inputs.Items.end(),
+                                                       [&](const TArchiveItem& item) { return ascii(item.Name); }));
+    if (utf8Names) writer.SolidFlags |= format::kSolidUtf8Names;
     for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
     TUninstaller uninstaller;  // its temporary file goes when the run ends
     if (setup && !o.NoUninstaller)
-        if (std::string w = uninstaller.AddTo(inputs, writer.Title,
+        if (std::string w = uninstaller.AddTo(inputs, writer.Title, utf8Names,
                                               UninstallerCandidates(io.ProgramPath, UninstallerArch(stub, o.Arch)));
             !w.empty())
             io.Err << "ostrel-pack: warning: " << w << "\n";
@@ -403,7 +428,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     writer.Jobs = o.Jobs > 0 ? o.Jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     writer.MaxSize = o.VolumeSize;
     // Setup files are solid unless --compression zlib; archives only with --solid.
-    writer.Solid = o.Solid.value_or(setup);
+    writer.Solid = solid;
     if (o.Dictionary) writer.Dictionary = o.Dictionary;
     writer.Stop = io.Stop;
     writer.OnChunkRead = io.OnChunkRead;

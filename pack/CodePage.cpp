@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "pack/Unicode.h"
 #include "platform/SysUtils.h"
 
 #ifdef _WIN32
@@ -77,10 +78,31 @@ TCodePage::TCodePage(const std::string& name) : FNumber(ParseName(name)) {
 #endif
 }
 
-#ifdef _WIN32
+TCodePage TCodePage::Utf8() {
+    return TCodePage(TUtf8Tag());
+}
+
+std::string TCodePage::Description() const {
+    return IsUtf8() ? "UTF-8" : "code page " + std::to_string(FNumber);
+}
 
 bool TCodePage::FromUtf8(const std::string& utf8, std::string& text) const {
     text.clear();
+    if (IsUtf8()) {
+        if (!pack::IsUtf8(utf8)) return false;
+        text = utf8;
+        return true;
+    }
+    return FromUtf8InCodePage(utf8, text);
+}
+
+std::string TCodePage::ToUtf8(const std::string& text) const {
+    return IsUtf8() ? ValidUtf8(text) : ToUtf8FromCodePage(text);
+}
+
+#ifdef _WIN32
+
+bool TCodePage::FromUtf8InCodePage(const std::string& utf8, std::string& text) const {
     if (utf8.empty()) return true;
     int wn = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     if (wn <= 0) return false;
@@ -96,7 +118,7 @@ bool TCodePage::FromUtf8(const std::string& utf8, std::string& text) const {
     return !usedDefault;
 }
 
-std::string TCodePage::ToUtf8(const std::string& text) const {
+std::string TCodePage::ToUtf8FromCodePage(const std::string& text) const {
     std::string out;
     for (unsigned char c : text) {
         // Byte by byte, so a byte without a character becomes U+FFFD alone.
@@ -112,8 +134,7 @@ std::string TCodePage::ToUtf8(const std::string& text) const {
 
 #else
 
-bool TCodePage::FromUtf8(const std::string& utf8, std::string& text) const {
-    text.clear();
+bool TCodePage::FromUtf8InCodePage(const std::string& utf8, std::string& text) const {
     TIconv cd(FIconvName, "UTF-8");
     if (!cd.Ok()) return false;
     std::string in = utf8;
@@ -127,7 +148,7 @@ bool TCodePage::FromUtf8(const std::string& utf8, std::string& text) const {
     return true;
 }
 
-std::string TCodePage::ToUtf8(const std::string& text) const {
+std::string TCodePage::ToUtf8FromCodePage(const std::string& text) const {
     std::string out;
     TIconv cd("UTF-8", FIconvName);
     if (!cd.Ok()) return text;

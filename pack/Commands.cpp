@@ -23,7 +23,8 @@ const char* const kUsageEnd =
     "Every option has a long name (--title, --output, --jobs, --quiet, --dir); values\n"
     "go apart or attached (-j 4, -j4, --jobs 4, --jobs=4); -- ends the options.\n"
     "A directory PATH gives its files with their paths relative to it, a file PATH\n"
-    "its bare name. Names are stored in the code page CP (1252 unless given).\n"
+    "its bare name. Names are stored in UTF-8 in a solid payload, in the older format\n"
+    "in the code page CP (1252 unless given).\n"
     "SOURCE_DATE_EPOCH, when set, caps the stored date-times and has them taken in UTC.\n"
     "Exit status: 0 done, 1 an archive or a file failed, 2 wrong usage,\n"
     "130 or 143 create, build or extract stopped by SIGINT (Ctrl-C) or SIGTERM.\n";

@@ -1,7 +1,8 @@
 // extract: the files of a setup file or an archive restored into a folder by
 // the engine the setup program restores with, under one of its overwrite
-// rules, with the names converted from the archive's code page; a later
-// volume that is missing is asked for on the terminal.
+// rules, with the names converted from the archive's code page (or taken as
+// UTF-8, when its header says they are); a later volume that is missing is
+// asked for on the terminal.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,10 @@
 #include "pack/Source.h"
 #include "pack/Terminal.h"
 #include "pack/Text.h"
+
+#ifdef _WIN32
+#include "platform/WideText.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -51,8 +56,7 @@ std::vector<std::string> StoredNames(const TSource& source) {
 // Without --full-path every file lands in DIR itself: two entries of the
 // same last name would overwrite each other. Empty when none do, else what
 // to say.
-std::string NameCollision(const std::vector<std::string>& stored, const TOptions& o) {
-    const TCodePage& codePage = o.CodePage;
+std::string NameCollision(const std::vector<std::string>& stored, const TCodePage& codePage, const std::string& dir) {
     std::map<std::u32string, std::string> lastNames;  // the key and the first entry of that name
     for (const std::string& name : stored) {
         const std::string last = name.substr(name.rfind('\\') + 1);
@@ -65,7 +69,7 @@ std::string NameCollision(const std::vector<std::string>& stored, const TOptions
         auto [it, fresh] = lastNames.emplace(key, name);
         if (!fresh)
             return codePage.ToUtf8(it->second) + " and " + codePage.ToUtf8(name) + " would both be restored as " +
-                   PathToUtf8(Utf8ToPath(*o.Dir) / Utf8ToPath(ShownName(last, codePage))) +
+                   PathToUtf8(Utf8ToPath(dir) / Utf8ToPath(ShownName(last, codePage))) +
                    "; nothing was written (--full-path keeps their folders)";
     }
     return std::string();
@@ -95,10 +99,23 @@ int Extract(const TOptions& o, TPackIo& io) {
     if (!o.Dir || o.Dir->empty()) throw EUsage("the target folder is missing (-d DIR)");
     const std::string& file = o.Paths[0];
     const std::string& dir = *o.Dir;
-    const TCodePage& codePage = o.CodePage;
     TProgressBar bar(io.Err, io.Terminal && !o.Quiet);
 
-    const TSource source = OpenSource(file);
+    TSource source = OpenSource(file);
+    const TCodePage codePage = NamesCodePage(source, o.CodePage);
+#ifdef _WIN32
+    // The engine takes names in the process's text code page: UTF-8 for a
+    // payload whose names are, so that they reach the system whole; else the
+    // system's, as every archive of the older format was restored. The
+    // file's path is taken again in the code page set, which holds for this
+    // run only (the tests run many in one process).
+    struct TTextCodePage {
+        unsigned Before = TextCodePage();
+        ~TTextCodePage() { SetTextCodePage(Before); }
+    } restoreTextCodePage;
+    SetTextCodePage(source.Utf8Names ? 65001u : 0u);  // CP_UTF8, CP_ACP
+    source.Path = EnginePath(file);
+#endif
     // The target folder first: one that cannot be made is a failure even
     // when no file would be written into it.
     {
@@ -118,7 +135,7 @@ int Extract(const TOptions& o, TPackIo& io) {
         std::vector<std::string> stored;
         for (const auto& e : listed) stored.push_back(e.Name);
         if (stored.empty()) stored = StoredNames(source);
-        const std::string collision = NameCollision(stored, o);
+        const std::string collision = NameCollision(stored, codePage, dir);
         if (!collision.empty()) throw EPackFailure(file, collision);
     }
 
@@ -161,11 +178,12 @@ int Extract(const TOptions& o, TPackIo& io) {
             }
         }
     };
-    // Stored names are in the archive's code page; this system names files in
-    // UTF-8 (POSIX) or its own ANSI code page (Windows). Names that leave the
-    // folder are left to the engine to refuse.
+    // Stored names are in the archive's code page or UTF-8; this system names
+    // files in UTF-8 (POSIX) or the engine's code page (Windows: UTF-8 for
+    // names in UTF-8, as set above, else the system's ANSI code page). Names
+    // that leave the folder are left to the engine to refuse.
 #ifdef _WIN32
-    const bool convert = codePage.Number() != SystemCodePage();
+    const bool convert = codePage.Number() != EngineCodePage();
 #else
     const bool convert = true;
 #endif

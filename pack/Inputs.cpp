@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "pack/Unicode.h"
 #include "platform/DosTime.h"
 #include "platform/SysUtils.h"
 #include "platform/WindowsNames.h"
@@ -22,40 +23,13 @@ int64_t UnixSeconds(fs::file_time_type t) {
     return std::chrono::floor<std::chrono::seconds>(sys).time_since_epoch().count();
 }
 
-// Decodes UTF-8 into code points; invalid bytes stand for themselves.
-std::u32string CodePoints(const std::string& s) {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (n < 0 || i + static_cast<size_t>(n) >= s.size() + (n == 0 ? 1 : 0)) {
-            out += c;
-            ++i;
-            continue;
-        }
-        char32_t cp = n == 0 ? c : c & (0x3F >> n);
-        for (int k = 1; k <= n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out += cp;
-        i += static_cast<size_t>(n) + 1;
-    }
-    return out;
-}
-
-char32_t FoldCase(char32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if (c == 0x178) return 0xFF;
-    // Latin Extended-A pairs its capitals and small letters, capital first.
-    if (c >= 0x100 && c <= 0x137 && c % 2 == 0) return c + 1;
-    if (c >= 0x139 && c <= 0x148 && c % 2 == 1) return c + 1;
-    if (c >= 0x14A && c <= 0x177 && c % 2 == 0) return c + 1;
-    if (c >= 0x179 && c <= 0x17E && c % 2 == 1) return c + 1;
-    return c;
-}
-
+// The name's characters, each as its capital: names equal ignoring case
+// have equal keys. A byte that is not UTF-8 stands for itself, as a lone
+// surrogate no character can be, so that it equals no letter.
 std::u32string Folded(const std::string& s) {
-    std::u32string f = CodePoints(s);
-    for (auto& c : f) c = FoldCase(c);
+    std::u32string f;
+    char32_t c;
+    for (size_t at = 0; at < s.size();) f += NextCodePoint(s, at, c) ? SimpleUppercase(c) : 0xDC00 + c;
     return f;
 }
 
@@ -260,7 +234,8 @@ private:
         std::string name;
         if (!FCodePage.FromUtf8("c:\\" + rel, name))
             return Note(FProblems, file,
-                        "the name cannot be written in code page " + std::to_string(FCodePage.Number()));
+                        FCodePage.IsUtf8() ? "the name is not UTF-8 text, in which a solid payload stores names"
+                                           : "the name cannot be written in " + FCodePage.Description());
         TArchiveItem item;
         std::string reason;
         if (!StampOfPath(file, item.Stamp, &reason)) return Note(FProblems, file, "cannot read (" + reason + ")");

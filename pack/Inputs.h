@@ -1,6 +1,6 @@
 // What the packer stores: the files named on its command line, with their
 // stored names ("c:\" and the path relative to the argument, in the archive's
-// code page), sizes and MS-DOS date-times; and the checks that a setup file
+// code page or in UTF-8), sizes and MS-DOS date-times; and the checks that a setup file
 // needs beyond the format (its wizard restores every file into one folder
 // named after the title).
 #pragma once
@@ -27,8 +27,8 @@ struct TInputs {
     // empty folders. Shown even with -q.
     std::vector<std::string> Skipped;
     // "PATH: why" for every input that cannot be stored: a missing argument,
-    // a name Windows cannot take or the code page cannot hold, a file or
-    // folder that cannot be read, names equal ignoring case. Any one of them
+    // a name Windows cannot take or the code page cannot hold (or, for
+    // UTF-8, that is no UTF-8 text), a file or folder that cannot be read, names equal ignoring case. Any one of them
     // means nothing is written.
     std::vector<std::string> Problems;
 };
@@ -73,8 +73,9 @@ std::u32string FoldedName(const std::string& name);
 // UnixToDosDateTime clamps (and *clamped set then).
 int32_t UtcDosDateTime(int64_t unixSeconds, bool* clamped = nullptr);
 
-// Compares two UTF-8 names as Windows does, ignoring case (ASCII, Latin-1 and
-// Latin Extended-A letters).
+// Compares two UTF-8 names as Windows does, ignoring case: in any script
+// whose letters have capitals (Latin, Greek, Cyrillic, Armenian...), each
+// letter taken as its simple uppercase (pack/Unicode.h).
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 
 // SOURCE_DATE_EPOCH as Unix seconds; none when unset; Exception when it is

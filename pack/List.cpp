@@ -54,7 +54,7 @@ int List(const TOptions& o, TPackIo& io) {
     const bool perFile = known && !scan.IsSolid;
     const int64_t solidPacked = static_cast<int64_t>(scan.Solid.PackedSize);
 
-    const TCodePage& codePage = o.CodePage;
+    const TCodePage codePage = NamesCodePage(source, o.CodePage);
     const format::TArchiveHeader& header = scan.Header;
     // The product a solid setup file describes, in UTF-8 whatever the code page.
     format::TProductInfo product;

@@ -88,10 +88,12 @@ const TOption kJobsOption{
     'j', "--jobs", "N", "compress on N threads (all cores by default; same output for any N)",
     [](TOptions& o, const std::string& v) { o.Jobs = static_cast<int>(ParseInteger(v, "-j", 1, 256)); }};
 const TOption kCodePageOption{0, "--codepage", "CP",
-                              "the code page of names and title (1252 by default: 1250, cp1251, windows-1253...)",
+                              "the code page of names and title in the older format (1252 by default: 1250, "
+                              "cp1251, windows-1253...); a solid payload's are UTF-8",
                               [](TOptions& o, const std::string& v) {
                                   try {
                                       o.CodePage = TCodePage(v);
+                                      o.CodePageGiven = true;
                                   } catch (const Exception& e) {
                                       throw EUsage(e.Message());
                                   }

@@ -33,6 +33,7 @@ struct TOptions {
     std::optional<std::string> Stub;    // --stub
     int Jobs = 0;                       // -j; 0: one for each core
     TCodePage CodePage;                 // --codepage; 1252 unless given
+    bool CodePageGiven = false;         // --codepage, here or in a build file
     bool NoUninstaller = false;         // --no-uninstaller
     bool AllowExistingFiles = false;    // --allow-existing-files
     bool Flat = false;                  // --flat

@@ -76,6 +76,15 @@ TSource OpenSource(const std::string& file) {
         source.Where = format::LocateArchive(stream);
         source.Solid = source.Where.Kind != format::TArchiveFile::afLaterVolume &&
                        format::IsSolidAt(stream, source.Where.Offset);
+        if (source.Solid) {
+            // A header that cannot be read is said by the reading that follows.
+            try {
+                const format::TSolidHeader header =
+                    format::ReadSolidHeader(stream, source.Where.Offset, source.Where.End);
+                source.Utf8Names = (header.Flags & format::kSolidUtf8Names) != 0;
+            } catch (const std::exception&) {
+            }
+        }
         archive = source.Where.Kind != format::TArchiveFile::afArchive || source.Solid || BeginsAsAnArchive(stream);
     } catch (const std::exception& e) {
         throw EPackFailure(file, e.what());
@@ -83,6 +92,10 @@ TSource OpenSource(const std::string& file) {
     if (!archive) throw EPackFailure(file, "not an archive or setup file");
     if (source.Where.Kind == format::TArchiveFile::afLaterVolume) throw EPackFailure(file, LaterVolumeMessage(file));
     return source;
+}
+
+TCodePage NamesCodePage(const TSource& source, const TCodePage& given) {
+    return source.Utf8Names ? TCodePage::Utf8() : given;
 }
 
 format::TArchiveScan Scan(const TSource& source, const format::TScanOptions& options) {

@@ -19,8 +19,15 @@ struct TSource {
     std::string Path;  // as the engine's file functions take it
     format::TLocation Where;
     bool Solid = false;  // the archive is a solid payload
+    // A solid payload whose header says its title and names are UTF-8
+    // (format::kSolidUtf8Names).
+    bool Utf8Names = false;
     bool Setup() const { return Where.Kind == format::TArchiveFile::afSetupFile; }
 };
+
+// The code page of the source's title and names: UTF-8 when its header says
+// so, whatever --codepage gave; else the given one.
+TCodePage NamesCodePage(const TSource& source, const TCodePage& given);
 
 // Finds file's archive. Raises EPackFailure (the file, and what is wrong with
 // it) when it is missing or holds no archive that can be read, or is a later

@@ -9,6 +9,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "platform/WideText.h"
 #else
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -130,9 +132,10 @@ void TProgressBar::Finish() {
     FDrawn = false;
 }
 
-int SystemCodePage() {
+int EngineCodePage() {
 #ifdef _WIN32
-    return static_cast<int>(GetACP());
+    const unsigned text = TextCodePage();
+    return static_cast<int>(text == CP_ACP ? GetACP() : text);
 #else
     return 0;
 #endif
@@ -140,14 +143,7 @@ int SystemCodePage() {
 
 std::string EnginePath(const std::string& utf8) {
 #ifdef _WIN32
-    if (utf8.empty()) return utf8;
-    int wn = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(wn), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), wn);
-    int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), wn, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), wn, out.data(), n, nullptr, nullptr);
-    return out;
+    return TextFromUtf8(utf8);
 #else
     return utf8;
 #endif

@@ -52,12 +52,14 @@ private:
     std::chrono::steady_clock::time_point FLast{};
 };
 
-// The code page the system's ANSI file functions take names in (Windows);
-// 0 where they take UTF-8.
-int SystemCodePage();
+// The code page the engine's file functions take names in: on Windows the
+// process's text code page (platform/WideText.h), the system's ANSI code
+// page unless extract set UTF-8 (65001); 0 on POSIX, where names are the
+// bytes the system has (UTF-8).
+int EngineCodePage();
 
 // A path in UTF-8 as the engine's file functions take it: the same bytes on
-// POSIX, the ANSI code page on Windows.
+// POSIX, the process's text code page on Windows.
 std::string EnginePath(const std::string& utf8);
 
 }  // namespace ostrel::pack

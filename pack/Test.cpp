@@ -10,12 +10,12 @@ namespace ostrel::pack {
 namespace {
 
 // The file list against the entries: names, date-times and sizes agree.
-void CheckList(const format::TArchiveScan& scan) {
+void CheckList(const format::TArchiveScan& scan, const TCodePage& codePage) {
     const auto listed = ParseList(scan.ListLines);
     const auto& entries = scan.Entries;
     bool prefixAgrees = listed.size() > entries.size();
     for (size_t i = 0; prefixAgrees && i < entries.size(); ++i) prefixAgrees = listed[i].Name == entries[i].Name;
-    if (prefixAgrees) throw Exception(MissingFiles(listed, entries.size()));
+    if (prefixAgrees) throw Exception(MissingFiles(listed, entries.size(), codePage));
     if (listed.size() != entries.size())
         throw Exception("the file list names " + Count(static_cast<int64_t>(listed.size()), "file") +
                         ", the archive holds " + std::to_string(entries.size()));
@@ -23,7 +23,8 @@ void CheckList(const format::TArchiveScan& scan) {
         const auto& l = listed[i];
         const auto& e = entries[i];
         if (l.Name != e.Name || l.DateTime != e.DateTime || l.Size != e.Size)
-            throw Exception("the file list does not agree with entry " + std::to_string(i + 1) + " (" + e.Name + ")");
+            throw Exception("the file list does not agree with entry " + std::to_string(i + 1) + " (" +
+                            codePage.ToUtf8(e.Name) + ")");
     }
 }
 
@@ -31,7 +32,7 @@ int Test(const TOptions& o, TPackIo& io) {
     if (o.Paths.size() != 1) throw EUsage("test takes one FILE");
     const std::string& file = o.Paths[0];
     TProgressBar bar(io.Err, io.Terminal && !o.Quiet);
-    const TCodePage codePage;
+    TCodePage codePage;  // the names', once the file is open
     format::TScanOptions options;
     options.CheckCrc = true;
     options.OnProgress = [&](int64_t done, int64_t total, const std::string& name) {
@@ -39,8 +40,10 @@ int Test(const TOptions& o, TPackIo& io) {
     };
     format::TArchiveScan scan;
     try {
-        scan = Scan(OpenSource(file), options);
-        if (scan.HasList) CheckList(scan);
+        const TSource source = OpenSource(file);
+        codePage = NamesCodePage(source, codePage);
+        scan = Scan(source, options);
+        if (scan.HasList) CheckList(scan, codePage);
     } catch (const EPackFailure&) {
         bar.Finish();
         throw;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "archive/FileList.h"
+#include "archive/Format.h"
 #include "archive/PeImage.h"
 #include "pack/Companions.h"
 #include "pack/Terminal.h"
@@ -32,7 +33,7 @@ std::string UninstallerArch(const fs::path& stub, const std::string& arch) {
 }
 
 std::string InstalledListFile(const std::string& program, const std::string& title,
-                              const std::vector<TArchiveItem>& files) {
+                              const std::vector<TArchiveItem>& files, bool utf8Names) {
     std::string list;
     int32_t listDate = 0;
     for (const auto& item : files) {
@@ -41,7 +42,8 @@ std::string InstalledListFile(const std::string& program, const std::string& tit
         list += format::FileListLine(name, item.DateTime, item.Size);
         listDate = std::max(listDate, item.DateTime);
     }
-    return TArchiveWriter::FileListSetupFile(program, title, list, listDate);
+    return TArchiveWriter::FileListSetupFile(program, utf8Names ? format::kUtf8ListMark + title : title, list,
+                                             listDate);
 }
 
 TUninstaller::~TUninstaller() {
@@ -51,7 +53,8 @@ TUninstaller::~TUninstaller() {
     }
 }
 
-std::string TUninstaller::AddTo(TInputs& inputs, const std::string& title, const std::vector<std::string>& candidates) {
+std::string TUninstaller::AddTo(TInputs& inputs, const std::string& title, bool utf8Names,
+                                const std::vector<std::string>& candidates) {
     for (const std::string& name : inputs.Names)
         if (SameNameIgnoringCase(name, kUninstallerName)) return std::string();
     fs::path program;
@@ -77,7 +80,7 @@ std::string TUninstaller::AddTo(TInputs& inputs, const std::string& title, const
     if (data.size() < 2 || data[0] != 'M' || data[1] != 'Z')
         return "the uninstaller cannot be read or is not a Windows program, so the setup file has no " +
                std::string(kUninstallerName) + ": " + PathToUtf8(program);
-    data = InstalledListFile(data, title, inputs.Items);
+    data = InstalledListFile(data, title, inputs.Items, utf8Names);
 
     std::error_code ec;
     const fs::path temp = fs::temp_directory_path(ec);

@@ -31,9 +31,11 @@ std::string UninstallerArch(const std::filesystem::path& stub, const std::string
 // The uninstaller as the setup file carries it: the program followed, in the
 // layout of a setup file, by an archive holding the title and a file list
 // naming the given files (bare names, in the archive's code page, with their
-// date-times and sizes) and no file data.
+// date-times and sizes) and no file data. With utf8Names (the title and
+// names are UTF-8, as a payload with the UTF-8 flag stores them), the title
+// begins with format::kUtf8ListMark, which tells the uninstaller so.
 std::string InstalledListFile(const std::string& program, const std::string& title,
-                              const std::vector<TArchiveItem>& files);
+                              const std::vector<TArchiveItem>& files, bool utf8Names);
 
 // The uninstaller file made for one build: a temporary file, removed when
 // this object ends.
@@ -46,9 +48,10 @@ public:
 
     // Adds unist.exe to inputs unless one of them already has that name
     // (ignoring case): the payload's own always wins. The program is the
-    // first of candidates that exists. Returns a warning when no uninstaller
-    // could be added, else empty.
-    std::string AddTo(TInputs& inputs, const std::string& title, const std::vector<std::string>& candidates);
+    // first of candidates that exists; its list as InstalledListFile makes
+    // it. Returns a warning when no uninstaller could be added, else empty.
+    std::string AddTo(TInputs& inputs, const std::string& title, bool utf8Names,
+                      const std::vector<std::string>& candidates);
 
 private:
     std::filesystem::path FFile;

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "archive/Backup.h"
@@ -204,7 +205,7 @@ TEST(Uninstaller, NotFoundWarnsAndTheBuildGoesOn) {
     pack::TInputs inputs;
     inputs.Names = {"App.exe"};
     const std::string missing = f.Path("bin\\nothing.exe");
-    const std::string warning = uninstaller.AddTo(inputs, "App", {missing});
+    const std::string warning = uninstaller.AddTo(inputs, "App", false, {missing});
     EXPECT_NE(warning.find("the uninstaller was not found"), std::string::npos) << warning;
     EXPECT_NE(warning.find(missing), std::string::npos) << warning;
     EXPECT_EQ(inputs.Names, std::vector<std::string>{"App.exe"});
@@ -216,6 +217,38 @@ TEST(Uninstaller, NotFoundWarnsAndTheBuildGoesOn) {
     if (r.err.empty()) GTEST_SKIP() << "this tree's win32 build has an uninstaller, which the packer takes";
     EXPECT_NE(r.err.find("warning: the uninstaller was not found"), std::string::npos) << r.err;
     EXPECT_EQ(f.Restored(), (std::vector<std::string>{"App.exe", "App.hlp"}));
+}
+
+// When the payload's names are UTF-8 (its header says so), the list the
+// uninstaller carries begins its title with the mark that tells the
+// uninstaller, and names the files in UTF-8; else it is as it always was, in
+// the payload's code page.
+TEST(Uninstaller, ItsListIsUtf8WhenThePayloadsNamesAre) {
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        std::string title;
+        std::string listed;  // the name of the payload's third file in the list, if any
+    } cases[] = {
+        {"solid", {}, std::string(format::kUtf8ListMark) + "App", "Файл.txt"},
+        {"solid, all ASCII", {}, "App", ""},
+        {"zlib, 1251", {"--compression", "zlib", "--codepage", "1251"}, "App", "\xD4\xE0\xE9\xEB.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        if (!c.listed.empty()) std::ofstream(Utf8ToPath(f.Path("src")) / Utf8ToPath("Файл.txt")) << "data";
+        const auto r = f.Build(c.options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(f.Restored().size(), c.listed.empty() ? 3u : 4u);
+        const Carried carried = ReadCarried(f.dir / "x\\unist.exe");
+        EXPECT_EQ(carried.title, c.title);
+        EXPECT_EQ(format::HasUtf8ListMark(carried.title), c.title != "App");
+        ASSERT_EQ(carried.list.size(), c.listed.empty() ? 2u : 3u);
+        if (!c.listed.empty()) {
+            EXPECT_EQ(carried.list[2].substr(0, c.listed.size() + 1), c.listed + "\t");
+        }
+    }
 }
 
 // The list the uninstaller carries, long enough for several blocks, reads
@@ -232,7 +265,7 @@ TEST(Uninstaller, ItsListReadsBackAcrossBlocks) {
     // Enough names for a list of several blocks.
     for (int i = 0; i < 1000; ++i) items.push_back({{}, "c:\\file number " + std::to_string(i) + ".txt", 1, 2, {}});
     // Without a program before it, the archive begins the file.
-    const std::string archive = pack::InstalledListFile("", "Title", items);
+    const std::string archive = pack::InstalledListFile("", "Title", items, false);
     WriteFileBytes(f.dir / "carried.arc", Bytes(archive.begin(), archive.end()));
     RecordingHost host;
     TBackupFile backup;

@@ -167,8 +167,8 @@ TEST(SetupResources, BuildWritesThemIntoTheRealStubs) {
         SCOPED_TRACE(arch);
         const Bytes stub = ReadFileBytes(RealStub(arch));
         const std::string out = p.Path(std::string("setup-") + arch + ".exe");
-        auto r = Pack({"build", "-q", "-t", title, "--codepage", "1251", "-o", out, "--stub", RealStub(arch), "--icon",
-                       p.Path("app.ico"), "--no-uninstaller", p.src, p.Program(title)});
+        auto r = Pack({"build", "-q", "-t", title, "-o", out, "--stub", RealStub(arch), "--icon", p.Path("app.ico"),
+                       "--no-uninstaller", p.src, p.Program(title)});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         const Bytes setup = ReadFileBytes(out);
@@ -223,7 +223,7 @@ TEST(SetupResources, BuildWritesThemIntoTheRealStubs) {
         EXPECT_EQ(resources.size(), own.size() + 1 + 1 + 3);
 
         EXPECT_EQ(Pack({"test", "-q", out}).status, 0);
-        r = Pack({"list", "--codepage", "1251", out});
+        r = Pack({"list", out});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("Title: " + title + "\n"), std::string::npos) << r.out;
     }
