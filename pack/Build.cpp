@@ -398,16 +398,19 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
             return name.find('\\') != std::string::npos;
         }))
         writer.SolidFlags |= format::kSolidKeptFolders;
-    // Likewise the UTF-8 flag goes only on a payload whose title or names
-    // are not all ASCII, which reads the same in UTF-8 and in any code page:
-    // without it, every earlier setup program reads the setup file. (The
-    // uninstaller's name, added below, is ASCII.)
+    // Likewise the UTF-8 flag goes only on a payload whose title, names or
+    // product description are not all ASCII, which reads the same in UTF-8
+    // and in any code page: without it, every earlier setup program reads
+    // the setup file. The description is UTF-8 either way, but the setup
+    // program shows its name, and names the shortcuts and folders after it,
+    // in the code page the flag chooses. (The uninstaller's name, added
+    // below, is ASCII.)
     const auto ascii = [](const std::string& text) {
         return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     };
-    const bool utf8Names =
-        solid && (!ascii(writer.Title) || !std::all_of(inputs.Items.begin(), inputs.Items.end(),
-                                                       [&](const TArchiveItem& item) { return ascii(item.Name); }));
+    const bool utf8Names = solid && (!ascii(writer.Title) || !ascii(writer.SolidMetadata) ||
+                                     !std::all_of(inputs.Items.begin(), inputs.Items.end(),
+                                                  [&](const TArchiveItem& item) { return ascii(item.Name); }));
     if (utf8Names) writer.SolidFlags |= format::kSolidUtf8Names;
     for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
     TUninstaller uninstaller;  // its temporary file goes when the run ends

@@ -91,9 +91,10 @@ TEST(Utf8Names, RoundTripInAnyScript) {
     }
 }
 
-// The flag goes on only when the title or a name is not all ASCII: such a
-// payload reads the same in UTF-8 and in any code page, and earlier setup
-// programs, which refuse a flag they do not know, still take it.
+// The flag goes on only when the title, a name or the product's description
+// is not all ASCII: a payload without reads the same in UTF-8 and in any
+// code page, and earlier setup programs, which refuse a flag they do not
+// know, still take it.
 TEST(Utf8Names, FlaggedOnlyWhenSomeByteIsNotAscii) {
     const struct {
         const char* title;
@@ -113,6 +114,19 @@ TEST(Utf8Names, FlaggedOnlyWhenSomeByteIsNotAscii) {
         EXPECT_EQ((SolidFlagsOf(p.Path("s.arc")) & format::kSolidUtf8Names) != 0, c.flag);
         const auto r = Pack({"list", "--json", p.Path("s.arc")});
         EXPECT_NE(r.out.find(JsonStored(c.names.back())), std::string::npos) << r.out;
+    }
+    // A setup file's product description counts as well: the setup program
+    // names the shortcuts and folders after the product in the code page
+    // the flag chooses.
+    for (const auto& [product, flag] : {std::pair{"Plain Name", false}, {"Кириллица", true}}) {
+        SCOPED_TRACE(product);
+        Payload p;
+        MakeFiles(p.Path("u"), {"Plain.exe", "Plain.hlp"});
+        ASSERT_EQ(Pack({"build", "-q", "-t", "Plain", "-o", p.Path("s.exe"), "--stub", p.Stub(), "--no-uninstaller",
+                        "--product-name", product, p.Path("u")})
+                      .status,
+                  0);
+        EXPECT_EQ((SolidFlagsOf(p.Path("s.exe")) & format::kSolidUtf8Names) != 0, flag);
     }
 }
 
