@@ -20,6 +20,7 @@
 #include "desktop/UninstallEntry.h"
 #include "platform/SysUtils.h"
 #include "platform/WideText.h"
+#include "platform/win/SystemDlls.h"
 
 namespace ostrel {
 
@@ -68,7 +69,10 @@ void ShellFolders(std::string& startMenu, std::string& desktop) {
     }
 }
 
-// The file a shortcut starts; empty when it cannot be read.
+// The file a shortcut starts; empty when it cannot be read. Its item list
+// first, which names the file in any script; the path stored beside it may
+// have lost the characters outside the system's code page (Wine keeps only
+// that one).
 std::string ShortcutTarget(const std::string& lnk) {
     try {
         TComPtr<IUnknown> object(CreateComObject(kShellLink));
@@ -77,6 +81,12 @@ std::string ShortcutTarget(const std::string& lnk) {
         const std::wstring wide = LongPath(lnk);
         if (wide.empty() || FAILED(file->Load(wide.c_str(), STGM_READ))) return std::string();
         wchar_t path[MAX_PATH] = L"";
+        LPITEMIDLIST items = nullptr;
+        if (SUCCEEDED(link->GetIDList(&items)) && items) {
+            const bool named = sys::SHGetPathFromIDListW(items, path) && path[0];
+            sys::CoTaskMemFree(items);
+            if (named) return Narrow(path);
+        }
         if (FAILED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) return std::string();
         return Narrow(path);
     } catch (...) {

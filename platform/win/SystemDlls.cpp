@@ -50,6 +50,16 @@ HINSTANCE ShellExecuteW(HWND owner, const wchar_t* verb, const wchar_t* file, co
     return f ? f(owner, verb, file, parameters, folder, show) : nullptr;
 }
 
+BOOL SHGetPathFromIDListW(const void* idList, wchar_t* path) {
+    static auto f = SystemFunction<BOOL(WINAPI*)(const void*, wchar_t*)>("shell32.dll", "SHGetPathFromIDListW");
+    return f ? f(idList, path) : FALSE;
+}
+
+void CoTaskMemFree(void* memory) {
+    static auto f = SystemFunction<void(WINAPI*)(void*)>("ole32.dll", "CoTaskMemFree");
+    if (f) f(memory);
+}
+
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes) {
     static auto f = SystemFunction<BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*)>("comctl32.dll", "InitCommonControlsEx");
     return f ? f(classes) : FALSE;

@@ -21,5 +21,9 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 HINSTANCE ShellExecuteW(HWND owner, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
                         const wchar_t* folder, int show);
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes);
+// The file-system path of a shell item list (MAX_PATH characters); FALSE
+// when it has none.
+BOOL SHGetPathFromIDListW(const void* idList, wchar_t* path);
+void CoTaskMemFree(void* memory);
 
 }  // namespace ostrel::sys

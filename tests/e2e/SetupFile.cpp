@@ -27,6 +27,10 @@ test::Bytes SmallArchive(const std::string& title) {
         .Data();
 }
 
+std::string PackPath() {
+    return OSTREL_PACK_PATH;
+}
+
 bool PackSetupFile(const std::string& title, const std::string& out, const std::string& payload,
                    const std::string& stub, const std::string& options) {
     std::string cmd = "\"" OSTREL_PACK_PATH "\" build -q -t \"" + title + "\" -o \"" + out + "\" --stub \"" + stub +

@@ -16,6 +16,8 @@ std::string StubPath();
 std::string Stub64Path();
 // An archive holding one small file, under this title.
 test::Bytes SmallArchive(const std::string& title);
+// The ostrel-pack built here.
+std::string PackPath();
 // Builds a setup file with `ostrel-pack build` (the one built here) from the
 // files under payload, with this tree's stub or the one given, and any
 // further options; false when the packer failed.
