@@ -143,16 +143,19 @@ TEST(Utf8Names, TheOlderFormatKeepsItsCodePage) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     // The archive the trailer points at, as the engine reads it.
-    const Bytes setupFile = ReadFileBytes(out);
-    TFileStream stream(out, fmOpenRead);
-    stream.Seek(format::GetInt32(&setupFile[setupFile.size() - 4]), TSeekOrigin::soBeginning);
-    TBackupFile backup;
-    TStringList files;
-    std::string title;
-    backup.ReadContentsFromStream(&stream, &files, title);
-    EXPECT_EQ(title, "\xD2\xE5\xF1\xF2");  // Тест in Windows-1251
-    ASSERT_EQ(files.Count(), 3);
-    EXPECT_EQ(files[0].substr(0, 11), "c:\\\xEC\xE8\xF0.txt\t");  // мир.txt
+    {
+        // Closed before the packer reads the file: Windows would not share it.
+        const Bytes setupFile = ReadFileBytes(out);
+        TFileStream stream(out, fmOpenRead);
+        stream.Seek(format::GetInt32(&setupFile[setupFile.size() - 4]), TSeekOrigin::soBeginning);
+        TBackupFile backup;
+        TStringList files;
+        std::string title;
+        backup.ReadContentsFromStream(&stream, &files, title);
+        EXPECT_EQ(title, "\xD2\xE5\xF1\xF2");  // Тест in Windows-1251
+        ASSERT_EQ(files.Count(), 3);
+        EXPECT_EQ(files[0].substr(0, 11), "c:\\\xEC\xE8\xF0.txt\t");  // мир.txt
+    }
     r = Pack({"list", "--json", "--codepage", "1251", out});
     EXPECT_NE(r.out.find("{\"title\": \"Тест\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(JsonStored("мир.txt")), std::string::npos) << r.out;
