@@ -77,7 +77,7 @@ bool NextCodePoint(const std::string& text, size_t& at, char32_t& c) {
     const unsigned char lead = byte(at);
     const int more = lead < 0x80 ? 0 : lead < 0xC2 ? -1 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF5 ? 3 : -1;
     bool ok = more >= 0 && at + static_cast<size_t>(more) < text.size();
-    char32_t value = more == 0 ? lead : lead & (0x3F >> more);
+    char32_t value = more <= 0 ? lead : lead & (0x3F >> more);
     for (int k = 1; ok && k <= more; ++k) {
         const unsigned char next = byte(at + static_cast<size_t>(k));
         ok = (next & 0xC0) == 0x80;
