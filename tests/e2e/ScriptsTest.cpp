@@ -4,7 +4,9 @@
 // with an emoji. Installed unattended, every file, shortcut, entry value and
 // the setup file's version information is read back with the wide
 // functions; the wizard shows the names; the uninstaller removes all of it.
-// The test's own texts are UTF-8 literals.
+// And a setup file of the older format, whose names are in the system's
+// code page, installs and goes as it always did. The tests' own texts are
+// UTF-8 literals.
 // clang-format off
 #include <windows.h>
 #include <shlobj.h>
@@ -30,8 +32,8 @@ std::wstring W(const std::string& utf8) {
 }
 
 std::string U(const std::wstring& wide) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                      nullptr);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string s(static_cast<size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), s.data(), n, nullptr, nullptr);
     return s;
@@ -117,6 +119,17 @@ std::pair<std::string, std::string> Shortcut(const std::string& lnk) {
     return r;
 }
 
+// Paths as Windows compares them: without case (the item list gives the
+// file system's own, "C:\\Program Files", where setup wrote "c:\\program files").
+std::string Folded(const std::string& text) {
+    std::wstring w = W(text);
+    CharLowerBuffW(w.data(), static_cast<DWORD>(w.size()));
+    return U(w);
+}
+std::pair<std::string, std::string> Folded(const std::pair<std::string, std::string>& paths) {
+    return {Folded(paths.first), Folded(paths.second)};
+}
+
 std::string RegText(const std::string& key, const std::string& name) {
     wchar_t buffer[1024];
     DWORD size = sizeof buffer;
@@ -176,15 +189,19 @@ void RemoveTree(const std::string& folder) {
 class ScriptsTest : public InstallTest {
 protected:
     void TearDown() override {
-        RemoveTree(publisherFolder);
-        RemoveTree(group);
-        DeleteFileW(W(desktopLink).c_str());
-        for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
-            HKEY h;
-            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstall, 0, KEY_ALL_ACCESS | view, &h) != ERROR_SUCCESS) continue;
-            RegDeleteTreeW(h, W(scriptTitle + " Uninstall").c_str());
-            RegCloseKey(h);
+        for (const std::string& title : {scriptTitle, westernTitle}) {
+            for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+                HKEY h;
+                if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstall, 0, KEY_ALL_ACCESS | view, &h) != ERROR_SUCCESS)
+                    continue;
+                RegDeleteTreeW(h, W(title + " Uninstall").c_str());
+                RegCloseKey(h);
+            }
+            RemoveTree(base + "\\Start Menu\\programs\\" + title);
+            DeleteFileW(W(base + "\\Desktop\\" + title + ".lnk").c_str());
         }
+        for (const std::string& f : {publisherFolder, group, FromAnsi(kRoot) + westernTitle}) RemoveTree(f);
+        DeleteFileW(W(desktopLink).c_str());
         InstallTest::TearDown();
     }
     static std::string ProgramFiles() {
@@ -194,6 +211,7 @@ protected:
     }
 
     const std::string scriptTitle = "Кириллица";
+    const std::string westernTitle = "Café Crème";
     const std::string name = "日本語 エディタ 2";
     const std::string publisher = "Издатель Ёж";
     const std::string publisherFolder = ProgramFiles() + "\\" + publisher;
@@ -213,10 +231,11 @@ TEST_F(ScriptsTest, NamesInAnyScriptInstallShowAndGoWhole) {
     const std::string payload = base + "\\scripts-payload";
     ASSERT_TRUE(CreateDirectoryW(W(payload).c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(W(payload + "\\データ").c_str(), nullptr));
-    ASSERT_TRUE(CopyFileW(W(FromAnsi(HereFolder()) + "recorder.exe").c_str(), W(payload + "\\редактор.exe").c_str(),
-                          FALSE));
+    ASSERT_TRUE(
+        CopyFileW(W(FromAnsi(HereFolder()) + "recorder.exe").c_str(), W(payload + "\\редактор.exe").c_str(), FALSE));
     for (const auto& [file, text] : files) WriteText(payload + "\\" + file, text);
     const std::string config = base + "\\продукт.toml";
+    // clang-format off
     WriteText(config, "[product]\n"
                       "name = \"" + name + "\"\n"
                       "publisher = \"" + publisher + "\"\n"
@@ -224,10 +243,11 @@ TEST_F(ScriptsTest, NamesInAnyScriptInstallShowAndGoWhole) {
                       "program = \"редактор.exe\"\n"
                       "help_file = false\n"
                       "install_folder = '{programfiles}\\{publisher}\\{name}'\n");
+    // clang-format on
     const std::string setup = base + "\\setup.exe";
     ASSERT_EQ(RunToEnd("\"" + PackPath() + "\" build -q -t \"" + scriptTitle + "\" -o \"" + setup + "\" --stub \"" +
-                      StubPath() + "\" --config \"" + config + "\" \"" + payload + "\"",
-                  base, 60000),
+                           StubPath() + "\" --config \"" + config + "\" \"" + payload + "\"",
+                       base, 60000),
               0);
     EXPECT_EQ(VersionText(setup, "ProductName"), name);
     EXPECT_EQ(VersionText(setup, "CompanyName"), publisher);
@@ -237,13 +257,12 @@ TEST_F(ScriptsTest, NamesInAnyScriptInstallShowAndGoWhole) {
     for (const auto& [file, text] : files) EXPECT_EQ(ReadText(folder + "\\" + file), text) << file;
     EXPECT_TRUE(IsFile(folder + "\\редактор.exe"));
     EXPECT_TRUE(IsFile(folder + "\\unist.exe"));
-    EXPECT_NE(ReadText(folder + "\\" + scriptTitle + ".install.log").find("title\t" + scriptTitle),
-              std::string::npos);
+    EXPECT_NE(ReadText(folder + "\\" + scriptTitle + ".install.log").find("title\t" + scriptTitle), std::string::npos);
 
     const std::string p = folder + "\\";
-    EXPECT_EQ(Shortcut(group + "\\" + name + ".lnk"), std::make_pair(p + "редактор.exe", p));
-    EXPECT_EQ(Shortcut(group + "\\Uninstall " + name + ".lnk"), std::make_pair(p + "Unist.exe", p));
-    EXPECT_EQ(Shortcut(desktopLink), std::make_pair(p + "редактор.exe", p));
+    EXPECT_EQ(Folded(Shortcut(group + "\\" + name + ".lnk")), Folded(std::make_pair(p + "редактор.exe", p)));
+    EXPECT_EQ(Folded(Shortcut(group + "\\Uninstall " + name + ".lnk")), Folded(std::make_pair(p + "Unist.exe", p)));
+    EXPECT_EQ(Folded(Shortcut(desktopLink)), Folded(std::make_pair(p + "редактор.exe", p)));
     EXPECT_FALSE(IsFile(group + "\\" + name + " Help.lnk"));
 
     const std::string key = std::string(kUninstall) + scriptTitle + " Uninstall";
@@ -272,6 +291,44 @@ TEST_F(ScriptsTest, NamesInAnyScriptInstallShowAndGoWhole) {
     HWND form = WindowCalled(run.Driver(), name + " Setup");
     ASSERT_TRUE(form);
     EXPECT_TRUE(WaitUntil([&] { return HasChildCalled(form, name); }));
+}
+
+// A setup file of the older format whose names are in the system's code
+// page (Windows-1252 here: "é", "è"): the setup program reads them in that
+// code page and installs them by their right names; the uninstaller, which
+// handles names as UTF-8, converts its appended list (no mark) and removes
+// all of it.
+TEST_F(ScriptsTest, TheOlderFormatInTheSystemsCodePageInstallsAndGoesWhole) {
+    if (GetACP() != 1252) GTEST_SKIP() << "the system's code page is " << GetACP() << ", not 1252";
+    const std::string payload = base + "\\western-payload";
+    ASSERT_TRUE(CreateDirectoryW(W(payload).c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(W(FromAnsi(HereFolder()) + "recorder.exe").c_str(),
+                          W(payload + "\\" + westernTitle + ".exe").c_str(), FALSE));
+    WriteText(payload + "\\" + westernTitle + ".hlp", "aide");
+    WriteText(payload + "\\résumé.txt", "déjà vu");
+    const std::string setup = base + "\\western-setup.exe";
+    ASSERT_EQ(RunToEnd("\"" + PackPath() + "\" build -q -t \"" + westernTitle + "\" -o \"" + setup + "\" --stub \"" +
+                           StubPath() + "\" --compression zlib \"" + payload + "\"",
+                       base, 60000),
+              0);
+    ASSERT_EQ(RunToEnd("\"" + setup + "\" /S", base, 60000), 0);
+    const std::string folder = FromAnsi(kRoot) + westernTitle, p = folder + "\\";
+    EXPECT_EQ(ReadText(p + "résumé.txt"), "déjà vu");
+    EXPECT_TRUE(IsFile(p + westernTitle + ".exe"));
+    const std::string westernGroup = base + "\\Start Menu\\programs\\" + westernTitle + "\\";
+    EXPECT_EQ(Folded(Shortcut(westernGroup + westernTitle + ".lnk")),
+              Folded(std::make_pair(p + westernTitle + ".exe", p)));
+    EXPECT_EQ(Folded(Shortcut(westernGroup + westernTitle + " Help.lnk")),
+              Folded(std::make_pair(p + westernTitle + ".hlp", p)));
+    const std::string key = std::string(kUninstall) + westernTitle + " Uninstall";
+    EXPECT_EQ(RegText(key, "DisplayName"), westernTitle + " Uninstall");
+    EXPECT_EQ(RegText(key, "UninstallString"), "\"" + p + "unist.exe\" /T=" + westernTitle);
+
+    EXPECT_EQ(RunToEnd("\"" + p + "unist.exe\" /S", folder, 30000), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsFolder(folder); }, 30000));
+    EXPECT_FALSE(IsFolder(westernGroup));
+    EXPECT_FALSE(IsFile(base + "\\Desktop\\" + westernTitle + ".lnk"));
+    EXPECT_EQ(RegText(key, "DisplayName"), "<missing>");
 }
 
 }  // namespace
