@@ -9,8 +9,10 @@
 //   8  version (1)
 //   9  flags: bit 0 names in UTF-8 (the archive's title and stored names
 //      are UTF-8 text, not the system's code page, and the programs that
-//      read them handle all names as UTF-8; set only when some byte of them
-//      or of the metadata is not ASCII), bit 1 folders kept (the files go into their
+//      read them handle all names as UTF-8; the packer sets it on every
+//      container it writes, while containers without it, of its earlier
+//      versions, hold names in Windows-1252 or the code page it was given),
+//      bit 1 folders kept (the files go into their
 //      stored folders below the install folder, not all into it), bit 2 the
 //      x86 filter; a reader refuses a container with a flag it does not know
 //  10  the LZMA2 dictionary property (0 to 40)

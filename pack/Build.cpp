@@ -398,19 +398,12 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
             return name.find('\\') != std::string::npos;
         }))
         writer.SolidFlags |= format::kSolidKeptFolders;
-    // Likewise the UTF-8 flag goes only on a payload whose title, names or
-    // product description are not all ASCII, which reads the same in UTF-8
-    // and in any code page: without it, every earlier setup program reads
-    // the setup file. The description is UTF-8 either way, but the setup
-    // program shows its name, and names the shortcuts and folders after it,
-    // in the code page the flag chooses. (The uninstaller's name, added
-    // below, is ASCII.)
-    const auto ascii = [](const std::string& text) {
-        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    };
-    const bool utf8Names = solid && (!ascii(writer.Title) || !ascii(writer.SolidMetadata) ||
-                                     !std::all_of(inputs.Items.begin(), inputs.Items.end(),
-                                                  [&](const TArchiveItem& item) { return ascii(item.Name); }));
+    // A solid payload's names are UTF-8, and its header always says so, all
+    // ASCII or not: the flag is what makes the setup program handle every
+    // name as UTF-8, the system's too (a Start menu, a /D= folder, its own
+    // path in a script the system's code page lacks), where without it it
+    // reads them in that code page, as the older format needs.
+    const bool utf8Names = solid;
     if (utf8Names) writer.SolidFlags |= format::kSolidUtf8Names;
     for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
     TUninstaller uninstaller;  // its temporary file goes when the run ends

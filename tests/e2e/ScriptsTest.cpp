@@ -4,15 +4,18 @@
 // with an emoji. Installed unattended, every file, shortcut, entry value and
 // the setup file's version information is read back with the wide
 // functions; the wizard shows the names; the uninstaller removes all of it.
-// And a setup file of the older format, whose names are in the system's
-// code page, installs and goes as it always did. The tests' own texts are
-// UTF-8 literals.
+// A setup file named all in ASCII installs for a user whose folders are
+// named in another script. And a setup file of the older format, whose names
+// are in the system's code page, installs and goes as it always did. The
+// tests' own texts are UTF-8 literals.
 // clang-format off
 #include <windows.h>
 #include <shlobj.h>
 // clang-format on
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include "tests/e2e/Driver.h"
 #include "tests/e2e/InstallFixture.h"
@@ -328,6 +331,68 @@ TEST_F(ScriptsTest, TheOlderFormatInTheSystemsCodePageInstallsAndGoesWhole) {
     EXPECT_TRUE(WaitUntil([&] { return !IsFolder(folder); }, 30000));
     EXPECT_FALSE(IsFolder(westernGroup));
     EXPECT_FALSE(IsFile(base + "\\Desktop\\" + westernTitle + ".lnk"));
+    EXPECT_EQ(RegText(key, "DisplayName"), "<missing>");
+}
+
+// The user's Start menu and desktop, named in another script, for as long
+// as it lives; the values before are put back (wide: the fixture's own
+// setter takes the system's code page only).
+class TScriptShellFolders {
+public:
+    TScriptShellFolders(const std::string& startMenu, const std::string& desktop) {
+        for (const char* key : {kShellFolders, kUserShellFolders})
+            for (const auto& [name, value] : {std::pair{"Start Menu", startMenu}, {"Desktop", desktop}}) {
+                wchar_t old[1024] = L"";
+                DWORD size = sizeof old;
+                RegGetValueW(HKEY_CURRENT_USER, W(key).c_str(), W(name).c_str(), RRF_RT_REG_SZ, nullptr, old, &size);
+                FOld.push_back({key, name, U(old)});
+                Set(key, name, value);
+            }
+    }
+    ~TScriptShellFolders() {
+        for (const auto& [key, name, value] : FOld) Set(key, name, value);
+    }
+
+private:
+    static void Set(const std::string& key, const std::string& name, const std::string& value) {
+        const std::wstring v = W(value);
+        RegSetKeyValueW(HKEY_CURRENT_USER, W(key).c_str(), W(name).c_str(), REG_SZ, v.c_str(),
+                        static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
+    }
+    std::vector<std::tuple<std::string, std::string, std::string>> FOld;
+};
+
+// A setup file whose names are all ASCII, installed for a user whose Start
+// menu and desktop are named in Cyrillic, into a folder named in Cyrillic
+// (/D=), on a system whose code page has no Cyrillic: every name the system
+// gives or the command line brings reaches it whole, and the uninstaller
+// removes all of it.
+TEST_F(ScriptsTest, ASetupFileInstallsForAUserWhoseFoldersAreInAnyScript) {
+    DeleteFileA((dir / "payload\\unist.exe").c_str());  // the packer's uninstaller, not the stand-in
+    const std::string setup = dir / "setup.exe";
+    ASSERT_TRUE(PackSetupFile(title, setup, dir / "payload"));
+    const std::string startMenu = base + "\\Главное меню", desktop = base + "\\Рабочий стол";
+    ASSERT_TRUE(CreateDirectoryW(W(startMenu).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(W(startMenu + "\\programs").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(W(desktop).c_str(), nullptr));
+    TScriptShellFolders shellFolders(startMenu, desktop);
+    const std::string programs = base + "\\Программы", folder = programs + "\\" + title, p = folder + "\\";
+
+    ASSERT_EQ(RunToEnd("\"" + FromAnsi(setup) + "\" /S \"/D=" + folder + "\"", base, 60000), 0);
+    for (const std::string& file :
+         std::vector<std::string>{title + ".exe", title + ".hlp", "readme.txt", "big.bin", "unist.exe"})
+        EXPECT_TRUE(IsFile(p + file)) << file;
+    const std::string group = startMenu + "\\programs\\" + title + "\\";
+    EXPECT_EQ(Folded(Shortcut(group + title + ".lnk")), Folded(std::make_pair(p + title + ".exe", p)));
+    EXPECT_EQ(Folded(Shortcut(group + "Uninstall " + title + ".lnk")), Folded(std::make_pair(p + "Unist.exe", p)));
+    EXPECT_EQ(Folded(Shortcut(desktop + "\\" + title + ".lnk")), Folded(std::make_pair(p + title + ".exe", p)));
+    const std::string key = std::string(kUninstall) + title + " Uninstall";
+    EXPECT_EQ(Folded(RegText(key, "InstallLocation")), Folded(folder));
+
+    EXPECT_EQ(RunToEnd("\"" + p + "unist.exe\" /S", folder, 30000), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsFolder(programs); }, 30000));
+    EXPECT_FALSE(IsFolder(group));
+    EXPECT_FALSE(IsFile(desktop + "\\" + title + ".lnk"));
     EXPECT_EQ(RegText(key, "DisplayName"), "<missing>");
 }
 

@@ -121,7 +121,7 @@ TEST(Uninstaller, BuildAddsItWithTheTitleAndTheBareNamesOfThePayload) {
 
     const Carried c = ReadCarried(f.dir / "x\\unist.exe");
     EXPECT_EQ(c.program, f.x86);  // the stub's header does not say: the default --arch
-    EXPECT_EQ(c.title, "App");
+    EXPECT_EQ(c.title, std::string(format::kUtf8ListMark) + "App");  // a solid payload's names are UTF-8
     const std::string dos = std::to_string(UnixToDosDateTime(1000000000));
     EXPECT_EQ(c.list, (std::vector<std::string>{"App.exe\t" + dos + "=7", "App.hlp\t" + dos + "=7"}));
     // The temporary uninstaller file is gone.
@@ -231,7 +231,7 @@ TEST(Uninstaller, ItsListIsUtf8WhenThePayloadsNamesAre) {
         std::string listed;  // the name of the payload's third file in the list, if any
     } cases[] = {
         {"solid", {}, std::string(format::kUtf8ListMark) + "App", "Файл.txt"},
-        {"solid, all ASCII", {}, "App", ""},
+        {"solid, all ASCII", {}, std::string(format::kUtf8ListMark) + "App", ""},
         {"zlib, 1251", {"--compression", "zlib", "--codepage", "1251"}, "App", "\xD4\xE0\xE9\xEB.txt"},
     };
     for (const auto& c : cases) {

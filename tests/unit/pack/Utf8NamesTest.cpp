@@ -91,42 +91,27 @@ TEST(Utf8Names, RoundTripInAnyScript) {
     }
 }
 
-// The flag goes on only when the title, a name or the product's description
-// is not all ASCII: a payload without reads the same in UTF-8 and in any
-// code page, and earlier setup programs, which refuse a flag they do not
-// know, still take it.
-TEST(Utf8Names, FlaggedOnlyWhenSomeByteIsNotAscii) {
+// Every solid payload says that its names are UTF-8, all ASCII or not: the
+// flag is what makes the setup program handle every name in UTF-8, the
+// system's own folders included.
+TEST(Utf8Names, EverySolidPayloadIsFlagged) {
     const struct {
-        const char* title;
-        std::vector<std::string> names;
-        bool flag;
+        const char* what;
+        std::vector<std::string> args;
     } cases[] = {
-        {"Plain", {"readme.txt", "sub/data.bin"}, false},
-        {"Plain", {"readme.txt", "sub/данные.bin"}, true},
-        {"Plain", {"readme.txt", "Ünter/x.bin"}, true},  // a folder's name counts too
-        {"Café", {"readme.txt"}, true},
+        {"an archive, all ASCII", {"create", "-q", "--solid"}},
+        {"a setup file, all ASCII", {"build", "-q", "--no-uninstaller"}},
+        {"a setup file with a description", {"build", "-q", "--no-uninstaller", "--product-name", "Plain Name"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.title) + " " + c.names.back());
+        SCOPED_TRACE(c.what);
         Payload p;
-        MakeFiles(p.Path("u"), c.names);
-        ASSERT_EQ(Pack({"create", "-q", "--solid", "-t", c.title, "-o", p.Path("s.arc"), p.Path("u")}).status, 0);
-        EXPECT_EQ((SolidFlagsOf(p.Path("s.arc")) & format::kSolidUtf8Names) != 0, c.flag);
-        const auto r = Pack({"list", "--json", p.Path("s.arc")});
-        EXPECT_NE(r.out.find(JsonStored(c.names.back())), std::string::npos) << r.out;
-    }
-    // A setup file's product description counts as well: the setup program
-    // names the shortcuts and folders after the product in the code page
-    // the flag chooses.
-    for (const auto& [product, flag] : {std::pair{"Plain Name", false}, {"Кириллица", true}}) {
-        SCOPED_TRACE(product);
-        Payload p;
-        MakeFiles(p.Path("u"), {"Plain.exe", "Plain.hlp"});
-        ASSERT_EQ(Pack({"build", "-q", "-t", "Plain", "-o", p.Path("s.exe"), "--stub", p.Stub(), "--no-uninstaller",
-                        "--product-name", product, p.Path("u")})
-                      .status,
-                  0);
-        EXPECT_EQ((SolidFlagsOf(p.Path("s.exe")) & format::kSolidUtf8Names) != 0, flag);
+        MakeFiles(p.Path("u"), {"Plain.exe", "Plain.hlp", "sub/data.bin"});
+        std::vector<std::string> args = c.args;
+        if (args[0] == "build") args.insert(args.end(), {"--stub", p.Stub()});
+        args.insert(args.end(), {"-t", "Plain", "-o", p.Path("s.out"), p.Path("u")});
+        ASSERT_EQ(Pack(args).status, 0);
+        EXPECT_NE(SolidFlagsOf(p.Path("s.out")) & format::kSolidUtf8Names, 0);
     }
 }
 
