@@ -74,7 +74,8 @@ unsigned PayloadCodePage() {
         TFileStream file(Application.ExeName(), fmOpenRead | fmShareDenyNone);
         const int32_t offset = format::TrailerOffset(file);
         uint8_t flags = 0;
-        if (format::IsSolidAt(file, offset) && file.Seek(offset + 9, TSeekOrigin::soBeginning) == offset + 9 &&
+        const int64_t at = offset + format::kSolidFlagsOffset;
+        if (format::IsSolidAt(file, offset) && file.Seek(at, TSeekOrigin::soBeginning) == at &&
             file.Read(&flags, 1) == 1 && (flags & format::kSolidUtf8Names))
             return CP_UTF8;
     } catch (const std::exception&) {

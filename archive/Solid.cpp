@@ -52,7 +52,7 @@ std::string SolidHeaderBytes(const TSolidHeader& header) {
     auto* p = reinterpret_cast<uint8_t*>(bytes.data());
     std::memcpy(p, kSolidMagic, sizeof kSolidMagic);
     p[8] = header.Version;
-    p[9] = header.Flags;
+    p[kSolidFlagsOffset] = header.Flags;
     p[10] = header.DictionaryProperty;
     PutInt32(p + 12, static_cast<int32_t>(header.Metadata.size()));
     PutU64(p + 16, header.Size);
@@ -79,7 +79,7 @@ TSolidHeader ReadSolidHeader(TStream& file, int64_t offset, int64_t end) {
     if (std::memcmp(p, kSolidMagic, sizeof kSolidMagic) != 0) RaiseDamaged("damaged setup file: no payload header");
     TSolidHeader h;
     h.Version = p[8];
-    h.Flags = p[9];
+    h.Flags = p[kSolidFlagsOffset];
     h.DictionaryProperty = p[10];
     const uint32_t metadataSize = GetU32(p + 12);
     h.Size = GetU64(p + 16);

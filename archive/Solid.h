@@ -36,6 +36,9 @@ namespace ostrel::format {
 constexpr uint8_t kSolidMagic[8] = {0xC7, 'O', 'S', 'L', 'Z', '2', '\r', '\n'};
 constexpr uint8_t kSolidVersion = 1;
 constexpr int32_t kSolidHeaderSize = 40;
+// Where the flags stand in the header (the setup program reads them before
+// anything else).
+constexpr int32_t kSolidFlagsOffset = 9;
 enum : uint8_t {
     kSolidUtf8Names = 0x01,
     kSolidKeptFolders = 0x02,
