@@ -437,7 +437,8 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     std::vector<fs::path> written;
     try {
         if (setup) {
-            writer.AfterStub = format::SetupOptionsBlock(o.AllowExistingFiles ? format::soAllowExistingFiles : 0);
+            writer.AfterStub =
+                format::SetupOptionsBlock(o.AllowExistingFiles ? uint32_t{format::soAllowExistingFiles} : 0u);
             writer.WriteSetupFile(outPath, stubImage);
             written.push_back(outPath);
         } else {

@@ -489,9 +489,11 @@ TEST_F(UninstallTest, AStuckSilentRunIsEndedByItsWatchdog) {
     const std::string logged = TextOf(runLog);
     EXPECT_EQ(logged.rfind("setup: ", 0), 0u) << logged;
     EXPECT_NE(logged.find("\r\nsetup: no progress for 2 s while "), std::string::npos) << logged;
-    for (const std::string& name : PayloadFiles())
-        if (FileExists(program + "\\" + name))
+    for (const std::string& name : PayloadFiles()) {
+        if (FileExists(program + "\\" + name)) {
             EXPECT_EQ(test::ReadFileBytes(program + "\\" + name), test::ReadFileBytes(dir / ("payload\\" + name)));
+        }
+    }
 }
 
 // The switch that starts the uninstaller's copy does nothing when typed: the
@@ -725,7 +727,9 @@ TEST_F(UninstallTest, OnlyFoldersSetupMadeAreRemoved) {
         EXPECT_TRUE(WaitUntil([&] { return !FileExists(c.target + "\\unist.exe"); }));
         EXPECT_TRUE(DirectoryExists(c.stays));
         EXPECT_EQ(FolderNames(c.stays), std::vector<std::string>{}) << FolderNames(c.stays).size();
-        if (!c.goes.empty()) EXPECT_FALSE(DirectoryExists(c.goes));
+        if (!c.goes.empty()) {
+            EXPECT_FALSE(DirectoryExists(c.goes));
+        }
         ExpectNoShortcutsAndNoEntry();
     }
 }
@@ -821,7 +825,9 @@ TEST_F(UninstallTest, AFailedSilentInstallTakesBackWhatItWrote) {
             EXPECT_EQ(run.Exit(60000), c.status);
         }
         EXPECT_EQ(DirectoryExists(c.target), c.folderStays);
-        if (c.folderStays) EXPECT_EQ(FolderNames(c.target), c.left);
+        if (c.folderStays) {
+            EXPECT_EQ(FolderNames(c.target), c.left);
+        }
         ExpectNoShortcutsAndNoEntry();
     }
     EXPECT_FALSE(DirectoryExists(dir / "Deep"));

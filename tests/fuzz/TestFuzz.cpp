@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = end + kVolumeBreak.size();
     }
     std::ostream discard(nullptr);
-    pack::TPackIo io{discard, discard, false, std::string()};
+    pack::TPackIo io{discard, discard, false, std::string(), nullptr, {}};
     pack::PackMain({"test", "-q", (scratch.Root() / VolumeName(1)).string()}, io);
     return 0;
 }

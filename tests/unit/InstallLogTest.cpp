@@ -46,7 +46,9 @@ TEST(InstallLog, TextsThatAreNoLogOfThisVersion) {
         SCOPED_TRACE(c.text);
         TInstallLog log;
         EXPECT_EQ(ParseInstallLog(c.text, log), c.read);
-        if (c.read) EXPECT_EQ(log.Files, std::vector<std::string>{"a.txt"});
+        if (c.read) {
+            EXPECT_EQ(log.Files, std::vector<std::string>{"a.txt"});
+        }
     }
 }
 

@@ -101,7 +101,9 @@ TEST(Sharing, ReplacingKeepsAFileUntilItsNewDataIsWhole) {
         EXPECT_EQ(ReadFileBytes(b), TextBytes(c.replaced ? "new" : "old"));
         EXPECT_EQ(FileAge(b), c.replaced ? kDate + 1 : kDate);
         EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{"b.txt"});
-        if (c.replaced) EXPECT_EQ(bool(after & FILE_ATTRIBUTE_HIDDEN), hiddenBefore);
+        if (c.replaced) {
+            EXPECT_EQ(bool(after & FILE_ATTRIBUTE_HIDDEN), hiddenBefore);
+        }
         if (!c.replaced) {
             EXPECT_EQ(host.Errors, std::vector<std::string>{"Cannot read file"});
             EXPECT_EQ(backup.Failure().Path, b);

@@ -55,7 +55,9 @@ TEST(Form, FindChecksTheKindAlongItsBases) {
     for (const auto& c : cases) {
         TControl* found = c.Find(form, c.Name);
         EXPECT_EQ(found != nullptr, c.Found) << c.Name;
-        if (found) EXPECT_EQ(found, form.FindControl(c.Name)) << c.Name;
+        if (found) {
+            EXPECT_EQ(found, form.FindControl(c.Name)) << c.Name;
+        }
     }
     EXPECT_EQ(ControlCast<TForm>(TControl::FromHandle(form.Handle())), &form);
     EXPECT_EQ(ControlCast<TForm>(nullptr), nullptr);

@@ -241,7 +241,9 @@ TEST(ProductFolders, KeptUnlessFlatAndFlaggedOnlyWithFolders) {
         }
         EXPECT_EQ((SolidFlags(p.Built("s.exe")) & format::kSolidKeptFolders) != 0, c.flag) << shown;
         const auto listed = Pack({"list", "--json", p.Path("s.exe")});
-        if (c.flag) EXPECT_NE(listed.out.find("c:\\\\plugins\\\\platforms\\\\qwindows.dll"), std::string::npos);
+        if (c.flag) {
+            EXPECT_NE(listed.out.find("c:\\\\plugins\\\\platforms\\\\qwindows.dll"), std::string::npos);
+        }
         fs::remove(p.dir / "s.exe");
     }
 }

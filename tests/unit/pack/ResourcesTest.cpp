@@ -267,9 +267,11 @@ TEST(SetupResources, RewritingIsStable) {
     const Bytes twice = format::WithResources(once, &v, &icon);
     EXPECT_EQ(once, twice);
     const auto resources = format::ReadResources(once);
-    for (const auto& res : resources)
-        if (res.Type.Id == format::kRtVersion)
+    for (const auto& res : resources) {
+        if (res.Type.Id == format::kRtVersion) {
             EXPECT_EQ(format::ParseVersionResource(res.Data).Strings.at("ProductName"), v.ProductName);
+        }
+    }
     // Without an icon the icon group stays as it was.
     const Bytes versionOnly = format::WithResources(once, &v, nullptr);
     EXPECT_EQ(format::FirstIconGroup(format::ReadResources(versionOnly))[0].Data, format::ReadIconFile(icon)[0].Data);
