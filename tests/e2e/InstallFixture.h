@@ -139,6 +139,18 @@ protected:
         WalkToLastPage(w);
         TDriver::Click(w.Next);
     }
+    // Starts a setup file, walks its wizard with the defaults to "Finish"
+    // and waits for its end: its exit status, or -1 when no wizard came.
+    long InstallThroughTheWizard(const std::string& setup) {
+        TSetupRun run(setup, dir.Path());
+        TWizard w;
+        if (!run.Started() || !w.Find(run.Driver())) {
+            ADD_FAILURE() << "no wizard from " << setup;
+            return -1;
+        }
+        WalkAndFinish(w);
+        return run.Exit(60000);
+    }
     // Every payload file restored into `folder` with its bytes and date.
     void ExpectRestored(const std::string& folder, const std::vector<std::string>& names) {
         for (const std::string& name : names) {

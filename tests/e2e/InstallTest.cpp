@@ -27,24 +27,14 @@ using namespace ostrel::e2e;
 namespace {
 
 TEST_F(InstallTest, FinishRestoresLinksLaunchesRegistersAndEnds) {
-    TSetupRun run(Pack(), dir.Path());
-    ASSERT_TRUE(run.Started());
-    TWizard w;
-    ASSERT_TRUE(w.Find(run.Driver()));
-    WalkAndFinish(w);
-    EXPECT_EQ(run.Exit(60000), 0);
+    EXPECT_EQ(InstallThroughTheWizard(Pack()), 0);
     ExpectDefaultInstall();
 }
 
 // The older payload, independent zlib blocks (--compression zlib, the format
 // of every earlier setup file), installs as the solid one does.
 TEST_F(InstallTest, TheOlderZlibPayloadInstallsTheSame) {
-    TSetupRun run(Pack(StubPath(), "--compression zlib"), dir.Path());
-    ASSERT_TRUE(run.Started());
-    TWizard w;
-    ASSERT_TRUE(w.Find(run.Driver()));
-    WalkAndFinish(w);
-    EXPECT_EQ(run.Exit(60000), 0);
+    EXPECT_EQ(InstallThroughTheWizard(Pack(StubPath(), "--compression zlib")), 0);
     ExpectDefaultInstall();
 }
 
@@ -107,12 +97,7 @@ TEST_F(InstallTest, SignedSetupFileInstallsTheSame) {
             << name;
     const std::string setup = dir / "signed-setup.exe";
     ASSERT_TRUE(CopyFileA((signedDir + "\\setup.exe").c_str(), setup.c_str(), FALSE));
-    TSetupRun run(setup, dir.Path());
-    ASSERT_TRUE(run.Started());
-    TWizard w;
-    ASSERT_TRUE(w.Find(run.Driver()));
-    WalkAndFinish(w);
-    EXPECT_EQ(run.Exit(60000), 0);
+    EXPECT_EQ(InstallThroughTheWizard(setup), 0);
     ExpectDefaultInstall();
 }
 
@@ -132,12 +117,7 @@ TEST_F(InstallTest, EachStubsUninstallEntryIsInTheRegistryViewOfItsWordSize) {
         SCOPED_TRACE(c.stub);
         ASSERT_TRUE(FileExists(c.path)) << c.path << " is missing: build the win64 preset first";
         Clean();
-        TSetupRun run(Pack(c.path), dir.Path());
-        ASSERT_TRUE(run.Started());
-        TWizard w;
-        ASSERT_TRUE(w.Find(run.Driver()));
-        WalkAndFinish(w);
-        EXPECT_EQ(run.Exit(60000), 0);
+        EXPECT_EQ(InstallThroughTheWizard(Pack(c.path)), 0);
         ExpectRestored(program, AllFiles());
         EXPECT_EQ(RegStringIn(c.in, EntryKey(), "DisplayName"), title + " Uninstall");
         EXPECT_EQ(RegStringIn(c.notIn, EntryKey(), "DisplayName"), "<missing>");

@@ -150,11 +150,6 @@ TEST_F(InstallTest, WithAnIconAndVersionInformationItInstallsTheSame) {
     EXPECT_EQ(IconsLoaded(setup), 2);
     EXPECT_EQ(ShellIconCount(setup), 1u);
 
-    TSetupRun run(setup, dir.Path());
-    ASSERT_TRUE(run.Started());
-    TWizard w;
-    ASSERT_TRUE(w.Find(run.Driver()));
-    WalkAndFinish(w);
-    EXPECT_EQ(run.Exit(60000), 0);
+    EXPECT_EQ(InstallThroughTheWizard(setup), 0);
     ExpectDefaultInstall();
 }

@@ -217,14 +217,7 @@ private:
 
 TEST_F(UninstallTest, AfterTheWizardEverythingItInstalledGoes) {
     const bool rootMadeHere = !DirectoryExists(kRoot);
-    {
-        TSetupRun run(Pack(), dir.Path());
-        ASSERT_TRUE(run.Started());
-        TWizard w;
-        ASSERT_TRUE(w.Find(run.Driver()));
-        WalkAndFinish(w);
-        ASSERT_EQ(run.Exit(60000), 0);
-    }
+    ASSERT_EQ(InstallThroughTheWizard(Pack()), 0);
     ExpectRestored(program, PayloadFiles());
     ASSERT_TRUE(FileExists(program + "\\unist.exe"));
     EXPECT_EQ(test::LoadShortcut(Group() + "Uninstall " + title + ".lnk").first,
