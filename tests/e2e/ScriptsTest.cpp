@@ -17,6 +17,7 @@
 
 #include <tuple>
 
+#include "platform/WideText.h"
 #include "tests/e2e/Driver.h"
 #include "tests/e2e/InstallFixture.h"
 #include "tests/e2e/SetupFile.h"
@@ -40,14 +41,6 @@ std::string U(const std::wstring& wide) {
     std::string s(static_cast<size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), s.data(), n, nullptr, nullptr);
     return s;
-}
-
-// The test's ASCII paths (the system's code page) as UTF-8.
-std::string FromAnsi(const std::string& ansi) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), w.data(), n);
-    return U(w);
 }
 
 DWORD Attributes(const std::string& path) {
@@ -203,7 +196,7 @@ protected:
             RemoveTree(base + "\\Start Menu\\programs\\" + title);
             DeleteFileW(W(base + "\\Desktop\\" + title + ".lnk").c_str());
         }
-        for (const std::string& f : {publisherFolder, group, FromAnsi(kRoot) + westernTitle}) RemoveTree(f);
+        for (const std::string& f : {publisherFolder, group, SystemTextToUtf8(kRoot) + westernTitle}) RemoveTree(f);
         DeleteFileW(W(desktopLink).c_str());
         InstallTest::TearDown();
     }
@@ -219,7 +212,7 @@ protected:
     const std::string publisher = "Издатель Ёж";
     const std::string publisherFolder = ProgramFiles() + "\\" + publisher;
     const std::string folder = publisherFolder + "\\" + name;
-    const std::string base = FromAnsi(dir.Path());
+    const std::string base = SystemTextToUtf8(dir.Path());
     const std::string group = base + "\\Start Menu\\programs\\" + name;
     const std::string desktopLink = base + "\\Desktop\\" + name + ".lnk";
     // The payload's files, relative to the install folder, and their texts.
@@ -235,7 +228,7 @@ TEST_F(ScriptsTest, NamesInAnyScriptInstallShowAndGoWhole) {
     ASSERT_TRUE(CreateDirectoryW(W(payload).c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(W(payload + "\\データ").c_str(), nullptr));
     ASSERT_TRUE(
-        CopyFileW(W(FromAnsi(HereFolder()) + "recorder.exe").c_str(), W(payload + "\\редактор.exe").c_str(), FALSE));
+        CopyFileW(W(SystemTextToUtf8(HereFolder()) + "recorder.exe").c_str(), W(payload + "\\редактор.exe").c_str(), FALSE));
     for (const auto& [file, text] : files) WriteText(payload + "\\" + file, text);
     const std::string config = base + "\\продукт.toml";
     // clang-format off
@@ -305,7 +298,7 @@ TEST_F(ScriptsTest, TheOlderFormatInTheSystemsCodePageInstallsAndGoesWhole) {
     if (GetACP() != 1252) GTEST_SKIP() << "the system's code page is " << GetACP() << ", not 1252";
     const std::string payload = base + "\\western-payload";
     ASSERT_TRUE(CreateDirectoryW(W(payload).c_str(), nullptr));
-    ASSERT_TRUE(CopyFileW(W(FromAnsi(HereFolder()) + "recorder.exe").c_str(),
+    ASSERT_TRUE(CopyFileW(W(SystemTextToUtf8(HereFolder()) + "recorder.exe").c_str(),
                           W(payload + "\\" + westernTitle + ".exe").c_str(), FALSE));
     WriteText(payload + "\\" + westernTitle + ".hlp", "aide");
     WriteText(payload + "\\résumé.txt", "déjà vu");
@@ -315,7 +308,7 @@ TEST_F(ScriptsTest, TheOlderFormatInTheSystemsCodePageInstallsAndGoesWhole) {
                        base, 60000),
               0);
     ASSERT_EQ(RunToEnd("\"" + setup + "\" /S", base, 60000), 0);
-    const std::string folder = FromAnsi(kRoot) + westernTitle, p = folder + "\\";
+    const std::string folder = SystemTextToUtf8(kRoot) + westernTitle, p = folder + "\\";
     EXPECT_EQ(ReadText(p + "résumé.txt"), "déjà vu");
     EXPECT_TRUE(IsFile(p + westernTitle + ".exe"));
     const std::string westernGroup = base + "\\Start Menu\\programs\\" + westernTitle + "\\";
@@ -378,7 +371,7 @@ TEST_F(ScriptsTest, ASetupFileInstallsForAUserWhoseFoldersAreInAnyScript) {
     TScriptShellFolders shellFolders(startMenu, desktop);
     const std::string programs = base + "\\Программы", folder = programs + "\\" + title, p = folder + "\\";
 
-    ASSERT_EQ(RunToEnd("\"" + FromAnsi(setup) + "\" /S \"/D=" + folder + "\"", base, 60000), 0);
+    ASSERT_EQ(RunToEnd("\"" + SystemTextToUtf8(setup) + "\" /S \"/D=" + folder + "\"", base, 60000), 0);
     for (const std::string& file :
          std::vector<std::string>{title + ".exe", title + ".hlp", "readme.txt", "big.bin", "unist.exe"})
         EXPECT_TRUE(IsFile(p + file)) << file;
