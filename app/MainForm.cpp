@@ -1,46 +1,20 @@
 #include "app/MainForm.h"
 
-#include <algorithm>
-
 #include "about/AboutFrm.h"
-#include "archive/Errors.h"
-#include "archive/FileList.h"
-#include "archive/Format.h"
-#include "archive/Locate.h"
-#include "archive/Metadata.h"
-#include "archive/PeImage.h"
-#include "archive/SetupOptions.h"
-#include "desktop/Desktop.h"
-#include "desktop/InstallRecord.h"
 #include "desktop/InstallRoot.h"
-#include "desktop/RunLog.h"
 #include "desktop/Shortcuts.h"
-#include "desktop/UninstallEntry.h"
 #include "platform/SysUtils.h"
 #include "platform/WideText.h"
-#include "platform/WindowsNames.h"
 #include "platform/win/Dialogs.h"
-#include "platform/win/SystemDlls.h"
-#include "runtime/Watchdog.h"
+#include "run/Folders.h"
+#include "run/SetupRun.h"
+#include "runtime/Status.h"
 
 namespace ostrel {
 
 TForm1* Form1 = nullptr;
-bool Unattended = false;
-std::unique_ptr<TStringList> FileList;
 
 namespace {
-
-// The engine's dialogs in an unattended run: none; the exit status tells.
-TQuietHost QuietHost;
-
-// The system's Program Files folder, as the running program sees it (a
-// 32-bit program on a 64-bit system: the 32-bit programs' folder).
-std::string ProgramFilesFolder() {
-    wchar_t folder[MAX_PATH];
-    const DWORD n = GetEnvironmentVariableW(L"ProgramFiles", folder, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? Narrow(folder, static_cast<int>(n)) : std::string("c:\\program files");
-}
 
 const TFormDesc kWizard{"Ostrel Computers Ltd Setup system", 463, 310, biSystemMenu | biMinimize};
 
@@ -106,18 +80,9 @@ void Guarded(F&& f) {
     }
 }
 
-// Whether the payload has the uninstaller (ostrel-pack build
-// --no-uninstaller leaves it out): without it there is no entry and no
-// shortcut to start it.
-bool HasUninstaller(const std::vector<std::string>& names) {
-    for (const std::string& name : names)
-        if (SameText(name, "unist.exe")) return true;
-    return false;
-}
-
 }  // namespace
 
-TForm1::TForm1(TComponent* owner) : TForm(owner, kWizard, kRows) {
+TForm1::TForm1(TComponent* owner, TSetupRun& run) : TForm(owner, kWizard, kRows), Run(run), FStatus(esCancelled) {
     Notebook1 = Find<TNotebook>("Notebook1");
     Button2 = Find<TButton>("Button2");
     Button3 = Find<TButton>("Button3");
@@ -144,9 +109,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, kWizard, kRows) {
     NewDirectoryListBox1->SetItemHeight(Scale(15));
     LoadSidePicture(Image1->Picture, Image1->Width(), Image1->Height());
 
-    BackupFile1.RestoreMode = rmAll;
-    BackupFile1.RestoreFullPath = false;
-    BackupFile1.OnProgress = [this](TObject* s, std::string name, TPercentage percent, bool& cont) {
+    Run.OnProgress = [this](TObject* s, std::string name, TPercentage percent, bool& cont) {
         BackupFile1Progress(s, std::move(name), percent, cont);
     };
 
@@ -180,91 +143,13 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate(TObject*) {
     Notebook1->SetActivePage("0");
-    if (Unattended) BackupFile1.Host = &QuietHost;
-    std::string message = "this is not a valid Selfextracting archive";
-    try {
-        FileList = std::make_unique<TStringList>();
-        std::string exe = Application.ExeName();
-        ArchiveStream = std::make_unique<TFileStream>(exe, fmOpenRead | fmShareDenyNone);
-        // The trailer: the last four bytes, or the last four before the
-        // certificate table when the file is signed.
-        const int32_t offset = format::TrailerOffset(*ArchiveStream);
-        OpenPayload(offset);
-        Archive.Stream->Seek(Archive.Offset, TSeekOrigin::soBeginning);
-        std::string title;
-        BackupFile1.ReadContentsFromStream(Archive.Stream, FileList.get(), title);
-        // Unattended, there is no one to see a damaged archive's message,
-        // and no title means no folder to install into.
-        if (Unattended && (BackupFile1.ErrorCode() != 0 || title.empty())) throw Exception("no archive");
-        // The title names the program folder and the program group: one that
-        // is not a plain folder name (a path, a drive, "..") would lead them
-        // out of where they belong. The packer's rule, so no setup file it
-        // builds is refused here. (An archive the wizard could not read has
-        // no title; its error was shown, and the wizard opens without one.)
-        const std::string problem = TitleProblem(title);
-        if (!problem.empty() && !(title.empty() && BackupFile1.ErrorCode() != 0)) {
-            message = "This setup file cannot be installed: " + problem + ".";
-            throw Exception(problem);
-        }
-        // The vendor's options, in the block right before the archive.
-        if (offset >= format::kSetupOptionsSize) {
-            uint8_t block[format::kSetupOptionsSize];
-            ArchiveStream->Seek(offset - format::kSetupOptionsSize, TSeekOrigin::soBeginning);
-            if (ArchiveStream->Read(block, sizeof block) == format::kSetupOptionsSize)
-                FOptions = format::ParseSetupOptions(block);
-        }
-        Product = DefaultProduct(title);
-        // A setup file that describes its product: its name, publisher,
-        // program and folder in place of the title's.
-        if (Archive.IsSolid && !Archive.Header.Metadata.empty()) {
-            format::TProductInfo info;
-            std::string why;
-            if (!format::ParseProductInfo(Archive.Header.Metadata, info, why)) {
-                message = "damaged setup file: its product's description is unreadable (" + why + ")";
-                throw Exception(why);
-            }
-            for (auto* field : {&info.Name, &info.Publisher, &info.Version, &info.Url, &info.Program, &info.Help,
-                                &info.Folder})
-                if (*field) **field = FromUtf8(**field);
-            Product = DescribedProduct(title, info, ProgramFilesFolder());
-            SetCaption(Product.Name + " Setup");
-            Application.Title = Product.Name + " Setup";
-        }
-        // The payload's folders below the install folder, when it keeps them.
-        BackupFile1.RestoreFullPath = Archive.IsSolid && (Archive.Header.Flags & format::kSolidKeptFolders);
-        Product.HasUninstaller = HasUninstaller(PayloadNames());
-        Label1->SetCaption(Product.Name);
-    } catch (...) {
-        runlog::Failed(Application.ExeName(), message);
-        runlog::End(Unattended ? 2 : 0);
-        if (!Unattended) Application.MessageBox(message, Application.Title, MB_OK);
-        watchdog::Leaving(Unattended ? 2 : 0);
-        sys::CoUninitialize();
-        ExitProcess(Unattended ? 2 : 0);
+    const TProduct& product = Run.Product();
+    // A setup file that describes its product names the window after it.
+    if (product.Described) {
+        SetCaption(product.Name + " Setup");
+        Application.Title = product.Name + " Setup";
     }
-}
-
-void TForm1::OpenPayload(int32_t offset) {
-    std::string failure;
-    try {
-        // A solid payload is checked whole before anything is written: a
-        // damaged download installs nothing.
-        if (Unattended) watchdog::Step("checking the setup file");
-        Archive = format::OpenArchiveAt(*ArchiveStream, offset,
-                                        format::TrailerEnd(*ArchiveStream, ArchiveStream->Size()) - format::kTrailerSize,
-                                        true);
-        return;
-    } catch (const EArchiveDamaged& e) {
-        failure = e.Message();
-    } catch (const format::ESolidNoMemory& e) {
-        failure = e.Message();
-    }
-    runlog::Failed(Application.ExeName(), failure);
-    runlog::End(2);
-    if (!Unattended) Application.MessageBox(failure, Application.Title, MB_OK | MB_ICONERROR);
-    watchdog::Leaving(2);
-    sys::CoUninitialize();
-    ExitProcess(2);
+    Label1->SetCaption(product.Name);
 }
 
 void TForm1::FormShow(TObject*) {
@@ -278,22 +163,20 @@ void TForm1::FormShow(TObject*) {
             FShownFolders.push_back(FolderWithoutBackslash(folder));
         }
     };
-    if (Product.Described) {
+    const TProduct& product = Run.Product();
+    if (product.Described) {
         // The vendor's folder, made level by level as far as it is missing.
         std::vector<std::string> made;
-        MakeFolders(Product.Folder, made);
+        MakeFolders(product.Folder, made);
         for (const std::string& f : made) FShownFolders.push_back(FolderWithoutBackslash(f));
         return;
     }
     enterOrCreate(kInstallRoot);
-    enterOrCreate(kInstallRoot + Product.Title);
+    enterOrCreate(kInstallRoot + product.Title);
 }
 
-void TForm1::FormClose(TObject*, TCloseAction&) {
-    FileList.reset();
-    Archive = format::TOpenedArchive();
-    ArchiveStream.reset();
-}
+// The run keeps the program's file and the file list until the program ends.
+void TForm1::FormClose(TObject*, TCloseAction&) {}
 
 void TForm1::ShowListFolder() {
     Label6->SetCaption(NewDirectoryListBox1->DirPath());
@@ -307,7 +190,7 @@ void TForm1::Button2Click(TObject*) {
         // folder, and nothing when it cannot go there: either way Label6
         // takes the list's folder, never keeping its design caption.
         try {
-            NewDirectoryListBox1->GoToDir(Product.Folder);
+            NewDirectoryListBox1->GoToDir(Run.Product().Folder);
         } catch (...) {
             ShowListFolder();
             throw;
@@ -327,160 +210,56 @@ void TForm1::Button2Click(TObject*) {
 
 void TForm1::RunInstallation() {
     const std::string target = Label6->Caption();
-    const std::string& title = Product.Title;
+    const TProduct& product = Run.Product();
     if (const std::string why = ForbiddenTarget(target); !why.empty()) {
         ShowMessage("Setup cannot install into " + target + ": " + why + ". Please choose another folder.");
         return;
     }
     // Another product's uninstaller, or files of the user that the payload
     // would replace: the user says whether to go on.
-    const TTargetSurvey survey = SurveyTarget(target, title);
+    const TTargetSurvey survey = SurveyTarget(target, product.Title);
     std::string question;
     if (!survey.OtherProducts.empty()) {
         question = target + " holds another program (" + survey.OtherProducts[0] + ") and its uninstaller.";
     } else {
         std::string replaced;
-        for (const std::string& name : PayloadNames())
+        for (const std::string& name : Run.PayloadNames())
             for (const std::string& f : survey.Foreign)
                 if (SameText(f, name)) replaced += "\n" + f;
         if (!replaced.empty())
             question = target + " holds files that setup did not install, which it would replace:" + replaced;
     }
     if (!question.empty() &&
-        MessageDlg(question + "\n\nInstall " + Product.Name + " into this folder all the same?", mtConfirmation, mbYesNo) !=
-            mrYes)
+        MessageDlg(question + "\n\nInstall " + product.Name + " into this folder all the same?", mtConfirmation,
+                   mbYesNo) != mrYes)
         return;
-    Screen.SetCursor(crHourGlass);
-    InstallInto(target, false);
-    Screen.SetCursor(crDefault);
+    TChoices choices;
+    choices.Target = target;
+    choices.StartMenu = CheckBox1->Checked();
+    choices.Desktop = CheckBox2->Checked();
+    choices.Run = CheckBox3->Checked();
+    choices.ShownFolders = FShownFolders;
+    Run.Owner = Handle();
+    // The restore pumps messages: until the run is over, the buttons and
+    // the close box start nothing. A shortcut or an entry that cannot be
+    // made leaves the run for the default error display, and the wizard
+    // stays on its last page with the default cursor.
+    struct TRunning {
+        bool& Flag;
+        explicit TRunning(bool& flag) : Flag(flag) {
+            Flag = true;
+            Screen.SetCursor(crHourGlass);
+        }
+        ~TRunning() {
+            Flag = false;
+            Screen.SetCursor(crDefault);
+        }
+    } running(FRestoring);
+    FStatus = esFailed;
+    FStatus = Run.Install(choices, TRunMode::rmWizard);
+    // The folder or its log could not be made: nothing was installed.
+    if (!Run.Refusal().empty()) ShowMessage(Run.Refusal());
     CloseDown();
-}
-
-std::vector<std::string> TForm1::PayloadNames() const {
-    std::vector<std::string> names;
-    for (const std::string& line : FileList->Items()) {
-        std::string name;
-        int32_t dateTime = 0;
-        int64_t size = 0;
-        if (format::ParseFileListLine(line, name, dateTime, size))
-            names.push_back(!BackupFile1.RestoreFullPath ? ExtractFileName(name)
-                            : name.size() > 3 && name[1] == ':' ? name.substr(3)
-                                                                : name);
-    }
-    return names;
-}
-
-int TForm1::InstallInto(const std::string& target, bool undoFailure) {
-    const std::string& title = Product.Title;
-    const std::string folder = IncludeTrailingBackslash(target);
-    // A path longer than Windows takes fails part-way there (some systems
-    // take it): the longest this run would write, the restore's temporary
-    // files and the log among them, is looked at before anything is.
-    size_t longest = InstallLogName(title).size();
-    for (const std::string& name : PayloadNames()) longest = std::max(longest, name.size());
-    constexpr size_t kTempName = 17;  // "~ostrel000000.tmp"
-    if (folder.size() + std::max(longest, kTempName) >= MAX_PATH) {
-        runlog::Failed(target, "the path is too long for the files of " + Product.Name);
-        if (!Unattended) ShowMessage("The folder's path is too long for the files of " + Product.Name + ": " + target);
-        return 1;
-    }
-    std::vector<std::string> made;
-    TInstallLogWriter log;
-    if (!MakeFolders(target, made) || !log.Open(folder, title)) {
-        runlog::Failed(target, "cannot write into the folder: " + LastOSErrorText());
-        RemoveEmptyFolders(made);
-        if (!Unattended) ShowMessage("Setup cannot write into " + target + ".");
-        return 1;
-    }
-    if (SamePath(target, Product.Folder))
-        for (const std::string& f : FShownFolders) log.Add(TLogKind::lkFolder, f);
-    for (const std::string& f : made) {
-        log.Add(TLogKind::lkFolder, f);
-        runlog::Write("folder made", f);
-    }
-
-    // Each file is written down before it is written, so that a run cut
-    // short still leaves it named; the ones that stood nowhere before are
-    // the ones a failed run takes back.
-    std::vector<std::string> created;
-    bool logged = true;
-    BackupFile1.OnRestoreFile = [&](TObject*, std::string& name, int32_t, bool& doRestore) {
-        if (!doRestore) return;
-        const bool inside = name.size() > folder.size() && SameText(name.substr(0, folder.size()), folder);
-        // The folders the restore is about to make for the file, outermost
-        // first: they are the product's, to be taken back.
-        if (inside) {
-            std::vector<std::string> missing;
-            for (std::string f = ExtractFileDir(name);
-                 f.size() > folder.size() && !DirectoryExists(f); f = ExtractFileDir(f))
-                missing.push_back(f);
-            for (auto it = missing.rbegin(); it != missing.rend() && logged; ++it) {
-                logged = log.Add(TLogKind::lkFolder, *it);
-                made.push_back(*it);
-            }
-        }
-        if (!logged || !log.Add(TLogKind::lkFile, inside ? name.substr(folder.size()) : ExtractFileName(name))) {
-            runlog::Failed(folder + InstallLogName(title), "cannot write the install log: " + LastOSErrorText());
-            logged = doRestore = false;
-            BackupFile1.Stop();
-            return;
-        }
-        if (!FileExists(name)) created.push_back(name);
-        runlog::Write("file", name);
-    };
-    Archive.Stream->Seek(Archive.Offset, TSeekOrigin::soBeginning);
-    if (Unattended) watchdog::Step("restoring files");
-    FRestoring = true;
-    const bool restored = BackupFile1.RestoreFromStream(Archive.Stream, target) && logged;
-    FRestoring = false;
-    BackupFile1.OnRestoreFile = nullptr;
-    if (!restored && logged) {
-        const TRestoreFailure& f = BackupFile1.Failure();
-        runlog::Failed(f.Path.empty() ? target : f.Path,
-                       !f.Text.empty() ? f.Text : BackupErrorMessage(BackupFile1.ErrorCode()));
-    }
-    if (!restored && undoFailure) {
-        const bool damaged = logged && BackupFile1.Failure().Kind == TRestoreFailure::rfDamaged;
-        for (auto it = created.rbegin(); it != created.rend(); ++it) {
-            SetFileAttributesW(Wide(*it).c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(Wide(*it).c_str());
-            runlog::Write("taken back", *it);
-        }
-        log.Undo();
-        RemoveEmptyFolders(made);
-        return damaged ? 2 : 1;
-    }
-    if (Unattended) watchdog::Step("creating the shortcuts");
-    const bool icons = CreateIcons(log);
-    if (Unattended) watchdog::Step("writing the uninstall entry");
-    const bool entry = WriteRegistry(log);
-    return restored && icons && entry ? 0 : 1;
-}
-
-int TForm1::RunUnattended(const std::string& folder) {
-    const std::string& title = Product.Title;
-    const std::string target = folder.empty() ? Product.Folder : FolderWithoutBackslash(folder);
-    // A drive's root or the Windows folder never; another product's folder
-    // or a folder of the user's files only when the vendor allows it.
-    watchdog::Step("making the folder", target.c_str());
-    if (const std::string why = ForbiddenTarget(target); !why.empty()) {
-        runlog::Failed(target, "setup does not install here: " + why);
-        return 2;
-    }
-    const TTargetSurvey survey = SurveyTarget(target, title);
-    if (!survey.OtherProducts.empty()) {
-        runlog::Failed(target, "it holds another program (" + survey.OtherProducts[0] + ")");
-        return 2;
-    }
-    if (!survey.Foreign.empty() && !(FOptions & format::soAllowExistingFiles)) {
-        runlog::Failed(target, "it holds files that setup did not install (" + survey.Foreign[0] + ")");
-        return 2;
-    }
-    Label6->SetCaption(target);
-    CheckBox1->SetChecked(true);
-    CheckBox2->SetChecked(true);
-    CheckBox3->SetChecked(false);
-    return InstallInto(target, true);
 }
 
 void TForm1::Button3Click(TObject*) {
@@ -489,7 +268,8 @@ void TForm1::Button3Click(TObject*) {
         Notebook1->SetActivePage("2");
         NewDirectoryListBox1->SetEnabled(true);
         NewDriveComboBox1->SetEnabled(true);
-        NewDirectoryListBox1->GoToDir(Product.Described ? Product.Folder : kBackRoot + Product.Title);
+        const TProduct& product = Run.Product();
+        NewDirectoryListBox1->GoToDir(product.Described ? product.Folder : kBackRoot + product.Title);
     } else if (page == "2") {
         Notebook1->SetActivePage("1");
     } else if (page == "1") {
@@ -514,61 +294,7 @@ void TForm1::NewDirectoryListBox1Change(TObject*) {
     Label6->SetCaption(NewDirectoryListBox1->DirPath());
 }
 
-// Shortcuts, the launch and the uninstall entry name the folder the files
-// were restored into (Label6), so a user's other folder is honoured. In the
-// wizard a failure goes on to the default error display.
-bool TForm1::CreateIcons(TInstallLogWriter& log) {
-    TIconOptions o;
-    o.Product = Product;
-    o.Destination = Label6->Caption();
-    o.StartMenu = CheckBox1->Checked();
-    o.Desktop = CheckBox2->Checked();
-    o.Run = CheckBox3->Checked();
-    o.Owner = Handle();
-    o.OnFolder = [&](const std::string& f) {
-        log.Add(TLogKind::lkFolder, f);
-        runlog::Write("folder", f);
-    };
-    o.OnShortcut = [&](const std::string& f) {
-        log.Add(TLogKind::lkShortcut, f);
-        runlog::Write("shortcut", f);
-    };
-    try {
-        if (CreateShortcutsAndLaunch(o)) return true;
-        runlog::Failed("the shortcuts", "not all of them could be made");
-        return false;
-    } catch (const std::exception& e) {
-        runlog::Failed("the shortcuts", e.what());
-        if (!Unattended) throw;
-        return false;
-    } catch (...) {
-        runlog::Failed("the shortcuts", "an unexpected error");
-        if (!Unattended) throw;
-        return false;
-    }
-}
-
-bool TForm1::WriteRegistry(TInstallLogWriter& log) {
-    if (!Product.HasUninstaller) return true;
-    const int64_t kilobytes = (BackupFile1.Processed() + 1023) / 1024;
-    log.Add(TLogKind::lkEntry, Product.Title + " Uninstall");
-    try {
-        WriteUninstallEntry(Product, Label6->Caption(), static_cast<uint32_t>(kilobytes));
-        runlog::Write("entry written", Product.Title + " Uninstall");
-        return true;
-    } catch (const std::exception& e) {
-        runlog::Failed("the entry " + Product.Title + " Uninstall", e.what());
-        if (!Unattended) throw;
-        return false;
-    } catch (...) {
-        runlog::Failed("the entry " + Product.Title + " Uninstall", "an unexpected error");
-        if (!Unattended) throw;
-        return false;
-    }
-}
-
 void TForm1::BackupFile1Progress(TObject*, std::string filename, TPercentage percent, bool&) {
-    if (Unattended) watchdog::Step("restoring files", filename.c_str());
     bool running = percent < 100;
     ProgressBar1->SetVisible(running);
     if (running) ProgressBar1->SetPosition(percent);

@@ -26,7 +26,7 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-bool CreateShortcutsAndLaunch(const TIconOptions& o) {
+bool CreateShortcuts(const TIconOptions& o) {
     TComPtr<IUnknown> object(CreateComObject(kShellLink));
     TComPtr<IShellLinkW> link(Supports<IShellLinkW>(object.Get(), __uuidof(IShellLinkW)));
     TComPtr<IPersistFile> file(Supports<IPersistFile>(object.Get(), __uuidof(IPersistFile)));
@@ -57,8 +57,12 @@ bool CreateShortcutsAndLaunch(const TIconOptions& o) {
             save(DesktopShortcut(o.Product, desktop, folder));
         }
     }
-    if (o.Run) LaunchFile(folder + o.Product.Program, "", "", SW_SHOWNORMAL, o.Owner);
     return all;
+}
+
+void LaunchProgram(const TIconOptions& o) {
+    LaunchFile(ProgramFolderText(o.Destination, o.Product, kShortcutRoot) + o.Product.Program, "", "", SW_SHOWNORMAL,
+               o.Owner);
 }
 
 }  // namespace ostrel

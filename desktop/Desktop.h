@@ -1,6 +1,7 @@
 // The desktop integration that follows a restore: shortcuts in the Start
 // menu and on the desktop, and the launch of the installed program (the
-// uninstall entry that comes after them is UninstallEntry.h's).
+// uninstall entry that comes after them is UninstallEntry.h's). The setup
+// run does each as a step of its own (run/Steps.h).
 #pragma once
 
 #include <windows.h>
@@ -17,7 +18,6 @@ struct TIconOptions {
     std::string Destination;    // the folder the files were restored into
     bool StartMenu = true;      // the program group with three shortcuts
     bool Desktop = true;        // one shortcut on the desktop
-    bool Run = true;            // start the program afterwards
     HWND Owner = nullptr;       // owner of any window the shell shows
     // The key below HKEY_CURRENT_USER whose "Shell Folders" name the
     // Start menu and the desktop.
@@ -28,12 +28,14 @@ struct TIconOptions {
     std::function<void(const std::string&)> OnShortcut;
 };
 
-// Writes the chosen shortcuts through one shell-link object, then starts the
-// program. The Start menu and desktop folders come from the current user's
-// "Shell Folders". Returns false when a shortcut could not be saved (its
-// folder cannot be made, say); the others are still made. Raises when the
-// shell-link object cannot be made, before anything is written, or when a
-// folder value is not a string.
-bool CreateShortcutsAndLaunch(const TIconOptions& options);
+// Writes the chosen shortcuts through one shell-link object. The Start menu
+// and desktop folders come from the current user's "Shell Folders". Returns
+// false when a shortcut could not be saved (its folder cannot be made, say);
+// the others are still made. Raises when the shell-link object cannot be
+// made, before anything is written, or when a folder value is not a string.
+bool CreateShortcuts(const TIconOptions& options);
+
+// Starts the installed program, as the shortcuts name it.
+void LaunchProgram(const TIconOptions& options);
 
 }  // namespace ostrel

@@ -12,6 +12,11 @@ inline const char* const kUninstallKey = "Software\\Microsoft\\Windows\\currentv
 
 struct TProduct;
 
+// The entry's key below the uninstall key, as the install log names it.
+inline std::string UninstallEntryName(const std::string& title) {
+    return title + " Uninstall";
+}
+
 // Writes the uninstall entry (title + " Uninstall") below the machine-wide
 // uninstall key, when that key can be opened for writing; otherwise does
 // nothing. Its display name is the product's, or "TITLE Uninstall" for a

@@ -25,9 +25,10 @@ volatile LONG LeavingStatus = 0;
 DWORD BoundMs = kDefaultBoundMs;
 HANDLE Also = nullptr;
 
-// Appends text to the buffer [p, end), leaving room for the final "\r\n".
+// Appends text to the buffer [p, end), leaving room for the final "\r\n"
+// and the NUL after it.
 void Append(char*& p, char* end, const char* text) {
-    while (*text && p < end - 2) *p++ = *text++;
+    while (*text && p < end - 3) *p++ = *text++;
 }
 
 void AppendNumber(char*& p, char* end, unsigned long value) {
@@ -35,7 +36,7 @@ void AppendNumber(char*& p, char* end, unsigned long value) {
     int n = 0;
     do digits[n++] = static_cast<char>('0' + value % 10);
     while ((value /= 10) != 0 && n < 16);
-    while (n > 0 && p < end - 2) *p++ = digits[--n];
+    while (n > 0 && p < end - 3) *p++ = digits[--n];
 }
 
 // Writes one line to the standard error, when the program was given one,
@@ -105,13 +106,16 @@ DWORD BoundFromEnvironment() {
     char text[16];
     const DWORD n = GetEnvironmentVariableA("OSTREL_UNATTENDED_BOUND", text, sizeof text);
     if (n == 0 || n >= sizeof text) return kDefaultBoundMs;
-    unsigned long seconds = 0;
+    // Clamped digit by digit: a long number never wraps to a short bound.
+    constexpr DWORD kLongestSeconds = kLongestBoundMs / 1000;
+    DWORD seconds = 0;
     for (DWORD i = 0; i < n; ++i) {
         if (text[i] < '0' || text[i] > '9') return kDefaultBoundMs;
-        seconds = seconds * 10 + static_cast<unsigned long>(text[i] - '0');
+        seconds = seconds * 10 + static_cast<DWORD>(text[i] - '0');
+        if (seconds > kLongestSeconds) seconds = kLongestSeconds;
     }
     if (seconds == 0) return kDefaultBoundMs;
-    return seconds > kLongestBoundMs / 1000 ? kLongestBoundMs : static_cast<DWORD>(seconds * 1000);
+    return seconds * 1000;
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 //   unist.exe /T=TITLE  the same for the product TITLE (the entry and the
 //                       shortcut name it: products may share a folder)
 //   unist.exe /S        remove without a question or a message; exit status
-//                       0, or 1 when something stays until the next restart,
-//                       2 bad arguments or no record of the product
+//                       0 done, 3010 when something stays until the next
+//                       restart, 1 when something could not be removed (the
+//                       entry and the log stay), 2 bad arguments, 6 no record
+//                       of the product (runtime/Status.h)
 //   unist.exe /LOG=FILE add what is removed and every failure to FILE
 //   unist.exe /?        the options in a message box
-// The switches come in any order and case (desktop/CommandLine.h); with /S
+// The switches come in any order and case (runtime/CommandLine.h); with /S
 // anywhere, nothing waits for an answer.
 // The copy is started as  COPY /HANDOVER=PROCESS,FILE,LEVELS [/LOG=FILE]
 // (the log the first process writes, which the copy goes on with): two handles
@@ -30,14 +32,15 @@
 
 #include <cstdlib>
 
-#include "desktop/CommandLine.h"
-#include "desktop/InstallRecord.h"
-#include "desktop/RunLog.h"
 #include "platform/SysUtils.h"
 #include "platform/WideText.h"
 #include "platform/WindowsNames.h"
-#include "platform/win/SystemDlls.h"
+#include "run/LogFile.h"
+#include "runtime/CommandLine.h"
 #include "runtime/Hardening.h"
+#include "runtime/ProgramEnd.h"
+#include "runtime/RunLog.h"
+#include "runtime/Status.h"
 #include "runtime/Watchdog.h"
 #include "uninstall/Uninstall.h"
 
@@ -45,14 +48,13 @@ using namespace ostrel;
 
 namespace {
 
-enum : int { kDone = 0, kStayed = 1, kUsage = 2 };
-
 const char* const kCaption = "Uninstall";
 const char* const kOptions =
     "unist.exe [/S] [/T=TITLE] [/LOG=FILE]\n\n"
     "/S\tremove without a question and without messages; exit status 0,\n"
-    "\t1 when something stays until the next restart, 2 bad arguments\n"
-    "\tor no record of the product\n"
+    "\t3010 when something stays until the next restart, 1 when\n"
+    "\tsomething could not be removed, 2 bad arguments, 6 no record of\n"
+    "\tthe product\n"
     "/T=TITLE\tremove the product TITLE installed in this folder (blanks\n"
     "\tallowed, in quotes or not)\n"
     "/LOG=FILE\tadd what is removed and every failure to FILE\n"
@@ -107,13 +109,13 @@ int FinishAsCopy(const std::string& handover) {
     if (!first || !program || levels < 0 || levels > 64 || *end != '\0' || parent == 0 ||
         GetProcessId(first) != parent || GetFileType(program) != FILE_TYPE_DISK) {
         runlog::Failed("the copy's command line", "not started by the uninstaller");
-        return kUsage;
+        return esUsage;
     }
     watchdog::Step("waiting for the uninstaller to end");
     WaitForSingleObject(first, 30000);
     CloseHandle(first);
     watchdog::Step("removing the uninstaller and its folders");
-    const int status = RemoveProgramAndFolders(program, static_cast<int>(levels)) ? kDone : kStayed;
+    const int status = RemoveProgramAndFolders(program, static_cast<int>(levels)) ? esDone : esRestartNeeded;
     RemoveAtRestart(ProgramFile());
     return status;
 }
@@ -184,11 +186,11 @@ int Run() {
     if (!error.empty()) {
         runlog::Failed("the command line", error);
         if (!args.Silent) Box(error + "\n\n" + kOptions, kCaption, MB_OK | MB_ICONERROR);
-        return kUsage;
+        return esUsage;
     }
     if (args.Help) {
         Box(kOptions, kCaption, MB_OK | MB_ICONINFORMATION);
-        return kDone;
+        return esDone;
     }
 
     // The product: the one /T= names, else this program's own. Its log
@@ -220,12 +222,12 @@ int Run() {
                               : "This folder holds no record of what " + title +
                                     " installed, so nothing is removed.",
                 kCaption, MB_OK | MB_ICONERROR);
-        return kUsage;
+        return esNoRecord;
     }
     const std::string caption = installed.Title + " " + kCaption;
     if (!args.Silent &&
         Box("Remove " + installed.Title + " and all of its components?", caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return kDone;
+        return esCancelled;
 
     // What another product installed into the same folder stays, this
     // program among it.
@@ -243,7 +245,7 @@ int Run() {
             for (const std::string& s : removal.Failed) text += "\n" + s;
             Box(text + "\n\n" + installed.Title + " stays in the list of programs.", caption, MB_OK | MB_ICONERROR);
         }
-        return kStayed;
+        return esFailed;
     }
     if (!args.Silent) {
         if (stayed.empty()) {
@@ -265,7 +267,7 @@ int Run() {
             for (int i = 0; i < levels; ++i, f = f.substr(0, f.find_last_of('\\'))) RemoveAtRestart(f);
         }
     }
-    return stayed.empty() ? kDone : kStayed;
+    return stayed.empty() ? esDone : esRestartNeeded;
 }
 
 // Whether this run is unattended: /S, or the copy, which nobody answers
@@ -283,10 +285,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // system's alike (a list appended by the packer is converted as read).
     SetTextCodePage(CP_UTF8);
     watchdog::Start("unist", Unattended());
-    sys::CoInitialize(nullptr);
-    int status = Run();
-    runlog::End(status);
-    watchdog::Leaving(status);
-    sys::CoUninitialize();
-    return status;
+    StartCom();
+    EndProgram(Run());
 }

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 // clang-format on
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -13,14 +14,15 @@
 #include "archive/Format.h"
 #include "archive/Locate.h"
 #include "desktop/ComObj.h"
-#include "desktop/InstallRecord.h"
 #include "desktop/Registry.h"
-#include "desktop/RunLog.h"
 #include "desktop/Shortcuts.h"
 #include "desktop/UninstallEntry.h"
 #include "platform/SysUtils.h"
 #include "platform/WideText.h"
 #include "platform/win/SystemDlls.h"
+#include "run/Folders.h"
+#include "run/LogFile.h"
+#include "runtime/RunLog.h"
 
 namespace ostrel {
 
@@ -143,12 +145,10 @@ void RemoveShortcut(const std::string& lnk, const std::string& folder, TRemoval&
     RemoveFile(lnk, r);
 }
 
-// Removes the folders, each only when empty, the last first.
-void RemoveFolders(const std::vector<std::string>& folders) {
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-        const std::string f = FolderWithoutBackslash(*it);
-        if (RemoveDirectoryW(LongPath(f).c_str())) runlog::Write("folder removed", f);
-    }
+// Removes a folder when it is empty.
+void RemoveFolder(const std::string& folder) {
+    const std::string f = FolderWithoutBackslash(folder);
+    if (RemoveDirectoryW(LongPath(f).c_str())) runlog::Write("folder removed", f);
 }
 
 // The entry of the title, when it names this folder: an entry of the same
@@ -157,7 +157,7 @@ bool RemoveEntry(const std::string& title, const std::string& folder) {
     const std::string location = UninstallEntryLocation(title);
     if (location.empty() || !SamePath(location, folder)) return true;
     if (!RemoveUninstallEntry(title)) return false;
-    runlog::Write("entry removed", title + " Uninstall");
+    runlog::Write("entry removed", UninstallEntryName(title));
     return true;
 }
 
@@ -181,7 +181,7 @@ bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
         auto text = [utf8](const std::string& s) { return utf8 ? s : SystemTextToUtf8(s); };
         installed.Title = text(utf8 ? installed.Title.substr(format::kUtf8ListMarkLength) : installed.Title);
         if (installed.Title.empty()) return false;
-        installed.Names.clear();
+        std::vector<std::string> names;
         for (const std::string& line : list.Items()) {
             std::string name;
             int32_t dateTime = 0;
@@ -189,24 +189,28 @@ bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
             // A setup of before the logs installed every file into the
             // folder itself: a listed name with a folder is none of its files.
             if (format::ParseFileListLine(line, name, dateTime, size) && IsPlainFileName(name))
-                installed.Names.push_back(text(name));
+                names.push_back(text(name));
         }
+        // The steps a setup of before the logs took, in its order.
         const std::string folder = ExtractFilePath(programFile);
-        installed.Folders = {WithoutBackslash(folder)};
         const std::string parent = WithoutBackslash(ExtractFilePath(WithoutBackslash(folder)));
-        if (SameText(ExtractFileName(parent), "ostrel")) installed.Folders.push_back(parent);
-        installed.Shortcuts.clear();
-        installed.Entry = IsPlainFileName(installed.Title);
-        if (installed.Entry) {
+        std::vector<TLogStep> steps;
+        if (SameText(ExtractFileName(parent), "ostrel")) steps.push_back({TLogKind::lkFolder, parent});
+        steps.push_back({TLogKind::lkFolder, WithoutBackslash(folder)});
+        for (const std::string& name : names) steps.push_back({TLogKind::lkFile, name});
+        if (IsPlainFileName(installed.Title)) {
+            const TProduct product = DefaultProduct(installed.Title);
             std::string startMenu, desktop;
             ShellFolders(startMenu, desktop);
             if (!startMenu.empty()) {
-                for (const TShortcut& s : StartMenuShortcuts(DefaultProduct(installed.Title), startMenu, folder))
-                    installed.Shortcuts.push_back(s.File);
-                installed.Folders.push_back(WithoutBackslash(ProgramGroupFolder(installed.Title, startMenu)));
+                steps.push_back({TLogKind::lkFolder, WithoutBackslash(ProgramGroupFolder(installed.Title, startMenu))});
+                for (const TShortcut& s : StartMenuShortcuts(product, startMenu, folder))
+                    steps.push_back({TLogKind::lkShortcut, s.File});
             }
-            if (!desktop.empty()) installed.Shortcuts.push_back(DesktopShortcut(DefaultProduct(installed.Title), desktop, folder).File);
+            if (!desktop.empty()) steps.push_back({TLogKind::lkShortcut, DesktopShortcut(product, desktop, folder).File});
+            steps.push_back({TLogKind::lkEntry, UninstallEntryName(installed.Title)});
         }
+        installed.Steps = std::move(steps);
         return true;
     } catch (...) {
         return false;
@@ -224,30 +228,28 @@ bool IsInstalledName(const std::string& name) {
 
 bool ReadInstalledLog(const std::string& folder, const std::string& title, TInstalled& installed) {
     TInstallLog log;
-    if (!ReadInstallLog(folder + InstallLogName(title), log) || !SameText(log.Title, title))
-        return false;
-    installed.Title = log.Title;
-    installed.Names = log.Files;
-    installed.Folders = log.Folders;
-    installed.Shortcuts = log.Shortcuts;
-    installed.Entry = Named(log.Entries, title + " Uninstall");
+    if (!ReadInstallLog(folder + InstallLogName(title), log) || !SameText(log.Title, title)) return false;
+    installed = std::move(log);
     return true;
 }
 
 std::vector<std::string> OtherProductsFiles(const std::string& folder, const std::string& title) {
     std::vector<std::string> files;
     for (const TFolderLog& l : InstallLogsIn(folder))
-        if (!SameText(l.FileName, InstallLogName(title)))
-            files.insert(files.end(), l.Log.Files.begin(), l.Log.Files.end());
+        if (!SameText(l.FileName, InstallLogName(title))) {
+            const std::vector<std::string> theirs = l.Log.Values(TLogKind::lkFile);
+            files.insert(files.end(), theirs.begin(), theirs.end());
+        }
     return files;
 }
 
 int MadeFolderLevels(const TInstalled& installed, const std::string& folder) {
+    const std::vector<std::string> folders = installed.Values(TLogKind::lkFolder);
     int levels = 0;
     std::string f = WithoutBackslash(folder);
     while (!IsRootFolder(f)) {
         bool made = false;
-        for (const std::string& m : installed.Folders) made = made || SamePath(m, f);
+        for (const std::string& m : folders) made = made || SamePath(m, f);
         if (!made) break;
         ++levels;
         const std::string parent = WithoutBackslash(ExtractFilePath(f));
@@ -272,43 +274,49 @@ void HandFoldersToOthers(const TInstalled& installed, const std::string& folder)
 TRemoval RemoveInstalled(const TInstalled& installed, const std::string& folder, const std::string& self,
                          const std::vector<std::string>& keep) {
     TRemoval r;
-    for (const std::string& name : installed.Names)
-        if (IsInstalledName(name) && !SameText(name, self) && !Named(keep, name))
-            RemoveFile(folder + name, r);
-
     const std::string& title = installed.Title;
-    if (IsPlainFileName(title)) {
-        for (const std::string& lnk : installed.Shortcuts)
-            if (lnk.size() > 4 && SameText(lnk.substr(lnk.size() - 4), ".lnk"))
-                RemoveShortcut(lnk, folder, r);
-    }
-    // What could be neither removed nor left to the next restart keeps the
-    // entry and the log, so that the product can still be removed.
-    if (!r.Failed.empty()) {
-        RemoveFolders(installed.Folders);
-        return r;
-    }
-    if (IsPlainFileName(title)) {
-        if (installed.Entry && !RemoveEntry(title, folder)) {
-            r.Stayed.push_back("the entry \"" + title + " Uninstall\" in the list of programs");
-            runlog::Failed(r.Stayed.back(), "it cannot be removed");
-        }
-        RemoveFile(folder + InstallLogName(title), r);
-    }
-    // The folders setup made away from the program folder's line (the
-    // program group), the innermost first; the program folder and the ones
-    // above it go after the program file.
+    const bool plainTitle = IsPlainFileName(title);
+    // The program folder and the ones above it that setup made go after the
+    // program file, by the copy in the temporary folder.
     const int levels = MadeFolderLevels(installed, folder);
     std::vector<std::string> line;
     std::string f = WithoutBackslash(folder);
     for (int i = 0; i < levels; ++i, f = WithoutBackslash(ExtractFilePath(f))) line.push_back(f);
-    std::vector<std::string> others;
-    for (const std::string& m : installed.Folders) {
-        bool onLine = false;
-        for (const std::string& l : line) onLine = onLine || SamePath(l, m);
-        if (!onLine && !IsRootFolder(m)) others.push_back(m);
+    auto onLine = [&](const std::string& m) {
+        return std::any_of(line.begin(), line.end(), [&](const std::string& l) { return SamePath(l, m); });
+    };
+    bool entry = false;
+    for (auto step = installed.Steps.rbegin(); step != installed.Steps.rend(); ++step) {
+        const std::string& value = step->Value;
+        switch (step->Kind) {
+            case TLogKind::lkFile:
+                if (IsInstalledName(value) && !SameText(value, self) && !Named(keep, value)) RemoveFile(folder + value, r);
+                break;
+            case TLogKind::lkShortcut:
+                if (plainTitle && value.size() > 4 && SameText(value.substr(value.size() - 4), ".lnk"))
+                    RemoveShortcut(value, folder, r);
+                break;
+            case TLogKind::lkFolder:
+                if (!onLine(value) && !IsRootFolder(value)) RemoveFolder(value);
+                break;
+            case TLogKind::lkEntry:
+                // The product's record goes last, once all else has.
+                entry = entry || SameText(value, UninstallEntryName(title));
+                break;
+            default:
+                break;
+        }
     }
-    RemoveFolders(others);
+    // What could be neither removed nor left to the next restart keeps the
+    // entry and the log, so that the product can still be removed.
+    if (!r.Failed.empty()) return r;
+    if (plainTitle) {
+        if (entry && !RemoveEntry(title, folder)) {
+            r.Stayed.push_back("the entry \"" + UninstallEntryName(title) + "\" in the list of programs");
+            runlog::Failed(r.Stayed.back(), "it cannot be removed");
+        }
+        RemoveFile(folder + InstallLogName(title), r);
+    }
     // After the files that stayed, the folders that held them, when they
     // are empty by then.
     if (!r.Stayed.empty())

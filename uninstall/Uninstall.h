@@ -1,11 +1,12 @@
 // What the uninstaller removes, and only that: what its product's install
 // log names (or, for a setup made before the logs, the list the packer
-// appended to it): the files in its own folder, the setup program's
-// shortcuts that point into that folder, the uninstall entry that names it,
-// and the folders setup made, each when empty. A file that another
-// product's log in the folder names stays. Whatever cannot be removed now is
-// left to the next restart; what can be neither removed nor left to it
-// keeps the entry and the log, so that the removal can be run again.
+// appended to it), undone step by step, the last first: the files in its own
+// folder, the setup program's shortcuts that point into that folder, the
+// folders setup made, each when empty, and at the end the uninstall entry
+// that names the folder. A file that another product's log in the folder
+// names stays. Whatever cannot be removed now is left to the next restart;
+// what can be neither removed nor left to it keeps the entry and the log, so
+// that the removal can be run again.
 #pragma once
 
 #include <windows.h>
@@ -13,22 +14,20 @@
 #include <string>
 #include <vector>
 
+#include "run/InstallLog.h"
+
 namespace ostrel {
 
-// What one product installed into a folder.
-struct TInstalled {
-    std::string Title;
-    std::vector<std::string> Names;      // files, relative to the folder
-    std::vector<std::string> Folders;    // folders setup made (full paths)
-    std::vector<std::string> Shortcuts;  // shortcut files (full paths)
-    bool Entry = false;                  // the uninstall entry "Title Uninstall"
-};
+// What one product installed into a folder: the steps of its install log,
+// in the order setup did them.
+using TInstalled = TInstallLog;
 
 // Reads the list appended to the program file; false when there is none or
 // it cannot be read (the engine's own error dialog is not shown). Such a
-// list names files only; the rest is what the setup programs of before the
-// logs made: the program group and its shortcuts, the desktop shortcut, the
-// entry, the program folder and the "ostrel" folder above it.
+// list names files only; the steps around them are what the setup programs
+// of before the logs did: the "ostrel" folder and the program folder, the
+// files, the program group and its shortcuts, the desktop shortcut, the
+// entry.
 bool ReadInstalled(const std::string& programFile, TInstalled& installed);
 
 // Reads the install log of title in folder (ending with "\"); false when
@@ -63,12 +62,12 @@ struct TRemoval {
     std::vector<std::string> Failed;
 };
 
-// Removes the installed files (all but the running program, whose name is
-// `self`, and those named in keep), the shortcuts, the entry, the folders
-// setup made outside the program folder's line when empty, and the log;
-// each step goes to the run log (desktop/RunLog.h). When something Failed,
-// the entry and the log stay, so that the removal can be run again. Paths
-// beyond MAX_PATH are handled in the "\\?\" form.
+// Undoes the installed steps, the last first: the files (all but the
+// running program, whose name is `self`, and those named in keep), the
+// shortcuts, the folders setup made outside the program folder's line when
+// empty; then the entry and the log, unless something Failed, so that the
+// removal can be run again. Each step goes to the run log
+// (runtime/RunLog.h). Paths beyond MAX_PATH are handled in the "\\?\" form.
 TRemoval RemoveInstalled(const TInstalled& installed, const std::string& folder, const std::string& self,
                          const std::vector<std::string>& keep);
 

@@ -39,8 +39,8 @@ TEST_F(InstallTest, TheOlderZlibPayloadInstallsTheSame) {
 }
 
 // A solid setup file damaged anywhere installs nothing: its check runs
-// before anything is written. With /S the status is 2; with the wizard a
-// box says what is wrong and no window opens.
+// before anything is written. The status is 5, with /S and in the wizard,
+// where a box says what is wrong and no window opens.
 TEST_F(InstallTest, ADamagedSolidSetupFileInstallsNothing) {
     const test::Bytes good = test::ReadFileBytes(Pack());
     const size_t offset = static_cast<uint32_t>(format::GetInt32(&good[good.size() - 4]));
@@ -70,7 +70,7 @@ TEST_F(InstallTest, ADamagedSolidSetupFileInstallsNothing) {
         {
             TSetupRun run(setup, dir.Path(), "/S");
             ASSERT_TRUE(run.Started());
-            EXPECT_EQ(run.Exit(30000), 2);
+            EXPECT_EQ(run.Exit(30000), 5);
         }
         EXPECT_FALSE(DirectoryExists(program));
         TSetupRun run(setup, dir.Path());
@@ -79,7 +79,7 @@ TEST_F(InstallTest, ADamagedSolidSetupFileInstallsNothing) {
         std::string text;
         ASSERT_TRUE(d.AnswerMessageBox(kAppTitle, "OK", &text));
         EXPECT_EQ(text.rfind(c.says, 0), 0u) << text;
-        EXPECT_EQ(run.Exit(15000), 2);
+        EXPECT_EQ(run.Exit(15000), 5);
         EXPECT_FALSE(DirectoryExists(program));
     }
 }
@@ -225,7 +225,9 @@ TEST_F(InstallTest, ATargetThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     EXPECT_NE(text.find("readme.txt"), std::string::npos) << text;
     EXPECT_TRUE(run.Driver().AnswerMessageBox("Error", "OK", &text, 60000));
     EXPECT_EQ(text, "Cannot read file");
-    EXPECT_EQ(run.Exit(60000), 0);
+    // The run goes on to the shortcuts and the entry, and its status says
+    // that a step failed.
+    EXPECT_EQ(run.Exit(60000), 1);
     SetFileAttributesA((program + "\\readme.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 
     ExpectRestored(program, {title + ".exe", title + ".hlp", "big.bin"});  // the files before it

@@ -251,7 +251,7 @@ TEST_F(UninstallTest, NoKeepsEverything) {
     TSetupRun un(program + "\\unist.exe", program);
     ASSERT_TRUE(un.Started());
     ASSERT_TRUE(Answer(un.Driver(), title + " Uninstall", "&No"));
-    EXPECT_EQ(un.Exit(30000), 0);
+    EXPECT_EQ(un.Exit(30000), 1602);  // the user cancelled
     ExpectRestored(program, PayloadFiles());
     EXPECT_TRUE(FileExists(program + "\\unist.exe"));
     EXPECT_NE(test::LoadShortcut(DesktopLink()).first, "<no shortcut>");
@@ -335,7 +335,7 @@ TEST_F(UninstallTest, AFileInUseGoesAtTheNextRestart) {
         ASSERT_TRUE(Answer(un.Driver(), title + " Uninstall", "OK", &text));
         EXPECT_NE(text.find("when the computer restarts"), std::string::npos) << text;
         EXPECT_NE(Lower(text).find(Lower(busy)), std::string::npos) << text;
-        EXPECT_EQ(un.Exit(30000), 1);
+        EXPECT_EQ(un.Exit(30000), 3010);
     }
     EXPECT_TRUE(CopiesEnded());
     CloseHandle(open.h);
@@ -409,8 +409,8 @@ TEST_F(UninstallTest, ListedNamesThatLeaveTheFolderAreSkipped) {
     }
 }
 
-// Unattended, the exit status tells what failed: unist.exe /S 1 when a file
-// is in use (it stays until the next restart). Setup's are in
+// Unattended, the exit status tells what failed: unist.exe /S 3010 when a
+// file is in use (it stays until the next restart). Setup's are in
 // AFailedSilentInstallTakesBackWhatItWrote.
 TEST_F(UninstallTest, SilentRemovalSaysWhatFailedInItsStatus) {
     ASSERT_EQ(SilentInstall(), 0);
@@ -420,7 +420,7 @@ TEST_F(UninstallTest, SilentRemovalSaysWhatFailedInItsStatus) {
     {
         TSetupRun un(program + "\\unist.exe", program, "/S");
         ASSERT_TRUE(un.Started());
-        EXPECT_EQ(un.Exit(30000), 1);
+        EXPECT_EQ(un.Exit(30000), 3010);
     }
     EXPECT_TRUE(CopiesEnded());
     CloseHandle(open.h);
@@ -514,7 +514,7 @@ TEST_F(UninstallTest, ATypedHandoverDeletesNothing) {
 }
 
 // /? shows the options; a wrong argument is an error box, or status 2 and
-// nothing else with /S; a damaged setup file with /S is status 2 too.
+// nothing else with /S; a damaged setup file with /S is status 5.
 // Nothing is installed by any of them.
 TEST_F(UninstallTest, OptionsBadArgumentsAndTheirStatuses) {
     const std::string setup = Pack();
@@ -548,7 +548,7 @@ TEST_F(UninstallTest, OptionsBadArgumentsAndTheirStatuses) {
     WriteSetupFile(dir / "damaged.exe", SmallArchive(title), &bad);
     {
         TSetupRun run(dir / "damaged.exe", dir.Path(), "/S");
-        EXPECT_EQ(run.Exit(15000), 2);
+        EXPECT_EQ(run.Exit(15000), 5);
     }
     EXPECT_FALSE(DirectoryExists(program));
 
@@ -592,7 +592,7 @@ TEST_F(UninstallTest, TwoProductsInOneFolderEachRemovesOnlyItsOwn) {
     {
         TSetupRun run(otherSetup, dir.Path(), "/S");
         ASSERT_TRUE(run.Started());
-        EXPECT_EQ(run.Exit(60000), 2);
+        EXPECT_EQ(run.Exit(60000), 4);
     }
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, OtherEntryKey(), "DisplayName"), "<missing>");
     ExpectRestored(otherProgram, PayloadFiles());
@@ -730,7 +730,7 @@ TEST_F(UninstallTest, OnlyFoldersSetupMadeAreRemoved) {
 // With /S, setup does not install where it would harm: a drive's root or
 // the Windows folder never; a folder holding a user's files unless the
 // vendor built the setup file with --allow-existing-files. Refused: status
-// 2, nothing written. Its own earlier install's folder it installs into again.
+// 4, nothing written. Its own earlier install's folder it installs into again.
 TEST_F(UninstallTest, SilentInstallRefusesFoldersThatAreNotItsOwn) {
     const std::string documents = dir / "Documents";
     ASSERT_TRUE(ForceDirectories(documents));
@@ -740,7 +740,7 @@ TEST_F(UninstallTest, SilentInstallRefusesFoldersThatAreNotItsOwn) {
     for (const std::string& target : {std::string("c:\\"), std::string(windows), std::string(windows) + "\\" + title,
                                       documents}) {
         SCOPED_TRACE(target);
-        EXPECT_EQ(SilentInstall("/S /D=" + target), 2);
+        EXPECT_EQ(SilentInstall("/S /D=" + target), 4);
         EXPECT_FALSE(FileExists(IncludeTrailingBackslash(target) + "unist.exe"));
         EXPECT_FALSE(FileExists(IncludeTrailingBackslash(target) + title + ".install.log"));
         ExpectNoShortcutsAndNoEntry();
@@ -806,7 +806,7 @@ TEST_F(UninstallTest, AFailedSilentInstallTakesBackWhatItWrote) {
         std::vector<std::string> left;  // the folder's names afterwards
         bool folderStays;
     } cases[] = {
-        {"damaged data", dir / "damaged.exe", program, 2, {}, false},
+        {"damaged data", dir / "damaged.exe", program, 5, {}, false},
         {"a read-only file", allowing, readOnly, 1, {"readme.txt"}, true},
         {"a path too long", longSetup, deep, 1, {}, false},
     };
@@ -829,25 +829,21 @@ TEST_F(UninstallTest, AFailedSilentInstallTakesBackWhatItWrote) {
 }
 
 // A shortcut that cannot be made (a file stands where the program group
-// goes) is a failed step: status 1. The files, the desktop shortcut and the
-// entry are there, and the uninstaller removes them, leaving that file.
-TEST_F(UninstallTest, ShortcutsThatCannotBeMadeGiveStatusOne) {
+// goes) is a failed step: status 1, and the run takes back what it did, the
+// files, the desktop shortcut it saved and the folder; no entry is written,
+// and the file in the way stays.
+TEST_F(UninstallTest, ShortcutsThatCannotBeMadeFailTheRunWhichTakesItBack) {
     const std::string blocker = Group().substr(0, Group().size() - 1);
     test::WriteFileBytes(blocker, test::TextBytes("in the way"));
     EXPECT_EQ(SilentInstall(), 1);
-    ExpectRestored(program, PayloadFiles());
-    EXPECT_NE(test::LoadShortcut(DesktopLink()).first, "<no shortcut>");
-    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), title + " Uninstall");
-
-    ASSERT_EQ(SilentRemoval(program), 0);
-    EXPECT_TRUE(WaitUntil([&] { return !DirectoryExists(program); }));
-    EXPECT_FALSE(FileExists(DesktopLink()));
+    EXPECT_FALSE(DirectoryExists(program));
+    ExpectNoShortcutsAndNoEntry();
     EXPECT_EQ(test::ReadFileBytes(blocker), test::TextBytes("in the way"));
 }
 
 // The packer's title rule holds in the setup program too: a setup file
 // whose title is a path, a drive, a device or ends in a dot is refused
-// before anything is made (status 2 with /S; a message in the wizard).
+// before anything is made (status 5 with /S; a message in the wizard).
 TEST_F(UninstallTest, ASetupFileWithACraftedTitleIsRefused) {
     const std::string start = dir / "Start Menu\\programs";
     for (const std::string& crafted : {std::string("..\\..\\CrT"), std::string("c:CrT"), std::string("CON"),
@@ -858,7 +854,7 @@ TEST_F(UninstallTest, ASetupFileWithACraftedTitleIsRefused) {
         {
             TSetupRun run(setup, dir.Path(), "/S");
             ASSERT_TRUE(run.Started());
-            EXPECT_EQ(run.Exit(15000), 2);
+            EXPECT_EQ(run.Exit(15000), 5);
         }
         EXPECT_FALSE(DirectoryExists("c:\\CrT"));
         EXPECT_EQ(FolderNames(start), std::vector<std::string>{});
@@ -924,14 +920,17 @@ TEST_F(UninstallTest, UnattendedBadArgumentsEndWithAStatusAndNoWindow) {
         EXPECT_FALSE(FileExists(nowhere));
     }
     ASSERT_EQ(SilentInstall(), 0);
-    const std::vector<std::string> badRemoval = {
-        "/S /X", "/x /s", "/S /S", "/S /D=c:\\x", "/S /LOG=" + nowhere, "/s /T=No Such Product",
-        "/S \x01\xfe\"garbage", "/t=" + title + " /X /s", "/S /T=..\\..\\x",
+    const std::vector<std::pair<std::string, long>> badRemoval = {
+        {"/S /X", 2},           {"/x /s", 2},
+        {"/S /S", 2},           {"/S /D=c:\\x", 2},
+        {"/S /LOG=" + nowhere, 2}, {"/s /T=No Such Product", 6},  // a product it has no record of
+        {"/S \x01\xfe\"garbage", 2}, {"/t=" + title + " /X /s", 2},
+        {"/S /T=..\\..\\x", 2},
     };
-    for (const std::string& arguments : badRemoval) {
+    for (const auto& [arguments, status] : badRemoval) {
         SCOPED_TRACE("unist.exe " + arguments);
         const TWatchedRun run = RunWatched(program + "\\unist.exe", program, arguments);
-        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Status, status);
         EXPECT_FALSE(run.Window);
     }
     ExpectRestored(program, PayloadFiles());
@@ -1028,9 +1027,10 @@ TEST_F(UninstallTest, WithoutAnUninstallerThereIsNoEntryAndNoUninstallShortcut) 
 
 // Long titles put the paths of the shortcuts past MAX_PATH (the program
 // group's "Uninstall TITLE.lnk" at both lengths, with this test's Start
-// menu). The uninstaller removes the group and its shortcuts, the program,
-// its help file and the desktop shortcut, or fails loudly: status 1 with the
-// entry and the log kept. Never status 0 with something left.
+// menu). Setup either installs whole or fails and takes it all back. The
+// uninstaller removes the group and its shortcuts, the program, its help
+// file and the desktop shortcut, or fails loudly: status 1 with the entry
+// and the log kept. Never status 0 with something left.
 TEST_F(UninstallTest, LongTitlesAreRemovedWholeOrTheRemovalFailsLoudly) {
     auto exists = [](const std::string& path) {
         return GetFileAttributesW((L"\\\\?\\" + std::wstring(path.begin(), path.end())).c_str()) !=
@@ -1062,8 +1062,16 @@ TEST_F(UninstallTest, LongTitlesAreRemovedWholeOrTheRemovalFailsLoudly) {
             }
         } removeEntry{name};
         const TWatchedRun install = RunWatched(setup, dir.Path(), "/S /D=" + folder);
-        ASSERT_GE(install.Status, 0);
         EXPECT_FALSE(install.Window);
+        std::cout << "title of " << length << ": setup status " << install.Status << std::endl;
+        if (install.Status != 0) {
+            EXPECT_EQ(install.Status, 1);
+            EXPECT_FALSE(DirectoryExists(folder));
+            EXPECT_FALSE(exists(group));
+            EXPECT_FALSE(exists(desktop));
+            EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, entry, "DisplayName"), "<missing>");
+            continue;
+        }
         ASSERT_TRUE(FileExists(folder + "\\unist.exe"));
         const TWatchedRun removal = RunWatched(folder + "\\unist.exe", folder, "/S");
         EXPECT_FALSE(removal.Window);
@@ -1081,8 +1089,7 @@ TEST_F(UninstallTest, LongTitlesAreRemovedWholeOrTheRemovalFailsLoudly) {
             EXPECT_TRUE(FileExists(log));
             EXPECT_TRUE(FileExists(folder + "\\unist.exe"));
         }
-        std::cout << "title of " << length << ": setup status " << install.Status << ", removal status "
-                  << removal.Status << std::endl;
+        std::cout << "title of " << length << ": removal status " << removal.Status << std::endl;
     }
 }
 

@@ -1,10 +1,12 @@
 // The setup program as a user meets it: a setup file made in the test is
 // started, its windows are found by caption and driven by their buttons,
 // and what they show is read back: start-up, the walk through the pages,
-// Cancel and the close box, and the About box with its hidden panel.
+// Cancel and the close box (the user cancelled: status 1602), and the About
+// box with its hidden panel.
 #include <gtest/gtest.h>
 
 #include "platform/SysUtils.h"
+#include "runtime/Status.h"
 #include "tests/e2e/Driver.h"
 #include "tests/e2e/SetupFile.h"
 #include "tests/e2e/Wizard.h"
@@ -51,7 +53,7 @@ TEST_F(WizardTest, ShowsTheArchiveTitleOnTheFirstPageAndMakesTheProgramFolder) {
     EXPECT_TRUE(DirectoryExists(kRoot));
     EXPECT_TRUE(DirectoryExists(kRoot + title));
     TDriver::CloseBox(w.Form);
-    EXPECT_EQ(run.Exit(), 0);
+    EXPECT_EQ(run.Exit(), esCancelled);
 }
 
 TEST_F(WizardTest, TrailerBeforeTheFileStartEndsBeforeAnyWindow) {
@@ -66,7 +68,7 @@ TEST_F(WizardTest, TrailerBeforeTheFileStartEndsBeforeAnyWindow) {
     std::string text;
     ASSERT_TRUE(d.AnswerMessageBox(kAppTitle, "OK", &text));
     EXPECT_EQ(text, "this is not a valid Selfextracting archive");
-    EXPECT_EQ(run.Exit(), 0);
+    EXPECT_EQ(run.Exit(), esDamaged);
 }
 
 TEST_F(WizardTest, TrailerPastTheEndReportsTheArchiveThenOpensWithAnEmptyTitle) {
@@ -84,7 +86,7 @@ TEST_F(WizardTest, TrailerPastTheEndReportsTheArchiveThenOpensWithAnEmptyTitle) 
     EXPECT_EQ(w.WelcomeTexts(), (std::vector<std::string>{"this program will now install", "", "on to your computer"}));
     EXPECT_EQ(d.WaitForWindow(kAppTitle, 0), nullptr);  // not the start-up failure
     TDriver::CloseBox(w.Form);
-    EXPECT_EQ(run.Exit(), 0);
+    EXPECT_EQ(run.Exit(), esCancelled);
 }
 
 // --- the walk through the pages ------------------------------------------------
@@ -154,7 +156,7 @@ TEST_F(WizardTest, WalksForwardAndBackAsTheStateTableSays) {
     EXPECT_FALSE(TDriver::Enabled(w.Drives()));
 
     TDriver::CloseBox(w.Form);
-    EXPECT_EQ(run.Exit(), 0);
+    EXPECT_EQ(run.Exit(), esCancelled);
 }
 
 TEST_F(WizardTest, StartedInTheProgramFolderLabel6StillShowsAFullPath) {
@@ -169,7 +171,7 @@ TEST_F(WizardTest, StartedInTheProgramFolderLabel6StillShowsAFullPath) {
     ASSERT_TRUE(w.WaitForPage("1"));
     EXPECT_TRUE(SameText(TDriver::Text(w.Label6()), folder)) << TDriver::Text(w.Label6());
     TDriver::CloseBox(w.Form);
-    EXPECT_EQ(run.Exit(), 0);
+    EXPECT_EQ(run.Exit(), esCancelled);
 }
 
 // The controls that Tab visits, from Next round to Next.
@@ -206,7 +208,7 @@ TEST_F(WizardTest, TabGoesThroughThePageThenNextBackCancelAbout) {
     EXPECT_EQ(TabOrder(w.Form, w.Next), (V{w.Back, w.Cancel, w.About, w.List(), w.Drives()}));
 
     TDriver::CloseBox(w.Form);
-    EXPECT_EQ(run.Exit(), 0);
+    EXPECT_EQ(run.Exit(), esCancelled);
 }
 
 TEST_F(WizardTest, AProgramFolderThatCannotBeMadeLeavesTheUserToPickOne) {
@@ -232,7 +234,7 @@ TEST_F(WizardTest, AProgramFolderThatCannotBeMadeLeavesTheUserToPickOne) {
     EXPECT_TRUE(TDriver::Enabled(w.List()));
     EXPECT_TRUE(TDriver::Enabled(w.Drives()));
     TDriver::CloseBox(w.Form);
-    EXPECT_EQ(run.Exit(), 0);
+    EXPECT_EQ(run.Exit(), esCancelled);
 }
 
 // --- ending --------------------------------------------------------------------
@@ -259,7 +261,7 @@ TEST_F(WizardTest, CancelAsksAndOnlyYesEnds) {
 
     TDriver::Click(w.Cancel);
     ASSERT_TRUE(d.AnswerMessageBox("Confirm", "&Yes"));
-    EXPECT_EQ(run.Exit(), 0);
+    EXPECT_EQ(run.Exit(), esCancelled);
 }
 
 TEST_F(WizardTest, TheCloseBoxEndsWithoutAsking) {
@@ -268,7 +270,7 @@ TEST_F(WizardTest, TheCloseBoxEndsWithoutAsking) {
     TWizard w;
     ASSERT_TRUE(w.Find(run.Driver()));
     TDriver::CloseBox(w.Form);
-    EXPECT_EQ(run.Exit(), 0);
+    EXPECT_EQ(run.Exit(), esCancelled);
 }
 
 // --- the About box -------------------------------------------------------------
@@ -342,7 +344,7 @@ TEST_F(WizardTest, AboutShowsOneBoxAndItsHiddenPanelNeedsControlInThatShowing) {
     EXPECT_TRUE(a.Swapped());
 
     TDriver::CloseBox(w.Form);
-    EXPECT_EQ(run.Exit(), 0);
+    EXPECT_EQ(run.Exit(), esCancelled);
 }
 
 }  // namespace

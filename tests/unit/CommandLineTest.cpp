@@ -4,7 +4,7 @@
 // switch, /S seen wherever it stands, and every other word refused.
 #include <gtest/gtest.h>
 
-#include "desktop/CommandLine.h"
+#include "runtime/CommandLine.h"
 
 using namespace ostrel;
 

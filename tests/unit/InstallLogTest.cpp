@@ -1,9 +1,9 @@
-// The install log's text: what the setup program writes line by line and
-// the uninstaller reads back; appended runs, unknown kinds, other versions
-// and values that try to add lines of their own.
+// The install log's text: the steps the setup run writes line by line and
+// the uninstaller reads back in order; appended runs, unknown kinds, other
+// versions and values that try to add lines of their own.
 #include <gtest/gtest.h>
 
-#include "desktop/InstallLog.h"
+#include "run/InstallLog.h"
 
 using namespace ostrel;
 
@@ -16,15 +16,22 @@ TEST(InstallLog, WhatIsWrittenIsReadBackOnceEach) {
         text += InstallLogLine(TLogKind::lkShortcut, "C:\\Start\\My App.lnk");
         text += InstallLogLine(TLogKind::lkEntry, "My App Uninstall");
     }
-    text += "later-kind\tsomething\r\n";  // a kind of a later setup: passed over
+    text += "later-kind\tsomething\r\n";             // a kind of a later setup: passed over
+    text += InstallLogLine(TLogKind::lkFile, "later.txt") + "file\tnew.txt\tmore\r\n";  // fields of a later setup
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), "ostrel install log 1\r\n");
     TInstallLog log;
     ASSERT_TRUE(ParseInstallLog(text, log));
     EXPECT_EQ(log.Title, "My App");
-    EXPECT_EQ(log.Folders, std::vector<std::string>{"C:\\Apps\\My App"});
-    EXPECT_EQ(log.Files, (std::vector<std::string>{"readme.txt", "My App.exe"}));
-    EXPECT_EQ(log.Shortcuts, std::vector<std::string>{"C:\\Start\\My App.lnk"});
-    EXPECT_EQ(log.Entries, std::vector<std::string>{"My App Uninstall"});
+    // The steps in the order they were done, a repeated one at its first place.
+    const std::vector<TLogStep> steps{{TLogKind::lkFolder, "C:\\Apps\\My App"},
+                                      {TLogKind::lkFile, "readme.txt"},
+                                      {TLogKind::lkFile, "My App.exe"},
+                                      {TLogKind::lkShortcut, "C:\\Start\\My App.lnk"},
+                                      {TLogKind::lkEntry, "My App Uninstall"},
+                                      {TLogKind::lkFile, "later.txt"},
+                                      {TLogKind::lkFile, "new.txt"}};
+    EXPECT_EQ(log.Steps, steps);
+    EXPECT_EQ(log.Values(TLogKind::lkFile), (std::vector<std::string>{"readme.txt", "My App.exe", "later.txt", "new.txt"}));
     EXPECT_EQ(InstallLogName("My App"), "My App.install.log");
 }
 
@@ -36,7 +43,10 @@ TEST(InstallLog, TextsThatAreNoLogOfThisVersion) {
     } cases[] = {
         {"ostrel install log 1\r\n" + body, true},
         {"ostrel install log 1\n" + std::string("title\tT\nfile\ta.txt"), true},  // LF only, no final break
-        {"ostrel install log 2\r\n" + body, false},
+        {"ostrel install log 2\r\n" + body, false},  // a later version: not read at all
+        {"ostrel install log 01\r\n" + body, false},
+        {"ostrel install log 0\r\n" + body, false},
+        {"ostrel install log 1 \r\n" + body, false},
         {"ostrel install log\r\n" + body, false},
         {body, false},
         {"", false},
@@ -47,7 +57,7 @@ TEST(InstallLog, TextsThatAreNoLogOfThisVersion) {
         TInstallLog log;
         EXPECT_EQ(ParseInstallLog(c.text, log), c.read);
         if (c.read) {
-            EXPECT_EQ(log.Files, std::vector<std::string>{"a.txt"});
+            EXPECT_EQ(log.Values(TLogKind::lkFile), std::vector<std::string>{"a.txt"});
         }
     }
 }
@@ -59,6 +69,6 @@ TEST(InstallLog, AValueStaysOnItsLine) {
                              InstallLogLine(TLogKind::lkFile, "b.txt\tshortcut");
     TInstallLog log;
     ASSERT_TRUE(ParseInstallLog(text, log));
-    EXPECT_EQ(log.Files, (std::vector<std::string>{"a.txt", "b.txt"}));
-    EXPECT_TRUE(log.Shortcuts.empty());
+    EXPECT_EQ(log.Values(TLogKind::lkFile), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_TRUE(log.Values(TLogKind::lkShortcut).empty());
 }

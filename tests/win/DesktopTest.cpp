@@ -136,7 +136,8 @@ TEST_F(ShortcutTest, ShortcutsPointAtTheFolderRestoredIntoAndTheProgramRuns) {
     o.Product = DefaultProduct(title);
     o.Destination = dest;
     o.ExplorerKey = shell;  // the test's shell folders, not the user's
-    CreateShortcutsAndLaunch(o);
+    EXPECT_TRUE(CreateShortcuts(o));
+    LaunchProgram(o);
     const std::string p = dest + "\\";
     auto group = dir / ("Start Menu\\programs\\" + title + "\\");
     EXPECT_EQ(Load(group + title + ".lnk"), std::make_pair(p + title + ".exe", p));
@@ -147,7 +148,7 @@ TEST_F(ShortcutTest, ShortcutsPointAtTheFolderRestoredIntoAndTheProgramRuns) {
     EXPECT_NE(started.find(title + ".exe"), std::string::npos) << started;
 }
 
-TEST_F(ShortcutTest, ClearedOptionsWriteNoShortcutButStillLaunch) {
+TEST_F(ShortcutTest, ClearedOptionsWriteNoShortcutAndTheLaunchStandsAlone) {
     std::string dest = dir / "P";
     ForceDirectories(dest);
     CopyFileA(RecorderExe().c_str(), (dest + "\\Demo.exe").c_str(), FALSE);
@@ -156,7 +157,8 @@ TEST_F(ShortcutTest, ClearedOptionsWriteNoShortcutButStillLaunch) {
     o.Destination = dest;
     o.StartMenu = o.Desktop = false;
     o.ExplorerKey = shell;
-    CreateShortcutsAndLaunch(o);
+    EXPECT_TRUE(CreateShortcuts(o));
+    LaunchProgram(o);
     EXPECT_FALSE(DirectoryExists(dir / "Start Menu\\programs\\Demo"));
     EXPECT_FALSE(FileExists(dir / "Desktop\\Demo.lnk"));
     EXPECT_FALSE(WaitForFile(dest + "\\started.txt").empty());

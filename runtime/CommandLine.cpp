@@ -1,4 +1,4 @@
-#include "desktop/CommandLine.h"
+#include "runtime/CommandLine.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "desktop/RunLog.h"
+#include "runtime/RunLog.h"
 
 #include <windows.h>
 

@@ -22,11 +22,7 @@
 //   (inside a quote that is not closed, say): with it nothing waits for a
 //   person, and a wrong argument is an exit status, not a message box.
 //
-// The exit statuses of both programs: 0 done; 1 a step failed (a file that
-// cannot be written or removed, a shortcut; for the uninstaller also what
-// stays until the next restart); 2 refused before anything was done: bad
-// arguments, a log file that cannot be opened, a damaged setup file, a
-// folder setup must not install into, no record of the product to remove.
+// The exit statuses of both programs are runtime/Status.h's.
 #pragma once
 
 #include <string>

@@ -1,0 +1,119 @@
+#include "run/Folders.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "desktop/Shortcuts.h"
+#include "platform/SysUtils.h"
+#include "platform/WideText.h"
+#include "run/LogFile.h"
+
+namespace ostrel {
+
+namespace {
+
+// The uninstaller's name in the program folder, as the packer adds it.
+const char* const kUninstaller = "unist.exe";
+
+std::string LongForm(const std::string& path) {
+    wchar_t full[MAX_PATH * 2];
+    const std::wstring wide = Wide(path);
+    DWORD n = GetFullPathNameW(wide.c_str(), MAX_PATH * 2, full, nullptr);
+    std::wstring r = n > 0 && n < MAX_PATH * 2 ? std::wstring(full, n) : wide;
+    wchar_t longer[MAX_PATH * 2];
+    n = GetLongPathNameW(r.c_str(), longer, MAX_PATH * 2);
+    if (n > 0 && n < MAX_PATH * 2) r.assign(longer, n);
+    return FolderWithoutBackslash(Narrow(r));
+}
+
+bool Named(const std::vector<std::string>& names, const std::string& name) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); });
+}
+
+// Whether a name is one of the names or the first folder of one of them
+// ("plugins" of "plugins\a.dll").
+bool NamedOrHolds(const std::vector<std::string>& names, const std::string& name) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+        const size_t slash = n.find('\\');
+        return SameText(n.substr(0, slash), name);
+    });
+}
+
+}  // namespace
+
+bool SamePath(const std::string& a, const std::string& b) {
+    return SameText(LongForm(a), LongForm(b));
+}
+
+std::string ForbiddenTarget(const std::string& folder) {
+    const std::string full = LongForm(folder);
+    if (IsRootFolder(full)) return "it is the root of a drive";
+    wchar_t windows[MAX_PATH];
+    const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+        const std::string system = LongForm(Narrow(windows, static_cast<int>(n)));
+        if (SameText(full, system) || (full.size() > system.size() && full[system.size()] == '\\' &&
+                                       SameText(full.substr(0, system.size()), system)))
+            return "it is the Windows folder or inside it";
+    }
+    return std::string();
+}
+
+TTargetSurvey SurveyTarget(const std::string& folder, const std::string& title) {
+    TTargetSurvey survey;
+    const std::string dir = IncludeTrailingBackslash(folder);
+    const std::string own = InstallLogName(title);
+    std::vector<std::string> ownFiles, logNames, othersFiles;
+    for (const TFolderLog& l : InstallLogsIn(dir)) {
+        logNames.push_back(l.FileName);
+        const std::vector<std::string> files = l.Log.Values(TLogKind::lkFile);
+        if (SameText(l.FileName, own) && SameText(l.Log.Title, title)) {
+            ownFiles = files;
+        } else {
+            survey.OtherProducts.push_back(l.Log.Title);
+            othersFiles.insert(othersFiles.end(), files.begin(), files.end());
+        }
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(Wide(dir + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return survey;
+    do {
+        const std::string name = Narrow(found.cFileName);
+        if (name == "." || name == ".." || Named(logNames, name) || NamedOrHolds(ownFiles, name)) continue;
+        survey.Foreign.push_back(name);
+        // An uninstaller that no log names: a product of a setup made before
+        // there were logs.
+        if (SameText(name, kUninstaller) && !Named(othersFiles, name)) survey.OtherProducts.push_back(kUninstaller);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return survey;
+}
+
+bool MakeFolders(const std::string& folder, std::vector<std::string>& made) {
+    std::vector<std::string> missing;
+    std::string f = FolderWithoutBackslash(folder);
+    while (!f.empty() && !IsRootFolder(f)) {
+        const DWORD attributes = GetFileAttributesW(Wide(f).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+            break;
+        }
+        missing.push_back(f);
+        const std::string parent = FolderWithoutBackslash(ExtractFilePath(f));
+        if (parent == f) break;
+        f = parent;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!CreateDirectoryW(Wide(*it).c_str(), nullptr)) return false;
+        made.push_back(*it);
+    }
+    return true;
+}
+
+void RemoveEmptyFolders(const std::vector<std::string>& folders) {
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        RemoveDirectoryW(Wide(FolderWithoutBackslash(*it)).c_str());
+}
+
+}  // namespace ostrel

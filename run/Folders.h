@@ -1,0 +1,37 @@
+// The folders of a run: comparing them as Windows does, the ones nothing may
+// be installed into, what a folder holds before an install, and making and
+// removing the levels of a folder that a run makes. Shared by the setup run
+// and the uninstaller.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+// Two paths of one folder or file, compared as Windows does: without case,
+// after the long form of what exists, with or without a final "\".
+bool SamePath(const std::string& a, const std::string& b);
+
+// Why nothing may be installed into folder: a drive's or share's root, the
+// Windows folder or a folder inside it; empty when it may.
+std::string ForbiddenTarget(const std::string& folder);
+
+// What a folder holds before an install of title: the other products
+// installed there (their titles; "unist.exe" for an uninstaller no log
+// names, left by a setup of before the logs), and the names of what it
+// holds that no earlier install of title wrote (the logs apart).
+struct TTargetSurvey {
+    std::vector<std::string> OtherProducts;
+    std::vector<std::string> Foreign;
+};
+TTargetSurvey SurveyTarget(const std::string& folder, const std::string& title);
+
+// Makes folder and the folders above it that are missing; made gets each
+// one it made, the outermost first. False when one could not be made.
+bool MakeFolders(const std::string& folder, std::vector<std::string>& made);
+// Removes the given folders, each only when empty, the last first: a list
+// in the order they were made (MakeFolders', a log's) has the innermost last.
+void RemoveEmptyFolders(const std::vector<std::string>& folders);
+
+}  // namespace ostrel

@@ -1,0 +1,80 @@
+#include "run/InstallLog.h"
+
+#include <algorithm>
+
+namespace ostrel {
+
+namespace {
+
+const char* const kKindNames[] = {"title", "folder", "file", "shortcut", "entry"};
+
+// The version a first line names; 0 when it is no log's first line.
+int LogVersion(const std::string& line) {
+    const std::string magic = kInstallLogMagic;
+    if (line.compare(0, magic.size(), magic) != 0 || line.size() == magic.size() || line.size() > magic.size() + 4)
+        return 0;
+    int version = 0;
+    for (size_t i = magic.size(); i < line.size(); ++i) {
+        if (line[i] < '0' || line[i] > '9') return 0;
+        version = version * 10 + (line[i] - '0');
+    }
+    return line[magic.size()] == '0' ? 0 : version;
+}
+
+}  // namespace
+
+std::vector<std::string> TInstallLog::Values(TLogKind kind) const {
+    std::vector<std::string> values;
+    for (const TLogStep& s : Steps)
+        if (s.Kind == kind) values.push_back(s.Value);
+    return values;
+}
+
+std::string InstallLogName(const std::string& title) {
+    return title + ".install.log";
+}
+
+std::string InstallLogLine(TLogKind kind, const std::string& value) {
+    const std::string clean = value.substr(0, value.find_first_of("\t\r\n"));
+    return std::string(kKindNames[static_cast<int>(kind)]) + "\t" + clean + "\r\n";
+}
+
+std::string InstallLogStart(const std::string& title) {
+    return kInstallLogMagic + std::to_string(kInstallLogVersion) + "\r\n" + InstallLogLine(TLogKind::lkTitle, title);
+}
+
+bool ParseInstallLog(const std::string& text, TInstallLog& log) {
+    log = TInstallLog();
+    size_t at = 0;
+    bool first = true;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (first) {
+            const int version = LogVersion(line);
+            if (version < 1 || version > kInstallLogVersion) return false;
+            first = false;
+            continue;
+        }
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab + 1 == line.size()) continue;
+        const std::string kind = line.substr(0, tab);
+        const size_t valueEnd = line.find('\t', tab + 1);
+        const std::string value = line.substr(tab + 1, valueEnd == std::string::npos ? std::string::npos : valueEnd - tab - 1);
+        if (value.empty()) continue;
+        const auto* name = std::find(std::begin(kKindNames), std::end(kKindNames), kind);
+        if (name == std::end(kKindNames)) continue;
+        const TLogStep step{static_cast<TLogKind>(name - std::begin(kKindNames)), value};
+        if (step.Kind == TLogKind::lkTitle) {
+            if (log.Title.empty()) log.Title = value;
+        } else if (std::find(log.Steps.begin(), log.Steps.end(), step) == log.Steps.end()) {
+            log.Steps.push_back(step);
+        }
+    }
+    return !first && !log.Title.empty();
+}
+
+}  // namespace ostrel

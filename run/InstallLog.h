@@ -1,0 +1,69 @@
+// The install log: what the setup program did for one product, step by step,
+// in a small text file in the program folder named after the product
+// ("TITLE.install.log"). Each step is written before it is done, so that a
+// run cut short still names what it did; the uninstaller undoes the steps
+// last first, and a failed unattended run takes its own steps back the same
+// way. A later install of the same product into the same folder appends its
+// steps. Portable: the conversions to and from the system's code page are
+// the callers'.
+//
+// The text is UTF-8, lines end with CR LF (a lone LF is read too):
+//
+//   ostrel install log 1                 the format and its version
+//   title<TAB>My App                     the product (its archive's title)
+//   folder<TAB>C:\Apps\My App            a folder setup made (full path)
+//   file<TAB>readme.txt                  a file it restored, relative to the
+//                                        folder the log stands in
+//   shortcut<TAB>C:\...\My App.lnk       a shortcut it saved (full path)
+//   entry<TAB>My App Uninstall           the uninstall entry it wrote
+//
+// A step line is its kind, a tab and its value; a value holds no tab and no
+// line break (it is cut there when written). A later kind may carry more
+// fields after further tabs. Lines of a kind this version does not know are
+// passed over, so that a later setup may add kinds an older uninstaller
+// ignores; a log of a later version is not read at all. A step repeated by an
+// appended install counts once, at its first place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+// The version this program writes, and the newest it reads.
+constexpr int kInstallLogVersion = 1;
+// The first line without its version number.
+inline const char* const kInstallLogMagic = "ostrel install log ";
+
+enum class TLogKind : uint8_t { lkTitle, lkFolder, lkFile, lkShortcut, lkEntry };
+
+struct TLogStep {
+    TLogKind Kind = TLogKind::lkFile;
+    std::string Value;
+    bool operator==(const TLogStep&) const = default;
+};
+
+struct TInstallLog {
+    std::string Title;
+    std::vector<TLogStep> Steps;  // in the order they were done, each once
+
+    // The values of one kind of step, in order.
+    std::vector<std::string> Values(TLogKind kind) const;
+};
+
+// The log's file name for a title (a name TitleProblem accepts).
+std::string InstallLogName(const std::string& title);
+
+// One line of the log; a value with a line break or a tab is cut there, so
+// that no value can add a line of its own.
+std::string InstallLogLine(TLogKind kind, const std::string& value);
+
+// The start of a new log: the version line and the title.
+std::string InstallLogStart(const std::string& title);
+
+// Reads a log's text; false when its first line is not a log's of a version
+// this program reads, or it names no title.
+bool ParseInstallLog(const std::string& text, TInstallLog& log);
+
+}  // namespace ostrel

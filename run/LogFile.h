@@ -1,0 +1,53 @@
+// The install log on disk (run/InstallLog.h has its text): written by the
+// setup run as it goes, line by line, and taken back when an unattended run
+// fails; read by the uninstaller, and by the setup program to see what a
+// folder already holds and whose it is. Names are in the program's code page
+// here and UTF-8 in the file.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "run/InstallLog.h"
+
+namespace ostrel {
+
+// The log of one install run, opened for appending.
+class TInstallLogWriter {
+public:
+    TInstallLogWriter() = default;
+    ~TInstallLogWriter();
+    TInstallLogWriter(const TInstallLogWriter&) = delete;
+    TInstallLogWriter& operator=(const TInstallLogWriter&) = delete;
+
+    // Opens the title's log in folder (ending with "\"), made with its first
+    // lines when it is not there; false when it cannot be written.
+    bool Open(const std::string& folder, const std::string& title);
+    // Appends one line; false when it could not be written.
+    bool Add(TLogKind kind, const std::string& value);
+    // Takes back this run's lines: the log as it was before Open, or none
+    // when Open made it.
+    void Undo();
+    void Close();
+    const std::string& Path() const { return FPath; }
+
+private:
+    HANDLE FFile = INVALID_HANDLE_VALUE;
+    std::string FPath;
+    LONGLONG FStart = 0;
+    bool FMade = false;
+};
+
+// Reads a log; false when there is none or it is not a log this program reads.
+bool ReadInstallLog(const std::string& path, TInstallLog& log);
+
+// Every log in folder (ending with "\"), each with the file name it has.
+struct TFolderLog {
+    std::string FileName;
+    TInstallLog Log;
+};
+std::vector<TFolderLog> InstallLogsIn(const std::string& folder);
+
+}  // namespace ostrel

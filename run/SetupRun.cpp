@@ -1,0 +1,406 @@
+#include "run/SetupRun.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "archive/Errors.h"
+#include "archive/FileList.h"
+#include "archive/Format.h"
+#include "archive/Metadata.h"
+#include "archive/PeImage.h"
+#include "archive/SetupOptions.h"
+#include "desktop/Desktop.h"
+#include "desktop/Shortcuts.h"
+#include "desktop/UninstallEntry.h"
+#include "platform/Host.h"
+#include "platform/SysUtils.h"
+#include "platform/WideText.h"
+#include "platform/WindowsNames.h"
+#include "run/Folders.h"
+#include "run/LogFile.h"
+#include "runtime/RunLog.h"
+#include "runtime/Status.h"
+#include "runtime/Watchdog.h"
+
+namespace ostrel {
+
+namespace {
+
+// The engine's dialogs in an unattended run: none; the exit status tells.
+TQuietHost QuietHost;
+
+const char* const kNotValid = "this is not a valid Selfextracting archive";
+
+// The system's Program Files folder, as the running program sees it (a
+// 32-bit program on a 64-bit system: the 32-bit programs' folder).
+std::string ProgramFilesFolder() {
+    wchar_t folder[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"ProgramFiles", folder, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? Narrow(folder, static_cast<int>(n)) : std::string("c:\\program files");
+}
+
+// Whether the payload has the uninstaller (ostrel-pack build
+// --no-uninstaller leaves it out): without it there is no entry and no
+// shortcut to start it.
+bool HasUninstaller(const std::vector<std::string>& names) {
+    return std::any_of(names.begin(), names.end(), [](const std::string& n) { return SameText(n, "unist.exe"); });
+}
+
+}  // namespace
+
+// What one install has done so far: the log, and what it made that did not
+// stand there before, which a failed unattended run takes back.
+struct TSetupRun::TInstallState {
+    TChoices Choices;
+    std::string Folder;  // the target with a final "\"
+    TInstallLogWriter Log;
+    bool LogOpen = false;
+    std::vector<std::string> MadeFolders;  // in the order made
+    std::vector<std::string> NewFiles;     // files and shortcuts that stood nowhere before
+    bool Damaged = false;                  // the archive turned out damaged
+};
+
+TSetupRun::TSetupRun() = default;
+TSetupRun::~TSetupRun() = default;
+
+bool TSetupRun::OpenFile(const std::string& exe) {
+    FExe = Wide(exe);
+    try {
+        FFile = std::make_unique<TFileStream>(exe, fmOpenRead | fmShareDenyNone);
+        // The trailer: the last four bytes, or the last four before the
+        // certificate table when the file is signed. Its offset is taken
+        // as it stands; what stands there says what is wrong.
+        FTrailerEnd = format::TrailerEnd(*FFile, FFile->Size());
+        FFile->Seek(FTrailerEnd - format::kTrailerSize, TSeekOrigin::soBeginning);
+        uint8_t trailer[format::kTrailerSize];
+        FFile->ReadBuffer(trailer, format::kTrailerSize);
+        FOffset = format::GetInt32(trailer);
+        FFile->Seek(FOffset, TSeekOrigin::soBeginning);
+    } catch (...) {
+        FFile.reset();
+        return false;
+    }
+    FValid = true;
+    // The payload's header, which says how its names are written; the
+    // decoder is made here too, its data checked when the payload is read.
+    try {
+        FArchive = format::OpenArchiveAt(*FFile, FOffset, FTrailerEnd - format::kTrailerSize, false);
+    } catch (const EArchiveDamaged& e) {
+        FProblem = e.Message();
+        FProblemStatus = esDamaged;
+    } catch (const format::ESolidNoMemory& e) {
+        FProblem = e.Message();
+        FProblemStatus = esFailed;
+    }
+    return true;
+}
+
+unsigned TSetupRun::CodePage() const {
+    return FArchive.IsSolid && (FArchive.Header.Flags & format::kSolidUtf8Names) ? CP_UTF8 : CP_ACP;
+}
+
+void TSetupRun::Fail(const std::string& item, const std::string& why) {
+    runlog::Failed(item, why);
+    if (FProblem.empty()) FProblem = why;
+}
+
+int TSetupRun::ReadPayload(TRunMode mode) {
+    FMode = mode;
+    const bool unattended = mode == TRunMode::rmUnattended;
+    const std::string exe = Narrow(FExe);
+    if (!FValid) {
+        FProblem = kNotValid;
+        runlog::Failed(exe, FProblem);
+        return esDamaged;
+    }
+    if (unattended) FBackup.Host = &QuietHost;
+    if (FProblem.empty() && FArchive.IsSolid) {
+        // Checked whole before anything is written: a damaged download
+        // installs nothing.
+        if (unattended) watchdog::Step("checking the setup file");
+        try {
+            format::CheckSolidCrc(*FFile, FArchive.Header);
+        } catch (const EArchiveDamaged& e) {
+            FProblem = e.Message();
+            FProblemStatus = esDamaged;
+        }
+    }
+    if (!FProblem.empty()) {
+        runlog::Failed(exe, FProblem);
+        return FProblemStatus;
+    }
+
+    if (unattended) watchdog::Step("reading the archive");
+    FBackup.RestoreMode = rmAll;
+    FBackup.OnProgress = [this](TObject* sender, std::string name, TPercentage percent, bool& cont) {
+        if (FMode == TRunMode::rmUnattended) watchdog::Step("restoring files", name.c_str());
+        if (OnProgress) OnProgress(sender, std::move(name), percent, cont);
+    };
+    FArchive.Stream->Seek(FArchive.Offset, TSeekOrigin::soBeginning);
+    std::string title;
+    FBackup.ReadContentsFromStream(FArchive.Stream, &FFileList, title);
+    const bool unread = FBackup.ErrorCode() != 0;
+    // Unattended, there is no one to see a damaged archive's message, and no
+    // title means no folder to install into.
+    std::string problem;
+    if (unattended && (unread || title.empty())) problem = kNotValid;
+    // The title names the program folder and the program group: one that is
+    // not a plain folder name (a path, a drive, "..") would lead them out of
+    // where they belong. The packer's rule, so no setup file it builds is
+    // refused here. (An archive the wizard could not read has no title; its
+    // error was shown, and the wizard opens without one.)
+    const std::string titleProblem = TitleProblem(title);
+    if (problem.empty() && !titleProblem.empty() && !(title.empty() && unread))
+        problem = "This setup file cannot be installed: " + titleProblem + ".";
+    // The vendor's options, in the block right before the archive.
+    if (FOffset >= format::kSetupOptionsSize) {
+        uint8_t block[format::kSetupOptionsSize];
+        FFile->Seek(FOffset - format::kSetupOptionsSize, TSeekOrigin::soBeginning);
+        if (FFile->Read(block, sizeof block) == format::kSetupOptionsSize) FOptions = format::ParseSetupOptions(block);
+    }
+    FProduct = DefaultProduct(title);
+    // A setup file that describes its product: its name, publisher, program
+    // and folder in place of the title's.
+    if (problem.empty() && FArchive.IsSolid && !FArchive.Header.Metadata.empty()) {
+        format::TProductInfo info;
+        std::string why;
+        if (!format::ParseProductInfo(FArchive.Header.Metadata, info, why)) {
+            problem = "damaged setup file: its product's description is unreadable (" + why + ")";
+        } else {
+            for (auto* field :
+                 {&info.Name, &info.Publisher, &info.Version, &info.Url, &info.Program, &info.Help, &info.Folder})
+                if (*field) **field = TextFromUtf8(**field);
+            FProduct = DescribedProduct(title, info, ProgramFilesFolder());
+        }
+    }
+    if (!problem.empty()) {
+        FProblem = problem;
+        runlog::Failed(exe, FProblem);
+        return esDamaged;
+    }
+    // The payload's folders below the install folder, when it keeps them.
+    FBackup.RestoreFullPath = FArchive.IsSolid && (FArchive.Header.Flags & format::kSolidKeptFolders);
+    FProduct.HasUninstaller = HasUninstaller(PayloadNames());
+    return esDone;
+}
+
+std::vector<std::string> TSetupRun::PayloadNames() const {
+    std::vector<std::string> names;
+    for (const std::string& line : FFileList.Items()) {
+        std::string name;
+        int32_t dateTime = 0;
+        int64_t size = 0;
+        if (format::ParseFileListLine(line, name, dateTime, size))
+            names.push_back(!FBackup.RestoreFullPath ? ExtractFileName(name)
+                            : name.size() > 3 && name[1] == ':' ? name.substr(3)
+                                                                : name);
+    }
+    return names;
+}
+
+int TSetupRun::InstallUnattended(const std::string& folder) {
+    const std::string& title = FProduct.Title;
+    const std::string target = folder.empty() ? FProduct.Folder : FolderWithoutBackslash(folder);
+    // A drive's root or the Windows folder never; another product's folder
+    // or a folder of the user's files only when the vendor allows it.
+    watchdog::Step("making the folder", target.c_str());
+    if (const std::string why = ForbiddenTarget(target); !why.empty()) {
+        Fail(target, "setup does not install here: " + why);
+        return esFolderRefused;
+    }
+    const TTargetSurvey survey = SurveyTarget(target, title);
+    if (!survey.OtherProducts.empty()) {
+        Fail(target, "it holds another program (" + survey.OtherProducts[0] + ")");
+        return esFolderRefused;
+    }
+    if (!survey.Foreign.empty() && !(FOptions & format::soAllowExistingFiles)) {
+        Fail(target, "it holds files that setup did not install (" + survey.Foreign[0] + ")");
+        return esFolderRefused;
+    }
+    TChoices choices;
+    choices.Target = target;
+    choices.StartMenu = choices.Desktop = true;
+    choices.Run = false;
+    return Install(choices, TRunMode::rmUnattended);
+}
+
+int TSetupRun::Install(const TChoices& choices, TRunMode mode) {
+    FMode = mode;
+    FRefusal.clear();
+    const bool unattended = mode == TRunMode::rmUnattended;
+    TInstallState s;
+    s.Choices = choices;
+    s.Folder = IncludeTrailingBackslash(choices.Target);
+    bool all = true;
+    for (const TStep& step : PlanInstall(FProduct, choices)) {
+        bool done = true;
+        switch (step.Kind) {
+            case TStepKind::skFolder:
+                // Without the folder and its log nothing can be recorded:
+                // the run ends here in the wizard too.
+                if (!MakeTarget(s)) return esFailed;
+                break;
+            case TStepKind::skFiles:
+                if (unattended) watchdog::Step("restoring files");
+                done = RestoreFiles(s);
+                break;
+            case TStepKind::skShortcuts:
+                if (unattended) watchdog::Step("creating the shortcuts");
+                done = CreateShortcuts(s);
+                break;
+            case TStepKind::skLaunch:
+                Launch(s);
+                break;
+            case TStepKind::skEntry:
+                if (unattended) watchdog::Step("writing the uninstall entry");
+                done = WriteEntry(s);
+                break;
+        }
+        all = all && done;
+        if (!done && unattended) {
+            TakeBack(s);
+            return s.Damaged ? esDamaged : esFailed;
+        }
+    }
+    return all ? esDone : esFailed;
+}
+
+bool TSetupRun::MakeTarget(TInstallState& s) {
+    const std::string& target = s.Choices.Target;
+    // A path longer than Windows takes fails part-way there (some systems
+    // take it): the longest this run would write, the restore's temporary
+    // files and the log among them, is looked at before anything is.
+    size_t longest = InstallLogName(FProduct.Title).size();
+    for (const std::string& name : PayloadNames()) longest = std::max(longest, name.size());
+    constexpr size_t kTempName = 17;  // "~ostrel000000.tmp"
+    if (s.Folder.size() + std::max(longest, kTempName) >= MAX_PATH) {
+        Fail(target, "the path is too long for the files of " + FProduct.Name);
+        FRefusal = "The folder's path is too long for the files of " + FProduct.Name + ": " + target;
+        return false;
+    }
+    if (!MakeFolders(target, s.MadeFolders) || !s.Log.Open(s.Folder, FProduct.Title)) {
+        Fail(target, "cannot write into the folder: " + LastOSErrorText());
+        RemoveEmptyFolders(s.MadeFolders);
+        FRefusal = "Setup cannot write into " + target + ".";
+        return false;
+    }
+    s.LogOpen = true;
+    if (SamePath(target, FProduct.Folder))
+        for (const std::string& f : s.Choices.ShownFolders) s.Log.Add(TLogKind::lkFolder, f);
+    for (const std::string& f : s.MadeFolders) {
+        s.Log.Add(TLogKind::lkFolder, f);
+        runlog::Write("folder made", f);
+    }
+    return true;
+}
+
+bool TSetupRun::RestoreFiles(TInstallState& s) {
+    const std::string& folder = s.Folder;
+    // Each file is written down before it is written, so that a run cut
+    // short still leaves it named; the ones that stood nowhere before are
+    // the ones a failed run takes back.
+    bool logged = true;
+    FBackup.OnRestoreFile = [&](TObject*, std::string& name, int32_t, bool& doRestore) {
+        if (!doRestore) return;
+        const bool inside = name.size() > folder.size() && SameText(name.substr(0, folder.size()), folder);
+        // The folders the restore is about to make for the file, outermost
+        // first: they are the product's, to be taken back.
+        if (inside) {
+            std::vector<std::string> missing;
+            for (std::string f = ExtractFileDir(name); f.size() > folder.size() && !DirectoryExists(f);
+                 f = ExtractFileDir(f))
+                missing.push_back(f);
+            for (auto it = missing.rbegin(); it != missing.rend() && logged; ++it) {
+                logged = s.Log.Add(TLogKind::lkFolder, *it);
+                s.MadeFolders.push_back(*it);
+            }
+        }
+        if (!logged || !s.Log.Add(TLogKind::lkFile, inside ? name.substr(folder.size()) : ExtractFileName(name))) {
+            Fail(s.Log.Path(), "cannot write the install log: " + LastOSErrorText());
+            logged = doRestore = false;
+            FBackup.Stop();
+            return;
+        }
+        if (!FileExists(name)) s.NewFiles.push_back(name);
+        runlog::Write("file", name);
+    };
+    FArchive.Stream->Seek(FArchive.Offset, TSeekOrigin::soBeginning);
+    const bool restored = FBackup.RestoreFromStream(FArchive.Stream, s.Choices.Target) && logged;
+    FBackup.OnRestoreFile = nullptr;
+    if (!restored && logged) {
+        const TRestoreFailure& f = FBackup.Failure();
+        Fail(f.Path.empty() ? s.Choices.Target : f.Path,
+             !f.Text.empty() ? f.Text : BackupErrorMessage(FBackup.ErrorCode()));
+        s.Damaged = f.Kind == TRestoreFailure::rfDamaged;
+    }
+    return restored;
+}
+
+// Shortcuts, the launch and the uninstall entry name the folder the files
+// were restored into, so a user's other folder is honoured. In the wizard a
+// failure goes on to the default error display.
+bool TSetupRun::CreateShortcuts(TInstallState& s) {
+    TIconOptions o;
+    o.Product = FProduct;
+    o.Destination = s.Choices.Target;
+    o.StartMenu = s.Choices.StartMenu;
+    o.Desktop = s.Choices.Desktop;
+    o.OnFolder = [&](const std::string& f) {
+        s.Log.Add(TLogKind::lkFolder, f);
+        s.MadeFolders.push_back(f);
+        runlog::Write("folder", f);
+    };
+    o.OnShortcut = [&](const std::string& f) {
+        s.Log.Add(TLogKind::lkShortcut, f);
+        if (!FileExists(f)) s.NewFiles.push_back(f);
+        runlog::Write("shortcut", f);
+    };
+    try {
+        if (ostrel::CreateShortcuts(o)) return true;
+        Fail("the shortcuts", "not all of them could be made");
+        return false;
+    } catch (const std::exception& e) {
+        Fail("the shortcuts", e.what());
+        if (FMode == TRunMode::rmWizard) throw;
+        return false;
+    }
+}
+
+void TSetupRun::Launch(TInstallState& s) {
+    TIconOptions o;
+    o.Product = FProduct;
+    o.Destination = s.Choices.Target;
+    o.Owner = static_cast<HWND>(Owner);
+    LaunchProgram(o);
+}
+
+bool TSetupRun::WriteEntry(TInstallState& s) {
+    const std::string entry = UninstallEntryName(FProduct.Title);
+    const int64_t kilobytes = (FBackup.Processed() + 1023) / 1024;
+    s.Log.Add(TLogKind::lkEntry, entry);
+    try {
+        WriteUninstallEntry(FProduct, s.Choices.Target, static_cast<uint32_t>(kilobytes));
+        runlog::Write("entry written", entry);
+        return true;
+    } catch (const std::exception& e) {
+        Fail("the entry " + entry, e.what());
+        if (FMode == TRunMode::rmWizard) throw;
+        return false;
+    }
+}
+
+// Takes back what this run made, the last first: the files and shortcuts
+// that stood nowhere before, this run's lines of the log (the log itself
+// when this run made it), and the folders it made, each when empty.
+void TSetupRun::TakeBack(TInstallState& s) {
+    for (auto it = s.NewFiles.rbegin(); it != s.NewFiles.rend(); ++it) {
+        const std::wstring wide = Wide(*it);
+        SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (DeleteFileW(wide.c_str())) runlog::Write("taken back", *it);
+    }
+    if (s.LogOpen) s.Log.Undo();
+    RemoveEmptyFolders(s.MadeFolders);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,112 @@
+// The setup run: the program's own file opened once, the payload located
+// once through its trailer, the product it installs and its file list read
+// once; then, given the choices (the wizard's at "Finish", the command
+// line's with /S), the install as the ordered steps of run/Steps.h, each
+// written to the install log before it is done. The wizard only asks; this
+// installs. Results are exit statuses (runtime/Status.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/Backup.h"
+#include "archive/Solid.h"
+#include "desktop/Product.h"
+#include "platform/Classes.h"
+#include "run/Steps.h"
+
+namespace ostrel {
+
+class TInstallLogWriter;
+
+enum class TRunMode : uint8_t {
+    // The wizard's: the engine shows its own error box, a failed restore
+    // still gets its shortcuts, launch and entry, and a shortcut or entry
+    // that cannot be made raises to the wizard's error display.
+    rmWizard,
+    // /S: nothing is shown, and the first step that fails ends the run,
+    // which takes back what it did.
+    rmUnattended,
+};
+
+class TSetupRun {
+public:
+    TSetupRun();
+    ~TSetupRun();
+    TSetupRun(const TSetupRun&) = delete;
+    TSetupRun& operator=(const TSetupRun&) = delete;
+
+    // Opens the program's own file, reads its trailer and, for a solid
+    // payload, its header: enough to know the names' code page. False when
+    // the file cannot be opened or its trailer read (not a setup file). A
+    // payload that cannot be opened is told by ReadPayload.
+    bool OpenFile(const std::string& exe);
+    // CP_UTF8 when the payload's header says its names are UTF-8, else the
+    // system's code page (CP_ACP), in which the older format stores them.
+    unsigned CodePage() const;
+    // Whether OpenFile found the file and read its trailer.
+    bool TrailerRead() const { return FValid; }
+
+    // Reads the payload: a solid one is checked whole first (a damaged
+    // download installs nothing), then its title and file list, the vendor's
+    // options and the product. esDone, or esDamaged with Problem() saying
+    // why. In the wizard the engine shows its own box for an archive it
+    // cannot read, and the wizard then opens without a title (esDone).
+    int ReadPayload(TRunMode mode);
+    const std::string& Problem() const { return FProblem; }
+    const TProduct& Product() const { return FProduct; }
+    // The vendor's options (archive/SetupOptions.h).
+    uint32_t Options() const { return FOptions; }
+    // The names the payload's files take below the install folder.
+    std::vector<std::string> PayloadNames() const;
+
+    // Installs: the steps planned from the product and the choices, in
+    // order. esDone; esFailed when a step failed (unattended, what the run
+    // did is taken back); esDamaged when the archive turned out damaged
+    // (unattended). Problem() says what failed first. In the wizard, a
+    // shortcut or entry that cannot be made raises.
+    int Install(const TChoices& choices, TRunMode mode);
+    // Why the last install could not begin (the folder or its log cannot be
+    // made, its path is too long), as the wizard tells it; empty when it began.
+    const std::string& Refusal() const { return FRefusal; }
+    // The unattended install into folder (empty: the product's folder), with
+    // both shortcuts and no launch; a folder it must not install into is
+    // refused first (esFolderRefused).
+    int InstallUnattended(const std::string& folder);
+
+    // Told of the file being restored and the percentage, as the engine
+    // goes; a final call with 100 and no file.
+    TProgressEvent OnProgress;
+    // The owner of any window the shell shows (a launch's message).
+    void* Owner = nullptr;
+
+private:
+    struct TInstallState;
+    bool MakeTarget(TInstallState& s);
+    bool RestoreFiles(TInstallState& s);
+    bool CreateShortcuts(TInstallState& s);
+    void Launch(TInstallState& s);
+    bool WriteEntry(TInstallState& s);
+    void TakeBack(TInstallState& s);
+    // Notes the first failure of the run: in the run log, and in Problem().
+    void Fail(const std::string& item, const std::string& why);
+
+    std::wstring FExe;  // the program file, whatever the code page
+    std::unique_ptr<TFileStream> FFile;
+    int32_t FOffset = 0;
+    int64_t FTrailerEnd = 0;
+    format::TOpenedArchive FArchive;
+    bool FValid = false;       // the file and its trailer were read
+    std::string FProblem;      // why the payload cannot be installed, or the first failure
+    int FProblemStatus = 0;    // the status that problem gives (esDamaged, esFailed)
+    std::string FRefusal;
+    TBackupFile FBackup;
+    TStringList FFileList;
+    TProduct FProduct;
+    uint32_t FOptions = 0;
+    TRunMode FMode = TRunMode::rmWizard;
+};
+
+}  // namespace ostrel

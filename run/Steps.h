@@ -1,0 +1,48 @@
+// The steps of an install, planned from the product and the choices before
+// anything is done: the program folder, the files, the shortcuts, the start
+// of the program, the uninstall entry. The setup run does them in this order,
+// each written to the install log before it is done (run/SetupRun.h), and the
+// uninstaller undoes the log last first. Portable, so the plan is checked
+// without Windows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "desktop/Product.h"
+
+namespace ostrel {
+
+// What the user chose: the wizard's controls at "Finish", or the command
+// line's with /S.
+struct TChoices {
+    std::string Target;      // the folder the files go into
+    bool StartMenu = true;   // the program group and its shortcuts
+    bool Desktop = true;     // the desktop shortcut
+    bool Run = false;        // start the program at the end
+    // The folders the wizard made when it opened on the product's folder:
+    // this run's, should it install there.
+    std::vector<std::string> ShownFolders;
+};
+
+enum class TStepKind : uint8_t {
+    skFolder,     // the target folder, made level by level; each level made is logged
+    skFiles,      // the payload restored into it; each file logged before it is written
+    skShortcuts,  // the program group and the shortcuts chosen; each logged before it is saved
+    skLaunch,     // the program started: nothing to undo
+    skEntry,      // the uninstall entry, logged before it is written
+};
+
+struct TStep {
+    TStepKind Kind;
+    std::string Value;  // the folder, the program, or the entry's key
+    bool operator==(const TStep&) const = default;
+};
+
+// The steps of an install of product into choices.Target. The payload's
+// uninstaller (product.HasUninstaller) is what makes the entry; the shortcut
+// step is there whenever a shortcut was chosen.
+std::vector<TStep> PlanInstall(const TProduct& product, const TChoices& choices);
+
+}  // namespace ostrel

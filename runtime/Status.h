@@ -1,0 +1,42 @@
+// The exit statuses of the setup program and the uninstaller: one table for
+// both programs, each status with one meaning, numbered as deployment tools
+// expect them (the numbers above 1000 are the ones Windows installers use).
+//
+//   status  setup program                        uninstaller
+//   0       done                                 done
+//   1       failed; what the run did is taken    something stays; the entry and
+//           back (unattended)                    the log are kept for a second try
+//   2       bad arguments, or a run log that cannot be opened (both)
+//   3       files in use; stopped before writing  files in use; stopped before
+//                                                removing
+//   4       the folder is refused (not the       -
+//           product's, or protected)
+//   5       a damaged setup file; nothing        -
+//           written
+//   6       -                                    no record of the product
+//   1602    cancelled by the user (a refused elevation too)
+//   1618    another setup is running             -
+//   1638    a newer version is installed         -
+//   3010    done; a restart finishes it (both)
+//
+// Statuses 3, 1618 and 1638 are kept for the checks that give them; no path
+// gives them yet.
+#pragma once
+
+namespace ostrel {
+
+enum TExitStatus : int {
+    esDone = 0,
+    esFailed = 1,
+    esUsage = 2,
+    esFilesInUse = 3,
+    esFolderRefused = 4,
+    esDamaged = 5,
+    esNoRecord = 6,
+    esCancelled = 1602,
+    esAnotherSetup = 1618,
+    esNewerInstalled = 1638,
+    esRestartNeeded = 3010,
+};
+
+}  // namespace ostrel
