@@ -52,6 +52,8 @@ def contributor(path, section):
     name = path.replace("\\", "/")
     for lib, who in (("libplatform_win.a", "platform/win"), ("libplatform.a", "platform (portable)"),
                      ("libcontrols", "controls"), ("libdesktop", "desktop"), ("libabout.a", "about"),
+                     ("librun.a", "run"), ("librun_texts.a", "run"), ("libruntime.a", "runtime"),
+                     ("libruntime_texts.a", "runtime"),
                      ("libarchive.a", "archive"), ("libstdc++", "libstdc++"), ("libgcc", "libgcc"),
                      ("libz.a", "zlib"), ("libzlib", "zlib"), ("zlib.dir", "zlib")):
         if lib in name:

@@ -26,11 +26,11 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-bool CreateShortcuts(const TIconOptions& o) {
+bool CreateShortcuts(const TProduct& product, const TIconOptions& o) {
     TComPtr<IUnknown> object(CreateComObject(kShellLink));
     TComPtr<IShellLinkW> link(Supports<IShellLinkW>(object.Get(), __uuidof(IShellLinkW)));
     TComPtr<IPersistFile> file(Supports<IPersistFile>(object.Get(), __uuidof(IPersistFile)));
-    const std::string folder = ProgramFolderText(o.Destination, o.Product, kShortcutRoot);
+    const std::string folder = ProgramFolderText(o.Destination, product, kShortcutRoot);
     bool all = true;
     auto save = [&](const TShortcut& s) {
         if (o.OnShortcut) o.OnShortcut(s.File);
@@ -43,26 +43,25 @@ bool CreateShortcuts(const TIconOptions& o) {
         TRegIniFile folders(o.ExplorerKey);
         if (o.StartMenu) {
             std::string startMenu = folders.ReadString("Shell Folders", "Start Menu", "");
-            const std::string group = ProgramGroupFolder(o.Product.Name, startMenu);
+            const std::string group = ProgramGroupFolder(product.Name, startMenu);
             const std::string groupFolder = group.substr(0, group.size() - 1);
             if (!IsFolder(groupFolder)) {
                 if (o.OnFolder) o.OnFolder(groupFolder);
                 CreateDir(groupFolder);
             }
-            for (const TShortcut& s : StartMenuShortcuts(o.Product, startMenu, folder)) save(s);
+            for (const TShortcut& s : StartMenuShortcuts(product, startMenu, folder)) save(s);
         }
         if (o.Desktop) {
             std::string desktop = folders.ReadString("Shell Folders", "Desktop", "");
             CreateDir(desktop);
-            save(DesktopShortcut(o.Product, desktop, folder));
+            save(DesktopShortcut(product, desktop, folder));
         }
     }
     return all;
 }
 
-void LaunchProgram(const TIconOptions& o) {
-    LaunchFile(ProgramFolderText(o.Destination, o.Product, kShortcutRoot) + o.Product.Program, "", "", SW_SHOWNORMAL,
-               o.Owner);
+void LaunchProgram(const TProduct& product, const std::string& destination, HWND owner) {
+    LaunchFile(ProgramFolderText(destination, product, kShortcutRoot) + product.Program, "", "", SW_SHOWNORMAL, owner);
 }
 
 }  // namespace ostrel

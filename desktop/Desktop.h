@@ -14,7 +14,6 @@
 namespace ostrel {
 
 struct TIconOptions {
-    TProduct Product;           // what the shortcuts and the launch name
     std::string Destination;    // the folder the files were restored into
     bool StartMenu = true;      // the program group with three shortcuts
     bool Desktop = true;        // one shortcut on the desktop
@@ -28,14 +27,16 @@ struct TIconOptions {
     std::function<void(const std::string&)> OnShortcut;
 };
 
-// Writes the chosen shortcuts through one shell-link object. The Start menu
+// Writes the chosen shortcuts to product's program through one shell-link
+// object. The Start menu
 // and desktop folders come from the current user's "Shell Folders". Returns
 // false when a shortcut could not be saved (its folder cannot be made, say);
 // the others are still made. Raises when the shell-link object cannot be
 // made, before anything is written, or when a folder value is not a string.
-bool CreateShortcuts(const TIconOptions& options);
+bool CreateShortcuts(const TProduct& product, const TIconOptions& options);
 
-// Starts the installed program, as the shortcuts name it.
-void LaunchProgram(const TIconOptions& options);
+// Starts the installed program of product in destination, as the shortcuts
+// name it.
+void LaunchProgram(const TProduct& product, const std::string& destination, HWND owner);
 
 }  // namespace ostrel

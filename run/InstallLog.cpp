@@ -1,6 +1,7 @@
 #include "run/InstallLog.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ostrel {
 
@@ -8,17 +9,19 @@ namespace {
 
 const char* const kKindNames[] = {"title", "folder", "file", "shortcut", "entry"};
 
-// The version a first line names; 0 when it is no log's first line.
+// The version a first line names; 0 when it is no log's first line: the
+// first line's text up to its number, and a number without leading zeros.
 int LogVersion(const std::string& line) {
-    const std::string magic = kInstallLogMagic;
-    if (line.compare(0, magic.size(), magic) != 0 || line.size() == magic.size() || line.size() > magic.size() + 4)
+    const size_t digits = std::strlen(kInstallLogFirstLine) - 1;
+    if (line.size() <= digits || line.size() > digits + 4 || line.compare(0, digits, kInstallLogFirstLine, digits) != 0 ||
+        line[digits] == '0')
         return 0;
     int version = 0;
-    for (size_t i = magic.size(); i < line.size(); ++i) {
+    for (size_t i = digits; i < line.size(); ++i) {
         if (line[i] < '0' || line[i] > '9') return 0;
         version = version * 10 + (line[i] - '0');
     }
-    return line[magic.size()] == '0' ? 0 : version;
+    return version;
 }
 
 }  // namespace
@@ -40,7 +43,7 @@ std::string InstallLogLine(TLogKind kind, const std::string& value) {
 }
 
 std::string InstallLogStart(const std::string& title) {
-    return kInstallLogMagic + std::to_string(kInstallLogVersion) + "\r\n" + InstallLogLine(TLogKind::lkTitle, title);
+    return std::string(kInstallLogFirstLine) + "\r\n" + InstallLogLine(TLogKind::lkTitle, title);
 }
 
 bool ParseInstallLog(const std::string& text, TInstallLog& log) {
@@ -65,9 +68,10 @@ bool ParseInstallLog(const std::string& text, TInstallLog& log) {
         const size_t valueEnd = line.find('\t', tab + 1);
         const std::string value = line.substr(tab + 1, valueEnd == std::string::npos ? std::string::npos : valueEnd - tab - 1);
         if (value.empty()) continue;
-        const auto* name = std::find(std::begin(kKindNames), std::end(kKindNames), kind);
-        if (name == std::end(kKindNames)) continue;
-        const TLogStep step{static_cast<TLogKind>(name - std::begin(kKindNames)), value};
+        size_t k = 0;
+        while (k < std::size(kKindNames) && kind != kKindNames[k]) ++k;
+        if (k == std::size(kKindNames)) continue;
+        const TLogStep step{static_cast<TLogKind>(k), value};
         if (step.Kind == TLogKind::lkTitle) {
             if (log.Title.empty()) log.Title = value;
         } else if (std::find(log.Steps.begin(), log.Steps.end(), step) == log.Steps.end()) {

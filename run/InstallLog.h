@@ -31,10 +31,11 @@
 
 namespace ostrel {
 
-// The version this program writes, and the newest it reads.
+// The version this program writes, and the newest it reads; the first line
+// of a log this program makes.
 constexpr int kInstallLogVersion = 1;
-// The first line without its version number.
-inline const char* const kInstallLogMagic = "ostrel install log ";
+inline const char* const kInstallLogFirstLine = "ostrel install log 1";
+static_assert(kInstallLogVersion < 10, "the first line ends with the version's one digit");
 
 enum class TLogKind : uint8_t { lkTitle, lkFolder, lkFile, lkShortcut, lkEntry };
 

@@ -133,10 +133,6 @@ int TSetupRun::ReadPayload(TRunMode mode) {
 
     if (unattended) watchdog::Step("reading the archive");
     FBackup.RestoreMode = rmAll;
-    FBackup.OnProgress = [this](TObject* sender, std::string name, TPercentage percent, bool& cont) {
-        if (FMode == TRunMode::rmUnattended) watchdog::Step("restoring files", name.c_str());
-        if (OnProgress) OnProgress(sender, std::move(name), percent, cont);
-    };
     FArchive.Stream->Seek(FArchive.Offset, TSeekOrigin::soBeginning);
     std::string title;
     FBackup.ReadContentsFromStream(FArchive.Stream, &FFileList, title);
@@ -233,9 +229,9 @@ int TSetupRun::Install(const TChoices& choices, TRunMode mode) {
     s.Choices = choices;
     s.Folder = IncludeTrailingBackslash(choices.Target);
     bool all = true;
-    for (const TStep& step : PlanInstall(FProduct, choices)) {
+    for (const TStepKind step : PlanInstall(FProduct, choices)) {
         bool done = true;
-        switch (step.Kind) {
+        switch (step) {
             case TStepKind::skFolder:
                 // Without the folder and its log nothing can be recorded:
                 // the run ends here in the wizard too.
@@ -325,6 +321,13 @@ bool TSetupRun::RestoreFiles(TInstallState& s) {
         if (!FileExists(name)) s.NewFiles.push_back(name);
         runlog::Write("file", name);
     };
+    // Unattended, the watchdog sees each file as progress; the wizard shows it.
+    if (FMode == TRunMode::rmUnattended)
+        FBackup.OnProgress = [](TObject*, std::string name, TPercentage, bool&) {
+            watchdog::Step("restoring files", name.c_str());
+        };
+    else
+        FBackup.OnProgress = OnProgress;
     FArchive.Stream->Seek(FArchive.Offset, TSeekOrigin::soBeginning);
     const bool restored = FBackup.RestoreFromStream(FArchive.Stream, s.Choices.Target) && logged;
     FBackup.OnRestoreFile = nullptr;
@@ -342,7 +345,6 @@ bool TSetupRun::RestoreFiles(TInstallState& s) {
 // failure goes on to the default error display.
 bool TSetupRun::CreateShortcuts(TInstallState& s) {
     TIconOptions o;
-    o.Product = FProduct;
     o.Destination = s.Choices.Target;
     o.StartMenu = s.Choices.StartMenu;
     o.Desktop = s.Choices.Desktop;
@@ -357,7 +359,7 @@ bool TSetupRun::CreateShortcuts(TInstallState& s) {
         runlog::Write("shortcut", f);
     };
     try {
-        if (ostrel::CreateShortcuts(o)) return true;
+        if (ostrel::CreateShortcuts(FProduct, o)) return true;
         Fail("the shortcuts", "not all of them could be made");
         return false;
     } catch (const std::exception& e) {
@@ -368,11 +370,7 @@ bool TSetupRun::CreateShortcuts(TInstallState& s) {
 }
 
 void TSetupRun::Launch(TInstallState& s) {
-    TIconOptions o;
-    o.Product = FProduct;
-    o.Destination = s.Choices.Target;
-    o.Owner = static_cast<HWND>(Owner);
-    LaunchProgram(o);
+    LaunchProgram(FProduct, s.Choices.Target, static_cast<HWND>(Owner));
 }
 
 bool TSetupRun::WriteEntry(TInstallState& s) {

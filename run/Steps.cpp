@@ -1,15 +1,16 @@
 #include "run/Steps.h"
 
-#include "desktop/UninstallEntry.h"
-
 namespace ostrel {
 
-std::vector<TStep> PlanInstall(const TProduct& product, const TChoices& choices) {
-    std::vector<TStep> steps{{TStepKind::skFolder, choices.Target}, {TStepKind::skFiles, choices.Target}};
-    if (choices.StartMenu || choices.Desktop) steps.push_back({TStepKind::skShortcuts, choices.Target});
-    if (choices.Run) steps.push_back({TStepKind::skLaunch, product.Program});
-    if (product.HasUninstaller) steps.push_back({TStepKind::skEntry, UninstallEntryName(product.Title)});
-    return steps;
+TPlan PlanInstall(const TProduct& product, const TChoices& choices) {
+    TPlan plan;
+    auto add = [&plan](TStepKind kind) { plan.Steps[plan.Count++] = kind; };
+    add(TStepKind::skFolder);
+    add(TStepKind::skFiles);
+    if (choices.StartMenu || choices.Desktop) add(TStepKind::skShortcuts);
+    if (choices.Run) add(TStepKind::skLaunch);
+    if (product.HasUninstaller) add(TStepKind::skEntry);
+    return plan;
 }
 
 }  // namespace ostrel

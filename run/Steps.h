@@ -26,6 +26,7 @@ struct TChoices {
     std::vector<std::string> ShownFolders;
 };
 
+// Each step takes what it works on from the product and the choices.
 enum class TStepKind : uint8_t {
     skFolder,     // the target folder, made level by level; each level made is logged
     skFiles,      // the payload restored into it; each file logged before it is written
@@ -34,15 +35,17 @@ enum class TStepKind : uint8_t {
     skEntry,      // the uninstall entry, logged before it is written
 };
 
-struct TStep {
-    TStepKind Kind;
-    std::string Value;  // the folder, the program, or the entry's key
-    bool operator==(const TStep&) const = default;
+// The steps of one install, in order.
+struct TPlan {
+    TStepKind Steps[5];
+    uint8_t Count = 0;
+    const TStepKind* begin() const { return Steps; }
+    const TStepKind* end() const { return Steps + Count; }
 };
 
-// The steps of an install of product into choices.Target. The payload's
+// The steps of an install of product with these choices. The payload's
 // uninstaller (product.HasUninstaller) is what makes the entry; the shortcut
 // step is there whenever a shortcut was chosen.
-std::vector<TStep> PlanInstall(const TProduct& product, const TChoices& choices);
+TPlan PlanInstall(const TProduct& product, const TChoices& choices);
 
 }  // namespace ostrel

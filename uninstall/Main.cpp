@@ -211,7 +211,7 @@ int Run() {
     }
     bool found = !self.empty() && !title.empty() && ReadInstalledLog(folder, title, installed);
     if (!found && hasOwn && SameText(own.Title, title)) {
-        installed = own;
+        installed = std::move(own);
         found = true;
     }
     if (!found) {

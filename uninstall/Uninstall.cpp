@@ -195,20 +195,20 @@ bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
         const std::string folder = ExtractFilePath(programFile);
         const std::string parent = WithoutBackslash(ExtractFilePath(WithoutBackslash(folder)));
         std::vector<TLogStep> steps;
-        if (SameText(ExtractFileName(parent), "ostrel")) steps.push_back({TLogKind::lkFolder, parent});
-        steps.push_back({TLogKind::lkFolder, WithoutBackslash(folder)});
-        for (const std::string& name : names) steps.push_back({TLogKind::lkFile, name});
+        auto add = [&steps](TLogKind kind, const std::string& value) { steps.push_back(TLogStep{kind, value}); };
+        if (SameText(ExtractFileName(parent), "ostrel")) add(TLogKind::lkFolder, parent);
+        add(TLogKind::lkFolder, WithoutBackslash(folder));
+        for (const std::string& name : names) add(TLogKind::lkFile, name);
         if (IsPlainFileName(installed.Title)) {
             const TProduct product = DefaultProduct(installed.Title);
             std::string startMenu, desktop;
             ShellFolders(startMenu, desktop);
             if (!startMenu.empty()) {
-                steps.push_back({TLogKind::lkFolder, WithoutBackslash(ProgramGroupFolder(installed.Title, startMenu))});
-                for (const TShortcut& s : StartMenuShortcuts(product, startMenu, folder))
-                    steps.push_back({TLogKind::lkShortcut, s.File});
+                add(TLogKind::lkFolder, WithoutBackslash(ProgramGroupFolder(installed.Title, startMenu)));
+                for (const TShortcut& s : StartMenuShortcuts(product, startMenu, folder)) add(TLogKind::lkShortcut, s.File);
             }
-            if (!desktop.empty()) steps.push_back({TLogKind::lkShortcut, DesktopShortcut(product, desktop, folder).File});
-            steps.push_back({TLogKind::lkEntry, UninstallEntryName(installed.Title)});
+            if (!desktop.empty()) add(TLogKind::lkShortcut, DesktopShortcut(product, desktop, folder).File);
+            add(TLogKind::lkEntry, UninstallEntryName(installed.Title));
         }
         installed.Steps = std::move(steps);
         return true;

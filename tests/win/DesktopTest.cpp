@@ -132,12 +132,12 @@ TEST_F(ShortcutTest, ShortcutsPointAtTheFolderRestoredIntoAndTheProgramRuns) {
     std::string dest = dir / "Installed Here";
     ForceDirectories(dest);
     CopyFileA(RecorderExe().c_str(), (dest + "\\" + title + ".exe").c_str(), FALSE);
+    const TProduct product = DefaultProduct(title);
     TIconOptions o;
-    o.Product = DefaultProduct(title);
     o.Destination = dest;
     o.ExplorerKey = shell;  // the test's shell folders, not the user's
-    EXPECT_TRUE(CreateShortcuts(o));
-    LaunchProgram(o);
+    EXPECT_TRUE(CreateShortcuts(product, o));
+    LaunchProgram(product, o.Destination, nullptr);
     const std::string p = dest + "\\";
     auto group = dir / ("Start Menu\\programs\\" + title + "\\");
     EXPECT_EQ(Load(group + title + ".lnk"), std::make_pair(p + title + ".exe", p));
@@ -152,13 +152,13 @@ TEST_F(ShortcutTest, ClearedOptionsWriteNoShortcutAndTheLaunchStandsAlone) {
     std::string dest = dir / "P";
     ForceDirectories(dest);
     CopyFileA(RecorderExe().c_str(), (dest + "\\Demo.exe").c_str(), FALSE);
+    const TProduct product = DefaultProduct("Demo");
     TIconOptions o;
-    o.Product = DefaultProduct("Demo");
     o.Destination = dest;
     o.StartMenu = o.Desktop = false;
     o.ExplorerKey = shell;
-    EXPECT_TRUE(CreateShortcuts(o));
-    LaunchProgram(o);
+    EXPECT_TRUE(CreateShortcuts(product, o));
+    LaunchProgram(product, o.Destination, nullptr);
     EXPECT_FALSE(DirectoryExists(dir / "Start Menu\\programs\\Demo"));
     EXPECT_FALSE(FileExists(dir / "Desktop\\Demo.lnk"));
     EXPECT_FALSE(WaitForFile(dest + "\\started.txt").empty());
