@@ -192,6 +192,7 @@ void TBackupFile::BeginRun() {
     FRestoredCount = 0;
     FContinue = true;
     FFailure = TRestoreFailure();
+    FCheckedFolder.clear();
     DiscardPending();
 }
 
@@ -319,16 +320,20 @@ void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, 
     // Only the stored name is checked: a path that a handler sets is trusted.
     bool leaves = !targetDir.empty() && LeavesTargetDir(FFileName.substr(targetDir.size()));
 
-    const bool exists = FileExists(FFileName);
-    const int32_t age = exists ? FileAge(FFileName) : 0;
-    bool decision = RestoreModeAllows(RestoreMode, exists, age, dateTime);
+    // One look at what stands at the target serves every question below.
+    FTargetFacts = FileFactsOf(FFileName);
+    bool decision = RestoreModeAllows(RestoreMode, FTargetFacts.Exists, FTargetFacts.Exists ? FTargetFacts.Age : 0,
+                                      dateTime);
 
     if (name == format::kFileListName) {
         decision = false;
     } else if (OnRestoreFile) {
         const std::string formed = FFileName;
         OnRestoreFile(this, FFileName, dateTime, decision);
-        if (FFileName != formed) leaves = false;
+        if (FFileName != formed) {
+            leaves = false;
+            FTargetFacts = FileFactsOf(FFileName);
+        }
     }
 
     // Written like a file that cannot be created: nothing outside the
@@ -345,7 +350,7 @@ void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, 
 
     // What stands at the target now stays as it is until the new data is
     // whole: a link is never written through, a device never replaced.
-    switch (FileKindOf(FFileName)) {
+    switch (FTargetFacts.Kind) {
         case TFileKind::fkLink:
             FailWrite(FFileName, "is a symbolic link; nothing is written through it");
             return;
@@ -358,12 +363,23 @@ void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, 
         default:
             break;
     }
-    if (FileIsReadOnly(FFileName)) {
+    if (FTargetFacts.ReadOnly && FileIsReadOnly(FFileName)) {
         FailWrite(FFileName, "cannot write", LastOSErrorText());
         return;
     }
+    // Where nothing stands, the file is made at its name (one look less for
+    // the name that is not there, and no rename); a file made there meanwhile
+    // is replaced as any other.
+    FPending.Direct = false;
+    if (FTargetFacts.Kind == TFileKind::fkNone) {
+        try {
+            FPending.File = std::make_unique<TFileStream>(FFileName, fmCreateNew);
+            FPending.Direct = true;
+        } catch (const EFOpenError&) {
+        }
+    }
     try {
-        FPending.File = CreateTempBeside(FFileName);
+        if (!FPending.File) FPending.File = CreateTempBeside(FFileName);
     } catch (const EFOpenError& e) {
         FailWrite(FFileName, "cannot write", e.Reason());
         return;
@@ -393,6 +409,10 @@ bool TBackupFile::MakeFileFolder(const std::string& targetDir) {
         // A stored full path, or one that a handler chose, made as it stands.
         return ForceDirectories(folder) || FailWrite(folder, "cannot create the folder", LastOSErrorText());
     }
+    // The files of a folder follow each other: a folder looked at for the
+    // file before is not looked at again.
+    const std::string checked = targetDir + '\0' + folder;
+    if (checked == FCheckedFolder) return true;
     if (!ForceDirectories(targetDir))
         return FailWrite(ExtractFileDir(targetDir), "cannot create the folder", LastOSErrorText());
     std::string path = targetDir;
@@ -420,6 +440,7 @@ bool TBackupFile::MakeFileFolder(const std::string& targetDir) {
         }
         path += '\\';
     });
+    if (ok) FCheckedFolder = checked;
     return ok;
 }
 
@@ -444,7 +465,8 @@ bool TBackupFile::CommitPending() {
         throw;
     }
     delete stream;
-    if (failure.empty() && (FileIsReadOnly(pending.Target) || !MoveFileOver(tempName, pending.Target)))
+    if (failure.empty() && !pending.Direct &&
+        (FileIsReadOnly(pending.Target) || !MoveFileOver(tempName, pending.Target)))
         failure = LastOSErrorText();
     if (!failure.empty()) {
         RemoveFile(tempName);

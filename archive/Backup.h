@@ -116,14 +116,20 @@ public:
     const std::string& FileName() const { return FFileName; }
     // The first failure of the last restore; rfNone after a sound run.
     const TRestoreFailure& Failure() const { return FFailure; }
+    // What stood at the target path of the file being restored before it
+    // was written (its one look at the file system), for OnRestoreFile.
+    const TFileFacts& TargetFacts() const { return FTargetFacts; }
 
 private:
-    // A file being written: its data goes to a temporary file beside the
-    // target, which takes the target's name only once its data is whole.
+    // A file being written: when a file stands at the target, its data goes
+    // to a temporary file beside it, which takes the target's name only once
+    // the data is whole; a target where nothing stands is written directly
+    // (Direct), and removed again should its data not become whole.
     struct TPendingFile {
         std::unique_ptr<TFileStream> File;
         std::string Target;
         int32_t DateTime = 0;
+        bool Direct = false;
     };
 
     THost& CurrentHost() const { return Host ? *Host : DefaultHost(); }
@@ -155,6 +161,10 @@ private:
     std::unique_ptr<TFileStream> FOwnVolume;
     TPendingFile FPending;
     TRestoreFailure FFailure;
+    TFileFacts FTargetFacts;
+    // The last folder MakeFileFolder checked or made below the target, with
+    // the target it was for: the next file of the same folder needs no look.
+    std::string FCheckedFolder;
 };
 
 // True when a path, taken relative to a target folder, would leave it: a ".."

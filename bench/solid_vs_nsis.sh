@@ -2,15 +2,17 @@
 # Compares Ostrel setup files with NSIS installers of the same payload: the
 # setup file's size, the time to build it and the time of an unattended
 # install under 64-bit Wine, each with its ratio to NSIS `SetCompressor
-# /SOLID lzma`. 7-Zip (solid, -mx9) and xz (-9e of a tar) sizes are printed
-# as references, with the x64 setup stub's size added for a "stub included"
-# comparison.
+# /SOLID lzma`; and the time from starting each setup file to its first page
+# (the wizard's window shown), for Ostrel and NSIS alike. 7-Zip (solid, -mx9)
+# and xz (-9e of a tar) sizes are printed as references, with the x64 setup
+# stub's size added for a "stub included" comparison.
 #
-# Two payloads, assembled from what the machine has: a large one (real PE
+# Three payloads, assembled from what the machine has: a large one (real PE
 # files shipped by Wine, debug sections stripped as a released program's are,
 # plus licence texts, message catalogues and package docs) up to a size cap,
-# and a small one of the same kinds. Both are flat folders with APP.exe and
-# APP.hlp for the title APP.
+# and a small one of the same kinds, both flat folders; and "many", about
+# 3,000 small files (the package docs) in about a thousand folders. Each has
+# APP.exe and APP.hlp for the title APP.
 #
 #   bench/solid_vs_nsis.sh
 #
@@ -23,7 +25,8 @@
 #   BENCH_INSTALL_RUNS     installs timed per setup file, after one untimed warm-up;
 #                          the median is shown (default 3)
 #   BENCH_WINE_TIMEOUT     seconds before one Wine run is abandoned (default 300)
-#   BENCH_PAYLOADS         which payloads to run: "large small" (default)
+#   BENCH_MANY_FILES       files of the "many" payload (default 3000)
+#   BENCH_PAYLOADS         which payloads to run: "large small many" (default)
 #
 # Installs missing tools with apt-get (nsis, 7zip, xz-utils, xvfb, wine64,
 # the MinGW binutils for strip). Never installs wine32 or the i386
@@ -40,7 +43,8 @@ small_cap_mb="${BENCH_SMALL_CAP_MB:-2}"
 text_percent="${BENCH_TEXT_PERCENT:-20}"
 runs="${BENCH_INSTALL_RUNS:-3}"
 wine_timeout="${BENCH_WINE_TIMEOUT:-300}"
-payloads="${BENCH_PAYLOADS:-large small}"
+many_files="${BENCH_MANY_FILES:-3000}"
+payloads="${BENCH_PAYLOADS:-large small many}"
 title=APP
 
 # The setups compared, in table order: key, label. The ratios are to nsis-solid.
@@ -111,6 +115,16 @@ wine_phase() {
       echo "  install $payload $key: $(cat "$work/results/$payload.$key.install") (runs: ${times[$key]:-none})" >&2
     done
     failed=() times=()
+    # From start to the first page: the wizard of the default Ostrel setup
+    # file and of the NSIS /SOLID lzma one, each closed once it shows.
+    for key in ostrel-lzma2 nsis-solid; do
+      local caption="Ostrel Computers Ltd Setup system"
+      [ "$key" = ostrel-lzma2 ] || caption="$title Setup"
+      timeout -k 5 "$wine_timeout" wine "$work/first_page.exe" "$work/out/$payload/$key.exe" "$caption" "$runs" \
+        2>/dev/null | tr -d '\r' | tail -n 1 >"$work/results/$payload.$key.first" || echo "FAIL" >"$work/results/$payload.$key.first"
+      echo "  first page $payload $key: $(cat "$work/results/$payload.$key.first") ms" >&2
+    done
+    rm -rf "$WINEPREFIX/drive_c/program files/ostrel" 2>/dev/null || true
   done
 }
 
@@ -268,6 +282,37 @@ make_payload() {
     $((total - pe_bytes)) >"$work/results/$1.payload"
 }
 
+# make_many_payload NAME FILES: the folder $work/payload/NAME with APP.exe and
+# APP.hlp at its root and, below doc\, the first FILES package docs of up to
+# 64 KB whose every name Windows takes, in their packages' folders.
+make_many_payload() {
+  local dir="$work/payload/$1" want="$2" app rel n=0 ok part
+  mkdir -p "$dir"
+  seen=()
+  app="$(grep -m1 '/notepad\.exe$' "$work/pe.list" || grep -m1 '\.exe$' "$work/pe.list")"
+  cp "$(stripped_pe "$app")" "$dir/$title.exe"
+  head -c 4000 "$(head -n1 "$work/licences.list")" >"$dir/$title.hlp"
+  touch -r "$app" "$dir/$title.exe" "$dir/$title.hlp"
+  while IFS= read -r src && [ "$n" -lt "$want" ]; do
+    rel="${src#/usr/share/doc/}"
+    ok=1
+    IFS=/ read -r -a parts <<<"$rel"
+    for part in "${parts[@]}"; do
+      [[ "$part" =~ ^[A-Za-z0-9][A-Za-z0-9._+@-]{0,80}$ ]] && ! [[ "$part" =~ \.$ ]] || ok=0
+      [[ "${part%%.*}" =~ ^([Cc][Oo][Nn]|[Pp][Rr][Nn]|[Aa][Uu][Xx]|[Nn][Uu][Ll]|[Cc][Oo][Mm][1-9]|[Ll][Pp][Tt][1-9])$ ]] && ok=0
+    done
+    # Names that differ only in case would meet in one folder on Windows.
+    [ "$ok" = 1 ] && [ -z "${seen[${rel,,}]:-}" ] || continue
+    seen[${rel,,}]=1
+    mkdir -p "$dir/doc/$(dirname "$rel")"
+    cp "$src" "$dir/doc/$rel"
+    touch -r "$src" "$dir/doc/$rel"
+    n=$((n + 1))
+  done < <(find /usr/share/doc -type f -size -65k | sort)
+  printf '%s files in %s folders, %s bytes\n' "$(find "$dir" -type f | wc -l)" "$(find "$dir" -mindepth 1 -type d | wc -l)" \
+    "$(du -cb "$dir" | tail -1 | cut -f1)" >"$work/results/$1.payload"
+}
+
 # --- Builds -------------------------------------------------------------------
 # An NSIS script for the payload: files into $INSTDIR, and what the Ostrel
 # setup also does (an uninstaller, Start-menu and desktop shortcuts and an
@@ -284,7 +329,7 @@ RequestExecutionLevel user
 
 Section
   SetOutPath "\$INSTDIR"
-  File "$payload_dir/*"
+  File /r "$payload_dir/*"
   WriteUninstaller "\$INSTDIR\\uninst.exe"
   CreateDirectory "\$SMPROGRAMS\\$title"
   CreateShortCut "\$SMPROGRAMS\\$title\\$title.lnk" "\$INSTDIR\\$title.exe"
@@ -342,13 +387,16 @@ for payload in $payloads; do
   case "$payload" in
     large) echo "assembling the large payload (cap $cap_mb MB)..." >&2; make_payload large "$cap_mb" ;;
     small) echo "assembling the small payload (cap $small_cap_mb MB)..." >&2; make_payload small "$small_cap_mb" ;;
-    *) echo "unknown payload '$payload' (large, small)" >&2; exit 2 ;;
+    many) echo "assembling the many-files payload ($many_files files)..." >&2; make_many_payload many "$many_files" ;;
+    *) echo "unknown payload '$payload' (large, small, many)" >&2; exit 2 ;;
   esac
   echo "  $payload: $(cat "$work/results/$payload.payload")" >&2
   build_all "$payload"
 done
 
 # --- Installs -----------------------------------------------------------------
+# The first-page timer, a small Windows program of this tree's.
+x86_64-w64-mingw32-g++ -O2 -std=c++20 -static -mconsole "$here/first_page.cpp" -o "$work/first_page.exe"
 echo "installing under Wine (64-bit, private prefix and display, $runs run(s) each)..." >&2
 timeout -k 10 $((wine_timeout * 40 + 600)) \
   xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" --wine-phase "$work" ||
@@ -390,6 +438,9 @@ for payload in $payloads; do
     printf '%-32s %12s %7s %9s %7s %10s %7s\n' "$label" "$bytes" "$(ratio "$bytes" "$base_bytes")" \
       "$build" "$(ratio "$build" "$base_build")" "$install" "$(ratio "$install" "$base_install")"
   done
+  first=$(result "$payload.ostrel-lzma2.first") nsis_first=$(result "$payload.nsis-solid.first")
+  printf '%-32s %12s ms, NSIS /SOLID lzma %s ms, ratio %s\n' "first page (ostrel lzma2)" "$first" "$nsis_first" \
+    "$(ratio "$first" "$nsis_first")"
   printf '%-32s %12s %12s %7s %9s %7s\n' "reference (no installer)" "bytes" "+stub" "ratio" "build s" "ratio"
   for ref in "7z;7z a -mx9 -ms=on;ref.7z" "xz;tar | xz -9e;ref.tar.xz"; do
     IFS=';' read -r key label file <<<"$ref"

@@ -76,6 +76,17 @@ bool RemoveFile(const std::string& path);
 // a junction), or something else (a device, a FIFO, a socket).
 enum class TFileKind { fkNone, fkFile, fkFolder, fkLink, fkOther };
 TFileKind FileKindOf(const std::string& path);
+// What stands at a path, in one look at the file system (where each look
+// costs, as a name that is not there does under Wine in a large folder):
+// FileKindOf's kind, FileExists's answer, FileIsReadOnly's, and for a file
+// FileAge's date-time (-1 otherwise).
+struct TFileFacts {
+    TFileKind Kind = TFileKind::fkNone;
+    bool Exists = false;
+    bool ReadOnly = false;
+    int32_t Age = -1;
+};
+TFileFacts FileFactsOf(const std::string& path);
 // True when a file stands at the path that may not be replaced: no write
 // permission (POSIX, also for root) or the read-only attribute (Windows).
 // The system's last error is then "access denied", for LastOSErrorText.

@@ -139,6 +139,25 @@ int64_t DosDateTimeToUnix(int32_t dosDateTime) {
     return static_cast<int64_t>(mktime(&t));
 }
 
+TFileFacts FileFactsOf(const std::string& path) {
+    TFileFacts facts;
+    struct stat st;
+    const std::string native = NativePath(path);
+    if (path.empty() || lstat(native.c_str(), &st) != 0) return facts;
+    facts.Kind = S_ISLNK(st.st_mode)   ? TFileKind::fkLink
+                 : S_ISDIR(st.st_mode) ? TFileKind::fkFolder
+                 : S_ISREG(st.st_mode) ? TFileKind::fkFile
+                                       : TFileKind::fkOther;
+    // Root may write anything: the missing write bits say read-only all the same.
+    facts.ReadOnly = S_ISREG(st.st_mode) &&
+                     ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(native.c_str(), W_OK) != 0);
+    // Whether a file is there, and its age, are those of what a link leads to.
+    if (S_ISLNK(st.st_mode) && stat(native.c_str(), &st) != 0) return facts;
+    facts.Exists = !S_ISDIR(st.st_mode);
+    if (facts.Exists) facts.Age = UnixToDosDateTime(st.st_mtime);
+    return facts;
+}
+
 int32_t FileAge(const std::string& path) {
     struct stat st;
     if (stat(NativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;

@@ -154,6 +154,22 @@ int64_t DosDateTimeToUnix(int32_t dosDateTime) {
     return static_cast<int64_t>(u.QuadPart / 10000000ULL) - 11644473600LL;
 }
 
+TFileFacts FileFactsOf(const std::string& path) {
+    TFileFacts facts;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (path.empty() || !GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return facts;
+    const DWORD a = data.dwFileAttributes;
+    facts.Kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) ? TFileKind::fkLink
+                 : (a & FILE_ATTRIBUTE_DIRECTORY)   ? TFileKind::fkFolder
+                                                    : TFileKind::fkFile;
+    facts.Exists = !(a & FILE_ATTRIBUTE_DIRECTORY);
+    if (facts.Exists) {
+        facts.ReadOnly = (a & FILE_ATTRIBUTE_READONLY) != 0;
+        facts.Age = DosOfFileTime(data.ftLastWriteTime, nullptr);
+    }
+    return facts;
+}
+
 int32_t FileAge(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data) ||

@@ -297,15 +297,16 @@ bool TSetupRun::RestoreFiles(TInstallState& s) {
     // short still leaves it named; the ones that stood nowhere before are
     // the ones a failed run takes back.
     bool logged = true;
+    std::string known;  // the last file's folder, which stands by now
     FBackup.OnRestoreFile = [&](TObject*, std::string& name, int32_t, bool& doRestore) {
         if (!doRestore) return;
         const bool inside = name.size() > folder.size() && SameText(name.substr(0, folder.size()), folder);
         // The folders the restore is about to make for the file, outermost
         // first: they are the product's, to be taken back.
-        if (inside) {
+        if (inside && ExtractFileDir(name) != known) {
+            known = ExtractFileDir(name);
             std::vector<std::string> missing;
-            for (std::string f = ExtractFileDir(name); f.size() > folder.size() && !DirectoryExists(f);
-                 f = ExtractFileDir(f))
+            for (std::string f = known; f.size() > folder.size() && !DirectoryExists(f); f = ExtractFileDir(f))
                 missing.push_back(f);
             for (auto it = missing.rbegin(); it != missing.rend() && logged; ++it) {
                 logged = s.Log.Add(TLogKind::lkFolder, *it);
@@ -318,7 +319,7 @@ bool TSetupRun::RestoreFiles(TInstallState& s) {
             FBackup.Stop();
             return;
         }
-        if (!FileExists(name)) s.NewFiles.push_back(name);
+        if (!FBackup.TargetFacts().Exists) s.NewFiles.push_back(name);
         runlog::Write("file", name);
     };
     // Unattended, the watchdog sees each file as progress; the wizard shows it.
