@@ -6,8 +6,8 @@
 
 #include "about/AboutFrm.h"
 #include "app/MainForm.h"
-#include "archive/Locate.h"
-#include "archive/Solid.h"
+#include "archive/read/Locate.h"
+#include "archive/read/Solid.h"
 #include "desktop/CommandLine.h"
 #include "desktop/RunLog.h"
 #include "platform/WideText.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/Backup.h"
-#include "archive/Solid.h"
+#include "archive/read/Backup.h"
+#include "archive/read/Solid.h"
 #include "controls/NewFCtrl.h"
 #include "desktop/Product.h"
 #include "platform/Classes.h"
@@ -99,7 +99,7 @@ private:
 
     // The folders FormShow made for the default program folder.
     std::vector<std::string> FShownFolders;
-    // The vendor's options (archive/SetupOptions.h).
+    // The vendor's options (archive/format/SetupOptions.h).
     uint32_t FOptions = 0;
     // True while the restore runs: it pumps messages, and the buttons and
     // the close box must not start anything then (one stream, one restore).

@@ -52,7 +52,7 @@ def contributor(path, section):
     name = path.replace("\\", "/")
     for lib, who in (("libplatform_win.a", "platform/win"), ("libplatform.a", "platform (portable)"),
                      ("libcontrols", "controls"), ("libdesktop", "desktop"), ("libabout.a", "about"),
-                     ("libarchive.a", "archive"), ("libstdc++", "libstdc++"), ("libgcc", "libgcc"),
+                     ("libarchive", "archive"), ("libstdc++", "libstdc++"), ("libgcc", "libgcc"),
                      ("libz.a", "zlib"), ("libzlib", "zlib"), ("zlib.dir", "zlib")):
         if lib in name:
             return who

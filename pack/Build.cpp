@@ -12,14 +12,14 @@
 #include <map>
 #include <thread>
 
-#include "archive/Format.h"
-#include "archive/Locate.h"
-#include "archive/Metadata.h"
-#include "archive/PeResources.h"
-#include "archive/SetupOptions.h"
-#include "archive/Solid.h"
-#include "archive/StubMarker.h"
-#include "archive/Writer.h"
+#include "archive/format/Format.h"
+#include "archive/format/Metadata.h"
+#include "archive/format/SetupOptions.h"
+#include "archive/format/StubMarker.h"
+#include "archive/pe/PeResources.h"
+#include "archive/read/Locate.h"
+#include "archive/read/Solid.h"
+#include "archive/write/Writer.h"
 #include "pack/Commands.h"
 #include "pack/Companions.h"
 #include "pack/Inputs.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <map>
 
-#include "archive/Backup.h"
-#include "archive/Locate.h"
-#include "archive/Solid.h"
+#include "archive/read/Backup.h"
+#include "archive/read/Locate.h"
+#include "archive/read/Solid.h"
 #include "pack/Commands.h"
 #include "pack/Inputs.h"
 #include "pack/Source.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "archive/Metadata.h"
-#include "archive/Solid.h"
+#include "archive/format/Metadata.h"
+#include "archive/read/Solid.h"
 #include "pack/Commands.h"
 #include "pack/Source.h"
 #include "pack/Text.h"

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <random>
 
-#include "archive/FileList.h"
-#include "archive/Format.h"
-#include "archive/PeImage.h"
+#include "archive/format/FileList.h"
+#include "archive/format/Format.h"
+#include "archive/pe/PeImage.h"
 #include "pack/Companions.h"
 #include "pack/Terminal.h"
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "archive/Backup.h"
-#include "archive/FileList.h"
-#include "archive/Format.h"
-#include "archive/Locate.h"
+#include "archive/format/FileList.h"
+#include "archive/format/Format.h"
+#include "archive/read/Backup.h"
+#include "archive/read/Locate.h"
 #include "desktop/ComObj.h"
 #include "desktop/InstallRecord.h"
 #include "desktop/Registry.h"

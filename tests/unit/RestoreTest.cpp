@@ -12,8 +12,8 @@
 #include <csignal>
 #endif
 
-#include "archive/Backup.h"
-#include "archive/Errors.h"
+#include "archive/read/Backup.h"
+#include "archive/read/Errors.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/TempDir.h"
 

@@ -2,8 +2,8 @@
 // files, changed files, the stub, volumes, progress and signals.
 #include "tests/unit/pack/PackSupport.h"
 
-#include "archive/FileList.h"
-#include "archive/SetupOptions.h"
+#include "archive/format/FileList.h"
+#include "archive/format/SetupOptions.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstring>
 
-#include "archive/PeResources.h"
+#include "archive/pe/PeResources.h"
 #include "tests/support/IconFile.h"
 #include "tests/unit/pack/PackSupport.h"
 

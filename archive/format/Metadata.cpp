@@ -1,4 +1,4 @@
-#include "archive/Metadata.h"
+#include "archive/format/Metadata.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // ProgramMachine (PeImage.h), apart from TrailerEnd, which the setup program
 // links: a linked object brings all of its functions along.
-#include "archive/PeHeader.h"
-#include "archive/PeImage.h"
+#include "archive/pe/PeHeader.h"
+#include "archive/pe/PeImage.h"
 
 namespace ostrel::format {
 

@@ -1,13 +1,13 @@
-#include "archive/Solid.h"
+#include "archive/read/Solid.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "Lzma2Dec.h"
-#include "archive/Crc32.h"
-#include "archive/Errors.h"
-#include "archive/Fields.h"
-#include "archive/PeImage.h"
+#include "archive/format/Crc32.h"
+#include "archive/pe/PeImage.h"
+#include "archive/read/Errors.h"
+#include "archive/read/Fields.h"
 
 namespace ostrel::format {
 

@@ -40,7 +40,7 @@ std::string VolumeFile(const std::string& firstVolume, int volume);
 // (its trailer points outside it)"), as does one too short for a trailer.
 TLocation LocateArchive(TStream& file);
 
-// The archive LocateArchive found, opened for reading (archive/Solid.h): the
+// The archive LocateArchive found, opened for reading (archive/read/Solid.h): the
 // file itself at where.Offset, or the decoder of the solid payload there,
 // with its CRC-32 checked first when checkCrc is set.
 struct TOpenedArchive;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/Entries.h"
-#include "archive/Locate.h"
-#include "archive/Solid.h"
+#include "archive/read/Entries.h"
+#include "archive/read/Locate.h"
+#include "archive/read/Solid.h"
 
 namespace ostrel::format {
 

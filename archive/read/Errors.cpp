@@ -1,4 +1,4 @@
-#include "archive/Errors.h"
+#include "archive/read/Errors.h"
 
 namespace ostrel {
 

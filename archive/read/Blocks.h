@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "archive/Format.h"
+#include "archive/format/Format.h"
 #include "platform/Classes.h"
 
 namespace ostrel::format {

@@ -1,4 +1,4 @@
-#include "archive/PeResources.h"
+#include "archive/pe/PeResources.h"
 
 #include <algorithm>
 #include <tuple>

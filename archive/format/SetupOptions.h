@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "archive/Format.h"
+#include "archive/format/Format.h"
 
 namespace ostrel::format {
 

@@ -88,7 +88,7 @@ public:
     // extension ".002", ".003" and so on. Returns the files written.
     std::vector<std::filesystem::path> WriteArchive(const std::filesystem::path& firstVolume);
     // Bytes a setup file holds between the stub and the archive: the setup
-    // program's options block (archive/SetupOptions.h), or none.
+    // program's options block (archive/format/SetupOptions.h), or none.
     std::string AfterStub;
 
     // Writes a setup file: the stub, AfterStub, the archive in one volume,
@@ -114,11 +114,11 @@ public:
                                          int32_t listDate);
 
     // Solid: the archive, in stored blocks, goes into one LZMA2 stream in a
-    // container (archive/Solid.h), a single file; Dictionary is the LZMA2
+    // container (archive/read/Solid.h), a single file; Dictionary is the LZMA2
     // dictionary's size at most (it is never larger than the archive).
     bool Solid = false;
     uint32_t Dictionary = kDefaultDictionary;
-    // The container's metadata section and flags (archive/Solid.h).
+    // The container's metadata section and flags (archive/read/Solid.h).
     std::string SolidMetadata;
     uint8_t SolidFlags = 0;
     static constexpr uint32_t kMinDictionary = 64 * 1024;

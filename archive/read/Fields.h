@@ -1,14 +1,14 @@
 // Reading the archive's fields from a stream: 32-bit little-endian integers
 // and length-prefixed texts. Shared by everything in archive/ that reads an
 // archive, so bytes that end too early and a damaged length are refused the
-// same way everywhere (EArchiveDamaged). Private to archive/.
+// same way everywhere (EArchiveDamaged). Private to archive/read/.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "archive/Errors.h"
-#include "archive/Format.h"
+#include "archive/format/Format.h"
+#include "archive/read/Errors.h"
 #include "platform/Classes.h"
 
 namespace ostrel::format {

@@ -2,14 +2,14 @@
 // setup program's TrailerOffset is in Trailer.cpp, so that the stub links
 // none of this: a linked object brings all of its functions along with
 // their unwind data.
-#include "archive/Locate.h"
+#include "archive/read/Locate.h"
 
 #include <cstring>
 
-#include "archive/Errors.h"
-#include "archive/Format.h"
-#include "archive/PeImage.h"
-#include "archive/Solid.h"
+#include "archive/format/Format.h"
+#include "archive/pe/PeImage.h"
+#include "archive/read/Errors.h"
+#include "archive/read/Solid.h"
 
 namespace ostrel::format {
 

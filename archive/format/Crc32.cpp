@@ -1,4 +1,4 @@
-#include "archive/Crc32.h"
+#include "archive/format/Crc32.h"
 
 namespace ostrel::format {
 

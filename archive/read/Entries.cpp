@@ -1,6 +1,6 @@
-#include "archive/Entries.h"
+#include "archive/read/Entries.h"
 
-#include "archive/Fields.h"
+#include "archive/read/Fields.h"
 
 namespace ostrel::format {
 

@@ -1,11 +1,11 @@
-#include "archive/Scan.h"
+#include "archive/read/Scan.h"
 
 #include <memory>
 
-#include "archive/Blocks.h"
-#include "archive/Errors.h"
-#include "archive/Fields.h"
-#include "archive/Format.h"
+#include "archive/format/Format.h"
+#include "archive/read/Blocks.h"
+#include "archive/read/Errors.h"
+#include "archive/read/Fields.h"
 
 namespace ostrel::format {
 

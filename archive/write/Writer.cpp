@@ -1,4 +1,4 @@
-#include "archive/Writer.h"
+#include "archive/write/Writer.h"
 
 #include <zlib.h>
 
@@ -12,11 +12,11 @@
 #include <random>
 #include <thread>
 
-#include "archive/FileList.h"
-#include "archive/Format.h"
-#include "archive/PeResources.h"
-#include "archive/Solid.h"
-#include "archive/SolidEncoder.h"
+#include "archive/format/FileList.h"
+#include "archive/format/Format.h"
+#include "archive/pe/PeResources.h"
+#include "archive/read/Solid.h"
+#include "archive/write/SolidEncoder.h"
 
 #ifdef _WIN32
 #include <process.h>

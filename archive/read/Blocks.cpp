@@ -1,10 +1,10 @@
-#include "archive/Blocks.h"
+#include "archive/read/Blocks.h"
 
 #include <zlib.h>
 
 #include <cstring>
 
-#include "archive/Fields.h"
+#include "archive/read/Fields.h"
 
 namespace ostrel::format {
 

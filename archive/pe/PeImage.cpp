@@ -1,6 +1,6 @@
-#include "archive/PeImage.h"
+#include "archive/pe/PeImage.h"
 
-#include "archive/PeHeader.h"
+#include "archive/pe/PeHeader.h"
 
 namespace ostrel::format {
 

@@ -8,9 +8,9 @@
 
 #include "Alloc.h"
 #include "Lzma2Enc.h"
-#include "archive/Crc32.h"
-#include "archive/SolidEncoder.h"
-#include "archive/Writer.h"
+#include "archive/format/Crc32.h"
+#include "archive/write/SolidEncoder.h"
+#include "archive/write/Writer.h"
 
 namespace ostrel::format {
 

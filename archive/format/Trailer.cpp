@@ -1,7 +1,7 @@
 // The setup program's part of Locate.h: the trailer, taken as it stands.
-#include "archive/Format.h"
-#include "archive/Locate.h"
-#include "archive/PeImage.h"
+#include "archive/format/Format.h"
+#include "archive/pe/PeImage.h"
+#include "archive/read/Locate.h"
 
 namespace ostrel::format {
 

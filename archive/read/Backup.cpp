@@ -1,13 +1,13 @@
-#include "archive/Backup.h"
+#include "archive/read/Backup.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "archive/Blocks.h"
-#include "archive/Entries.h"
-#include "archive/Errors.h"
-#include "archive/Fields.h"
-#include "archive/Format.h"
+#include "archive/format/Format.h"
+#include "archive/read/Blocks.h"
+#include "archive/read/Entries.h"
+#include "archive/read/Errors.h"
+#include "archive/read/Fields.h"
 
 namespace ostrel {
 
