@@ -7,13 +7,14 @@
 // when L > 0, the data itself when L < 0. Integers are 32-bit little-endian.
 // A volume ends with a "NEXT:DISK" entry naming the next volume's number; a
 // setup file is the program image, one archive and a 4-byte trailer holding
-// the archive's offset.
+// the archive's offset. The integers' byte order is archive/format/ByteOrder.h's.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "archive/format/ByteOrder.h"
 #include "platform/SysUtils.h"
 
 namespace ostrel::format {
@@ -43,19 +44,6 @@ constexpr int32_t kEndOfBlocksSize = 4;
 constexpr int32_t kMagicSize = 4;
 // A volume-switch entry: its name length and "NEXT:DISK" with three digits.
 constexpr int32_t kNextDiskEntrySize = 4 + 9 + 3;
-
-inline void PutInt32(uint8_t* p, int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-inline int32_t GetInt32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
 
 inline bool HasUtf8ListMark(const std::string& title) {
     return title.compare(0, kUtf8ListMarkLength, kUtf8ListMark) == 0;

@@ -3,33 +3,36 @@
 #include <algorithm>
 #include <tuple>
 
+#include "archive/format/ByteOrder.h"
+
 namespace ostrel::format {
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// The 16- and 32-bit fields of bytes in memory, at an offset checked
+// before.
 uint32_t Get16(const Bytes& b, size_t at) {
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8;
+    return GetU16(b.data() + at);
 }
 uint32_t Get32(const Bytes& b, size_t at) {
-    return Get16(b, at) | Get16(b, at + 2) << 16;
+    return GetU32(b.data() + at);
 }
 void Put16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
+    PutU16(b.data() + at, static_cast<uint16_t>(v));
 }
 void Put32(Bytes& b, size_t at, uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
+    PutU32(b.data() + at, v);
 }
+// Appends a field.
 void Add16(Bytes& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.resize(b.size() + 2);
+    Put16(b, b.size() - 2, v);
 }
 void Add32(Bytes& b, uint32_t v) {
-    Add16(b, v & 0xFFFF);
-    Add16(b, v >> 16);
+    b.resize(b.size() + 4);
+    Put32(b, b.size() - 4, v);
 }
 void PadTo4(Bytes& b) {
     while (b.size() % 4) b.push_back(0);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Lzma2Dec.h"
+#include "archive/format/ByteOrder.h"
 #include "archive/format/Crc32.h"
 #include "archive/pe/PeImage.h"
 #include "archive/read/Errors.h"
@@ -12,17 +13,6 @@
 namespace ostrel::format {
 
 namespace {
-
-uint32_t GetU32(const uint8_t* p) {
-    return static_cast<uint32_t>(GetInt32(p));
-}
-uint64_t GetU64(const uint8_t* p) {
-    return GetU32(p) | (uint64_t{GetU32(p + 4)} << 32);
-}
-void PutU64(uint8_t* p, uint64_t v) {
-    PutInt32(p, static_cast<int32_t>(static_cast<uint32_t>(v)));
-    PutInt32(p + 4, static_cast<int32_t>(static_cast<uint32_t>(v >> 32)));
-}
 
 void* Allocate(ISzAllocPtr, size_t size) {
     return std::malloc(size);
