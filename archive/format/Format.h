@@ -30,7 +30,7 @@ constexpr const char* kStreamName = ":STREAM";
 // system's code page, as setup files of this format store their names,
 // unless its title begins with the UTF-8 byte-order mark: then the title
 // after the mark and the names are UTF-8, as a solid payload's with the
-// UTF-8 flag are (archive/read/Solid.h).
+// UTF-8 flag are (archive/format/SolidHeader.h).
 constexpr const char* kUtf8ListMark = "\xEF\xBB\xBF";
 constexpr size_t kUtf8ListMarkLength = 3;
 constexpr int32_t kTrailerSize = 4;

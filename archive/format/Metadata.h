@@ -1,5 +1,5 @@
 // The product a solid setup file installs, as the vendor describes it: the
-// container's metadata section (archive/read/Solid.h), UTF-8 text of one
+// container's metadata section (archive/format/SolidHeader.h), UTF-8 text of one
 // "key=value" a line, each line ended by a line feed. A key that a reader
 // does not know is passed over, so later writers can add keys; a key given
 // twice, a line without "=", and a value with a control character are

@@ -1,3 +1,6 @@
+// The solid container's reading: its header checked, its CRC-32 compared,
+// and TSolidStream, the LZMA2 decoder through which the engine reads the
+// archive inside as it reads any other.
 #include "archive/read/Solid.h"
 
 #include <cstdlib>
@@ -26,33 +29,6 @@ constexpr int32_t kInputSize = 1 << 16;
 
 }  // namespace
 
-uint32_t DictionarySize(uint8_t property) {
-    if (property >= 40) return 0xFFFFFFFFu;
-    return (2u | (property & 1u)) << (property / 2 + 11);
-}
-
-uint8_t DictionaryProperty(uint32_t size) {
-    uint8_t property = 0;
-    while (property < 40 && DictionarySize(property) < size) ++property;
-    return property;
-}
-
-std::string SolidHeaderBytes(const TSolidHeader& header) {
-    std::string bytes(kSolidHeaderSize, '\0');
-    auto* p = reinterpret_cast<uint8_t*>(bytes.data());
-    std::memcpy(p, kSolidMagic, sizeof kSolidMagic);
-    p[8] = header.Version;
-    p[kSolidFlagsOffset] = header.Flags;
-    p[10] = header.DictionaryProperty;
-    PutInt32(p + 12, static_cast<int32_t>(header.Metadata.size()));
-    PutU64(p + 16, header.Size);
-    PutU64(p + 24, header.PackedSize);
-    PutInt32(p + 32, static_cast<int32_t>(header.PackedCrc));
-    const uint32_t crc = Crc32(Crc32(0, p, 36), header.Metadata.data(), header.Metadata.size());
-    PutInt32(p + 36, static_cast<int32_t>(crc));
-    return bytes + header.Metadata;
-}
-
 bool IsSolidAt(TStream& file, int64_t offset) {
     uint8_t magic[sizeof kSolidMagic];
     if (offset < 0 || file.Size() - offset < static_cast<int64_t>(sizeof magic)) return false;
@@ -68,24 +44,24 @@ TSolidHeader ReadSolidHeader(TStream& file, int64_t offset, int64_t end) {
     file.ReadBuffer(p, kSolidHeaderSize);
     if (std::memcmp(p, kSolidMagic, sizeof kSolidMagic) != 0) RaiseDamaged("damaged setup file: no payload header");
     TSolidHeader h;
-    h.Version = p[8];
+    h.Version = p[kSolidVersionOffset];
     h.Flags = p[kSolidFlagsOffset];
-    h.DictionaryProperty = p[10];
-    const uint32_t metadataSize = GetU32(p + 12);
-    h.Size = GetU64(p + 16);
-    h.PackedSize = GetU64(p + 24);
-    h.PackedCrc = GetU32(p + 32);
+    h.DictionaryProperty = p[kSolidDictionaryOffset];
+    const uint32_t metadataSize = GetU32(p + kSolidMetadataSizeOffset);
+    h.Size = GetU64(p + kSolidSizeOffset);
+    h.PackedSize = GetU64(p + kSolidPackedSizeOffset);
+    h.PackedCrc = GetU32(p + kSolidPackedCrcOffset);
     if (h.Version != kSolidVersion)
         RaiseDamaged("the payload is of a newer version than this program reads: a newer setup program reads it");
     if (metadataSize > kMaxSolidMetadata || metadataSize > end - offset - kSolidHeaderSize)
         RaiseDamaged("damaged setup file: its payload's header is cut short");
     h.Metadata.resize(metadataSize);
     if (metadataSize) file.ReadBuffer(h.Metadata.data(), static_cast<int32_t>(metadataSize));
-    const uint32_t crc = Crc32(Crc32(0, p, 36), h.Metadata.data(), h.Metadata.size());
-    if (crc != GetU32(p + 36)) RaiseDamaged("damaged setup file: its payload's header fails its check");
+    const uint32_t crc = Crc32(Crc32(0, p, kSolidHeaderCrcOffset), h.Metadata.data(), h.Metadata.size());
+    if (crc != GetU32(p + kSolidHeaderCrcOffset)) RaiseDamaged("damaged setup file: its payload's header fails its check");
     if ((h.Flags & ~kSolidKnownFlags) != 0)
         RaiseDamaged("the payload uses features that this program does not know: a newer setup program reads it");
-    if (p[11] != 0 || h.DictionaryProperty > 40 || h.Size > kMaxSolidSize || h.Size < 16)
+    if (p[kSolidReservedOffset] != 0 || h.DictionaryProperty > 40 || h.Size > kMaxSolidSize || h.Size < 16)
         RaiseDamaged("damaged setup file: its payload's header holds impossible values");
     h.StreamOffset = offset + kSolidHeaderSize + metadataSize;
     if (h.PackedSize > static_cast<uint64_t>(end - h.StreamOffset) || h.PackedSize < 1)

@@ -14,8 +14,8 @@
 
 #include "archive/format/FileList.h"
 #include "archive/format/Format.h"
+#include "archive/format/SolidHeader.h"
 #include "archive/pe/PeResources.h"
-#include "archive/read/Solid.h"
 #include "archive/write/SolidEncoder.h"
 
 #ifdef _WIN32

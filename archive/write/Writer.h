@@ -114,11 +114,11 @@ public:
                                          int32_t listDate);
 
     // Solid: the archive, in stored blocks, goes into one LZMA2 stream in a
-    // container (archive/read/Solid.h), a single file; Dictionary is the LZMA2
+    // container (archive/format/SolidHeader.h), a single file; Dictionary is the LZMA2
     // dictionary's size at most (it is never larger than the archive).
     bool Solid = false;
     uint32_t Dictionary = kDefaultDictionary;
-    // The container's metadata section and flags (archive/read/Solid.h).
+    // The container's metadata section and flags (archive/format/SolidHeader.h).
     std::string SolidMetadata;
     uint8_t SolidFlags = 0;
     static constexpr uint32_t kMinDictionary = 64 * 1024;
