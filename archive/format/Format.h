@@ -7,7 +7,8 @@
 // when L > 0, the data itself when L < 0. Integers are 32-bit little-endian.
 // A volume ends with a "NEXT:DISK" entry naming the next volume's number; a
 // setup file is the program image, one archive and a 4-byte trailer holding
-// the archive's offset. The integers' byte order is archive/format/ByteOrder.h's.
+// the archive's offset (archive/format/Trailer.h). The integers' byte order
+// is archive/format/ByteOrder.h's; the other layouts are beside this file.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,6 @@ constexpr const char* kStreamName = ":STREAM";
 // UTF-8 flag are (archive/format/SolidHeader.h).
 constexpr const char* kUtf8ListMark = "\xEF\xBB\xBF";
 constexpr size_t kUtf8ListMarkLength = 3;
-constexpr int32_t kTrailerSize = 4;
 // Every length, size and total is a signed 32-bit integer: a file, or all
 // files together, must stay below 2 GiB.
 constexpr int64_t kMaxDataSize = 0x7FFFFFFF;

@@ -1,13 +1,11 @@
-// LocateArchive and VolumeFile, for the packer and the uninstaller; the
-// setup program's TrailerOffset is in Trailer.cpp, so that the stub links
-// none of this: a linked object brings all of its functions along with
-// their unwind data.
+// LocateArchive and VolumeFile, for the packer and the uninstaller: what a
+// file is and where its archive begins, the trailer read by TrailerOffset
+// (archive/format/Trailer.cpp, which the setup program links alone).
 #include "archive/read/Locate.h"
 
 #include <cstring>
 
 #include "archive/format/Format.h"
-#include "archive/pe/PeImage.h"
 #include "archive/read/Errors.h"
 #include "archive/read/Solid.h"
 
@@ -27,18 +25,16 @@ TLocation LocateArchive(TStream& file) {
     else if (size >= 2)
         file.ReadBuffer(head, 2);
     if (head[0] == 'M' && head[1] == 'Z') {
-        const int64_t end = TrailerEnd(file, size);
-        if (end < 2 + kTrailerSize) throw EArchiveDamaged("not a setup file (no trailer)");
-        file.SetPosition(end - kTrailerSize);
-        uint8_t trailer[kTrailerSize];
-        file.ReadBuffer(trailer, kTrailerSize);
-        const int32_t offset = GetInt32(trailer);
+        // Too short for "MZ" and a trailer.
+        if (size < 2 + kTrailerSize) throw EArchiveDamaged("not a setup file (no trailer)");
+        int64_t trailer = 0;
+        const int32_t offset = TrailerOffset(file, &trailer);
         // Room for the smallest archive, sixteen bytes, before the trailer.
-        if (offset < 2 || offset > end - kTrailerSize - 16)
+        if (offset < 2 || offset > trailer - 16)
             throw EArchiveDamaged("not a setup file (its trailer points outside it)");
         where.Kind = TArchiveFile::afSetupFile;
         where.Offset = offset;
-        where.End = end - kTrailerSize;
+        where.End = trailer;
     } else if (size >= 4 && std::memcmp(head, kMagic, 4) == 0) {
         where.Kind = TArchiveFile::afLaterVolume;
         where.End = size;

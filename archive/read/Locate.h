@@ -1,22 +1,17 @@
-// Where a file's archive begins: the one place that reads a setup file's
-// trailer. A setup file is a Windows program ("MZ") whose image is followed
-// by its archive and a four-byte trailer holding the archive's offset; when
-// the file is signed, the trailer stands right before the signature's
-// certificate table. An archive file holds its archive from the first byte;
+// Where a file's archive begins, checked. A setup file is a Windows program ("MZ") whose image is followed
+// by its archive and a four-byte trailer holding the archive's offset
+// (read by archive/format/Trailer.h's TrailerOffset, which this header
+// brings along for the setup program). An archive file holds its archive from the first byte;
 // its later volumes begin inside a file's data, with a block stream.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "archive/format/Trailer.h"
 #include "platform/Classes.h"
 
 namespace ostrel::format {
-
-// The offset a setup file's trailer holds, taken as it stands: the setup
-// program seeks there and lets the archive's own reading say what is wrong.
-// Raises EReadError when the file is shorter than a trailer.
-int32_t TrailerOffset(TStream& file);
 
 enum class TArchiveFile : uint8_t {
     afArchive,      // an archive, or its first volume

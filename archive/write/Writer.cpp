@@ -15,6 +15,7 @@
 #include "archive/format/FileList.h"
 #include "archive/format/Format.h"
 #include "archive/format/SolidHeader.h"
+#include "archive/format/Trailer.h"
 #include "archive/pe/PeResources.h"
 #include "archive/write/SolidEncoder.h"
 
