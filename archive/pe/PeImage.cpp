@@ -1,3 +1,6 @@
+// The reading of a Windows program's headers (PeHeader.h) and what the
+// setup program and the packer's reader take from them: where a signed
+// setup file's trailer ends, where the program's image ends.
 #include "archive/pe/PeImage.h"
 
 #include "archive/format/ByteOrder.h"
@@ -16,28 +19,28 @@ bool ReadAt(TStream& stream, int64_t size, int64_t offset, uint8_t* buffer, int3
 
 }  // namespace
 
-bool ReadPeHeader(TStream& stream, int64_t size, TPeHeader& h) {
+TPeHeaders ReadPeHeader(TStream& stream, int64_t size, TPeHeader& h) {
     // The DOS header: "MZ" and, at 0x3C, the offset of the PE header.
     uint8_t dos[64];
-    if (!ReadAt(stream, size, 0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return false;
+    if (!ReadAt(stream, size, 0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return phNoDosHeader;
     const int64_t pe = GetU32(dos + 0x3C);
     // "PE\0\0", the file header (the machine at 4, its optional header's
     // size at 20), and the optional header's magic: 0x10B for PE32, 0x20B
     // for PE32+.
     uint8_t head[26];
-    if (!ReadAt(stream, size, pe, head, sizeof head) || GetU32(head) != 0x00004550) return false;
+    if (!ReadAt(stream, size, pe, head, sizeof head) || GetU32(head) != 0x00004550) return phNoPeHeader;
     h.Machine = GetU16(head + 4);
     h.Sections = GetU16(head + 6);
     h.Optional = pe + 24;
     h.OptionalSize = GetU16(head + 20);
     const uint32_t magic = GetU16(head + 24);
     h.CountAt = magic == 0x10B ? 92 : magic == 0x20B ? 108 : 0;  // NumberOfRvaAndSizes
-    return true;
+    return phProgram;
 }
 
 int64_t TrailerEnd(TStream& stream, int64_t size) {
     TPeHeader h;
-    if (!ReadPeHeader(stream, size, h) || h.CountAt == 0) return size;
+    if (ReadPeHeader(stream, size, h) != phProgram || h.CountAt == 0) return size;
     // Directory 4, the certificate table: its file offset and its size.
     const int64_t entryAt = h.CountAt + 4 + 4 * 8;
     if (h.OptionalSize < entryAt + 8) return size;
@@ -54,7 +57,7 @@ int64_t TrailerEnd(TStream& stream, int64_t size) {
 
 int64_t ImageEnd(TStream& stream, int64_t size) {
     TPeHeader h;
-    if (!ReadPeHeader(stream, size, h)) return 0;
+    if (ReadPeHeader(stream, size, h) != phProgram) return 0;
     int64_t end = 0;
     for (uint32_t i = 0; i < h.Sections; ++i) {
         // A section's header: its raw size at 16, its file offset at 20.

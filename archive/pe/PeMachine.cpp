@@ -7,7 +7,7 @@ namespace ostrel::format {
 
 const char* ProgramMachine(TStream& stream) {
     TPeHeader h;
-    if (!ReadPeHeader(stream, stream.Size(), h)) return "";
+    if (ReadPeHeader(stream, stream.Size(), h) != phProgram) return "";
     return h.Machine == 0x014C ? "x86" : h.Machine == 0x8664 ? "x64" : "";
 }
 

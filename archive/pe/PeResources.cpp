@@ -1,9 +1,14 @@
+// The resource editor (PeResources.h): the resource tree read and written,
+// the version resource made and read back, icon files taken apart, and the
+// stub's image laid out anew around a resource section of another size.
 #include "archive/pe/PeResources.h"
 
 #include <algorithm>
 #include <tuple>
 
 #include "archive/format/ByteOrder.h"
+#include "archive/pe/PeHeader.h"
+#include "platform/Classes.h"
 
 namespace ostrel::format {
 
@@ -129,10 +134,9 @@ Bytes StringNode(const std::string& key, const std::string& value) {
 // --- The resource section ----------------------------------------------------
 
 struct TPe {
-    size_t Pe = 0, Optional = 0, Sections = 0;
+    size_t Optional = 0, Sections = 0;
     uint32_t SectionCount = 0, DirCount = 0;
     size_t Dirs = 0;  // the data directories' offset
-    bool Plus = false;
     uint32_t FileAlign = 0, SectionAlign = 0;
 
     uint32_t Dir(const Bytes& b, int i, int half) const {
@@ -145,18 +149,24 @@ struct TPe {
 // aligned, the alignments that sections are laid out by too.
 TPe ReadPe(const Bytes& b, const std::string& what, bool aligned = true) {
     auto bad = [&](const std::string& why) { return EResourceError(what + ": " + why); };
-    if (b.size() < 64 || b[0] != 'M' || b[1] != 'Z') throw bad("not a Windows program (no MZ header)");
+    TPeHeader h;
+    TMemoryStream stream;
+    stream.SetData(b);
+    switch (ReadPeHeader(stream, stream.Size(), h)) {
+        case phNoDosHeader:
+            throw bad("not a Windows program (no MZ header)");
+        case phNoPeHeader:
+            throw bad("not a Windows PE program (no PE header)");
+        default:
+            break;
+    }
+    if (h.CountAt == 0) throw bad("neither a PE32 nor a PE32+ program");
     TPe pe;
-    pe.Pe = Get32(b, 0x3C);
-    if (pe.Pe > b.size() || b.size() - pe.Pe < 24 + 2 || Get32(b, pe.Pe) != 0x00004550)
-        throw bad("not a Windows PE program (no PE header)");
-    pe.SectionCount = Get16(b, pe.Pe + 6);
-    const uint32_t optionalSize = Get16(b, pe.Pe + 20);
-    pe.Optional = pe.Pe + 24;
-    const uint32_t magic = Get16(b, pe.Optional);
-    if (magic != 0x10B && magic != 0x20B) throw bad("neither a PE32 nor a PE32+ program");
-    pe.Plus = magic == 0x20B;
-    const size_t dirsAt = pe.Plus ? 112 : 96;
+    pe.SectionCount = h.Sections;
+    pe.Optional = static_cast<size_t>(h.Optional);
+    const uint32_t optionalSize = h.OptionalSize;
+    // The data directories follow their count.
+    const size_t dirsAt = static_cast<size_t>(h.CountAt) + 4;
     if (optionalSize < dirsAt || pe.Optional + optionalSize > b.size()) throw bad("its optional header is cut short");
     pe.DirCount = std::min<uint32_t>(Get32(b, pe.Optional + dirsAt - 4), (optionalSize - dirsAt) / 8);
     pe.Dirs = pe.Optional + dirsAt;
