@@ -7,6 +7,7 @@
 #include "archive/format/Format.h"
 #include "archive/format/Metadata.h"
 #include "archive/format/SetupOptions.h"
+#include "archive/format/StoredName.h"
 #include "archive/pe/PeImage.h"
 #include "archive/read/Errors.h"
 #include "archive/read/Locate.h"
@@ -363,9 +364,7 @@ std::vector<std::string> TForm1::PayloadNames() const {
         int32_t dateTime = 0;
         int64_t size = 0;
         if (format::ParseFileListLine(line, name, dateTime, size))
-            names.push_back(!BackupFile1.RestoreFullPath ? ExtractFileName(name)
-                            : name.size() > 3 && name[1] == ':' ? name.substr(3)
-                                                                : name);
+            names.push_back(!BackupFile1.RestoreFullPath ? ExtractFileName(name) : format::NameBelowDrive(name));
     }
     return names;
 }

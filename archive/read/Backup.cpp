@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "archive/format/Format.h"
+#include "archive/format/StoredName.h"
 #include "archive/read/Blocks.h"
 #include "archive/read/Entries.h"
 #include "archive/read/Errors.h"
@@ -315,7 +316,7 @@ void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, 
     else if (!RestoreFullPath)
         FFileName = targetDir + ExtractFileName(name);
     else
-        FFileName = targetDir + name.substr(std::min<size_t>(3, name.size()));
+        FFileName = targetDir + format::NameBelowDrive(name);
     // Only the stored name is checked: a path that a handler sets is trusted.
     bool leaves = !targetDir.empty() && LeavesTargetDir(FFileName.substr(targetDir.size()));
 
