@@ -1,11 +1,16 @@
+// The writer (Writer.h) in three stages: the entries' data cut into chunks
+// (TChunkReader), the chunks compressed on several threads and handed on in
+// order (TOrderedCompressors, TDeflater), and the archive laid out over one
+// file or its volumes (TSink, TVolumeCutter), each written beside its
+// target and put in its place once whole (TOutFile). A solid payload goes
+// through the LZMA2 encoder (SolidEncoder.h) in place of the last stage's
+// file. Files are read and written through the platform's TBinaryFile.
 #include "archive/write/Writer.h"
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -18,14 +23,7 @@
 #include "archive/format/Trailer.h"
 #include "archive/pe/PeResources.h"
 #include "archive/write/SolidEncoder.h"
-
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "platform/BinaryFile.h"
 
 namespace fs = std::filesystem;
 
@@ -33,33 +31,12 @@ namespace ostrel {
 
 namespace {
 
-FILE* OpenFile(const fs::path& path, const char* mode) {
-#ifdef _WIN32
-    std::wstring wmode(mode, mode + std::strlen(mode));
-    return _wfopen(path.c_str(), wmode.c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
-}
-
-int ProcessId() {
-#ifdef _WIN32
-    return _getpid();
-#else
-    return static_cast<int>(getpid());
-#endif
-}
-
 // 2147483647 as 2,147,483,647.
 std::string Grouped(int64_t n) {
     std::string digits = std::to_string(n);
     for (int at = static_cast<int>(digits.size()) - 3; at > (digits[0] == '-' ? 1 : 0); at -= 3)
         digits.insert(static_cast<size_t>(at), ",");
     return digits;
-}
-
-std::string SystemText(int error) {
-    return std::strerror(error);
 }
 
 // The system's reason, as "NAME: cannot read (reason)" shows it, without
@@ -70,56 +47,30 @@ std::string Failure(const fs::path& path, const char* what, std::string reason) 
     return PathToUtf8(path) + ": " + what + " (" + reason + ")";
 }
 
-// An input file, read in order. On POSIX it is opened without waiting, so a
-// FIFO put in a file's place cannot hold the run, and refused unless it is a
-// regular file.
+// An input file, read in order: only a regular file, opened without
+// waiting (TBinaryFile::OpenRead). Every failure raises.
 class TInFile {
 public:
     explicit TInFile(const fs::path& path) : FPath(path) {
-#ifdef _WIN32
-        FFile = OpenFile(path, "rb");
-        if (!FFile) throw EArchiveWriteError(Failure(path, "cannot read", SystemText(errno)));
-#else
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) throw EArchiveWriteError(Failure(path, "cannot read", SystemText(errno)));
-        struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            throw EArchiveWriteError(Failure(path, "cannot read", "not a regular file"));
-        }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        FFile = fdopen(fd, "rb");
-        if (!FFile) {
-            const int error = errno;
-            ::close(fd);
-            throw EArchiveWriteError(Failure(path, "cannot read", SystemText(error)));
-        }
-#endif
+        if (!FFile.OpenRead(path)) Fail();
     }
-    ~TInFile() {
-        std::fclose(FFile);
-    }
-    TInFile(const TInFile&) = delete;
-    TInFile& operator=(const TInFile&) = delete;
-    // Reads count bytes, or fewer at the end; a failure of the system raises.
+    // Reads count bytes, or fewer at the end.
     size_t Read(void* buffer, size_t count) {
-        const size_t n = std::fread(buffer, 1, count, FFile);
-        if (n < count && std::ferror(FFile)) throw EArchiveWriteError(Failure(FPath, "cannot read", SystemText(errno)));
+        const size_t n = FFile.Read(buffer, count);
+        if (n < count && FFile.Failed()) Fail();
         return n;
     }
-    bool AtEnd() {
-        return std::fgetc(FFile) == EOF;
-    }
-    TFileStamp Stamp() const {
+    bool AtEnd() { return FFile.AtEnd(); }
+    TFileStamp Stamp() {
         TFileStamp stamp;
-        std::string reason;
-        if (!StampOfFile(FFile, stamp, &reason)) throw EArchiveWriteError(Failure(FPath, "cannot read", reason));
+        if (!FFile.Stamp(stamp)) Fail();
         return stamp;
     }
 
 private:
+    [[noreturn]] void Fail() const { throw EArchiveWriteError(Failure(FPath, "cannot read", FFile.Reason())); }
     fs::path FPath;
-    FILE* FFile = nullptr;
+    TBinaryFile FFile;
 };
 
 // An output file written under a temporary name of its own beside its
@@ -132,18 +83,17 @@ public:
     explicit TOutFile(fs::path target) : FTarget(std::move(target)) {
         static std::atomic<unsigned> serial{0};
         std::random_device random;
-        std::string reason;
-        for (int attempt = 0; attempt < 16 && !FFile; ++attempt) {
+        bool made = false;
+        for (int attempt = 0; attempt < 16 && !made; ++attempt) {
             FTemp = FTarget;
             FTemp += ".tmp-" + std::to_string(ProcessId()) + "-" + std::to_string(random() ^ ++serial);
-            FFile = CreateNewFile(FTemp, &reason);
-            if (!FFile && !fs::exists(FTemp)) break;  // not a clash of names: the folder refuses
+            made = FFile.CreateNew(FTemp);
+            if (!made && !fs::exists(FTemp)) break;  // not a clash of names: the folder refuses
         }
-        if (!FFile) throw EArchiveWriteError(Failure(FTarget, "cannot create", reason));
-        std::setvbuf(FFile, nullptr, _IOFBF, 1 << 20);
+        if (!made) throw EArchiveWriteError(Failure(FTarget, "cannot create", FFile.Reason()));
     }
     ~TOutFile() {
-        if (FFile) std::fclose(FFile);
+        FFile.Close();
         if (!FCommitted) {
             std::error_code ec;
             fs::remove(FTemp, ec);
@@ -153,29 +103,21 @@ public:
     TOutFile& operator=(const TOutFile&) = delete;
 
     void Write(const void* data, size_t count) {
-        if (count && std::fwrite(data, 1, count, FFile) != count) Fail();
+        if (!FFile.Write(data, count)) Fail();
     }
     void WriteAt(int64_t at, const void* data, size_t count) {
-#ifdef _WIN32
-        const bool moved = _fseeki64(FFile, at, SEEK_SET) == 0;
-#else
-        const bool moved = fseeko(FFile, static_cast<off_t>(at), SEEK_SET) == 0;
-#endif
-        if (!moved) Fail();
+        if (!FFile.Seek(at)) Fail();
         Write(data, count);
-        if (std::fseek(FFile, 0, SEEK_END) != 0) Fail();
+        if (!FFile.SeekEnd()) Fail();
     }
     // The PE checksum of the file as written (its field at fieldAt counted
     // as zero), written into that field. The checksum is the sum of the
     // file's 16-bit words with their carries folded in, plus its length.
     void WriteChecksum(int64_t fieldAt) {
-        if (std::fflush(FFile) != 0) Fail();
-        std::fclose(FFile);
-        FFile = OpenFile(FTemp, "r+b");
-        if (!FFile) Fail();
+        if (!FFile.Reopen()) Fail();
         std::vector<uint8_t> buffer(1 << 20);
         uint64_t sum = 0, length = 0;
-        for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), FFile)) > 0; length += n) {
+        for (size_t n; (n = FFile.Read(buffer.data(), buffer.size())) > 0; length += n) {
             // The buffer's size is even: every read but the last begins a word.
             if (n % 2) buffer[n] = 0;
             for (size_t i = 0; i < n; i += 2) {
@@ -184,24 +126,20 @@ public:
                 sum += buffer[i] | buffer[i + 1] << 8;
             }
         }
-        if (std::ferror(FFile)) Fail();
+        if (FFile.Failed()) Fail();
         while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
         uint8_t field[4];
-        format::PutInt32(field, static_cast<int32_t>(static_cast<uint32_t>(sum + length)));
+        format::PutU32(field, static_cast<uint32_t>(sum + length));
         WriteAt(fieldAt, field, 4);
     }
     // Every byte on the disk, then the file closed; a failure of either is
     // a failure of the write.
     void Close() {
-        if (!FFile) return;
-        FILE* f = FFile;
-        FFile = nullptr;
-        std::string reason;
-        const bool flushed = FlushToDisk(f, &reason);
-        const int error = errno;
-        if (std::fclose(f) != 0 && flushed) Fail();
-        if (!flushed)
-            throw EArchiveWriteError(Failure(FTarget, "cannot write", reason.empty() ? SystemText(error) : reason));
+        if (!FFile.IsOpen()) return;
+        const bool flushed = FFile.FlushToDisk();
+        const std::string reason = FFile.Reason();
+        if (!FFile.Close() && flushed) Fail();
+        if (!flushed) throw EArchiveWriteError(Failure(FTarget, "cannot write", reason));
     }
     void Commit() {
         Close();
@@ -212,10 +150,10 @@ public:
     const fs::path& Target() const { return FTarget; }
 
 private:
-    [[noreturn]] void Fail() { throw EArchiveWriteError(Failure(FTarget, "cannot write", SystemText(errno))); }
+    [[noreturn]] void Fail() { throw EArchiveWriteError(Failure(FTarget, "cannot write", FFile.Reason())); }
     fs::path FTarget;
     fs::path FTemp;
-    FILE* FFile = nullptr;
+    TBinaryFile FFile;
     bool FCommitted = false;
 };
 
