@@ -1,3 +1,5 @@
+// CRC-32 (Crc32.h): the table made when a TCrc32 is made, and the update
+// over a run of bytes.
 #include "archive/format/Crc32.h"
 
 namespace ostrel::format {

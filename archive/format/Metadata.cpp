@@ -1,3 +1,6 @@
+// The product's description in a solid payload's metadata section
+// (Metadata.h): its keys in a fixed order, written and read back, and the
+// check that a value is UTF-8 without control characters.
 #include "archive/format/Metadata.h"
 
 #include <cstdint>

@@ -23,9 +23,9 @@ struct TPeHeader {
 
 // What the first bytes of a file hold.
 enum TPeHeaders : uint8_t {
-    phProgram,     // a Windows program's headers, read
-    phNoDosHeader, // no "MZ" header of 64 bytes
-    phNoPeHeader,  // an "MZ" header whose PE header is missing or cut short
+    phProgram,      // a Windows program's headers, read
+    phNoDosHeader,  // no "MZ" header of 64 bytes
+    phNoPeHeader,   // an "MZ" header whose PE header is missing or cut short
 };
 
 // Reads the DOS and PE headers of the size bytes of stream. Every field is

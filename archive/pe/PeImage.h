@@ -1,6 +1,7 @@
-// What archive/ reads of a Windows program's PE header: where a signature's
-// certificate table begins, and the machine the program is made for. A
-// setup file is a Windows program whose image is followed by the archive and
+// What is read of a Windows program's PE header: where a signature's
+// certificate table begins, where the program's image ends, and the machine
+// it is made for (PeHeader.h has the one reading of the headers). A setup
+// file is a Windows program whose image is followed by the archive and
 // the 4-byte trailer; signing it appends a certificate table after all of
 // that, and the program's own PE header says where that table begins, so
 // the trailer is then the four bytes right before it.

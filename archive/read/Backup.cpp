@@ -1,3 +1,7 @@
+// TBackupFile (Backup.h): an archive's contents read, its files restored
+// into a folder under an overwrite rule through a temporary file each, its
+// volumes followed, its failures kept and reported; and the checks of a
+// stored name against the target folder.
 #include "archive/read/Backup.h"
 
 #include <algorithm>

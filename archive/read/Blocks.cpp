@@ -1,3 +1,5 @@
+// The pieces of a block stream (Blocks.h): its mark, each block's length,
+// a payload read in place, and one compressed block inflated.
 #include "archive/read/Blocks.h"
 
 #include <zlib.h>

@@ -1,3 +1,5 @@
+// TEntryReader (Entries.h): an archive's header and entries read in order,
+// volume switches checked to go forward only.
 #include "archive/read/Entries.h"
 
 #include "archive/read/Fields.h"

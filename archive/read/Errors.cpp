@@ -1,3 +1,4 @@
+// RaiseDamaged (Errors.h), out of line: each place that raises costs a call.
 #include "archive/read/Errors.h"
 
 namespace ostrel {

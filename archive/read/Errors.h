@@ -1,4 +1,4 @@
-// The failure archive/ raises when the archive is damaged: what is wrong
+// The failure the reader raises when the archive is damaged: what is wrong
 // with its bytes. The engine turns it into its numbered codes and the
 // failure it keeps for its host (TRestoreFailure, which also says which
 // file could not be written, and why); the packer into its messages and

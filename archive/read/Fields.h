@@ -1,7 +1,7 @@
 // Reading the archive's fields from a stream: 32-bit little-endian integers
-// and length-prefixed texts. Shared by everything in archive/ that reads an
-// archive, so bytes that end too early and a damaged length are refused the
-// same way everywhere (EArchiveDamaged). Private to archive/read/.
+// and length-prefixed texts. Shared by everything in archive/read/, so bytes
+// that end too early and a damaged length are refused the same way
+// everywhere (EArchiveDamaged). Private to archive/read/.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// ScanArchive (Scan.h): every entry of every volume read for its sizes, its
+// blocks inflated and checked when asked, the file list kept.
 #include "archive/read/Scan.h"
 
 #include <memory>

@@ -58,7 +58,8 @@ TSolidHeader ReadSolidHeader(TStream& file, int64_t offset, int64_t end) {
     h.Metadata.resize(metadataSize);
     if (metadataSize) file.ReadBuffer(h.Metadata.data(), static_cast<int32_t>(metadataSize));
     const uint32_t crc = Crc32(Crc32(0, p, kSolidHeaderCrcOffset), h.Metadata.data(), h.Metadata.size());
-    if (crc != GetU32(p + kSolidHeaderCrcOffset)) RaiseDamaged("damaged setup file: its payload's header fails its check");
+    if (crc != GetU32(p + kSolidHeaderCrcOffset))
+        RaiseDamaged("damaged setup file: its payload's header fails its check");
     if ((h.Flags & ~kSolidKnownFlags) != 0)
         RaiseDamaged("the payload uses features that this program does not know: a newer setup program reads it");
     if (p[kSolidReservedOffset] != 0 || h.DictionaryProperty > 40 || h.Size > kMaxSolidSize || h.Size < 16)

@@ -1,3 +1,7 @@
+// EncodeLzma2 (SolidEncoder.h): the producer's bytes handed through a
+// bounded pipe to the LZMA SDK's LZMA2 encoder on the calling thread, its
+// output's size and CRC-32 counted, failures on either side raised once
+// both have ended.
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>

@@ -350,11 +350,11 @@ TEST_F(RestoreTest, StoredNamesLoseTheirDriveAndNothingElse) {
         const char* stored;
         const char* restored;
     } cases[] = {
-        {"c:\\a\\one.txt", "a\\one.txt"},
-        {"D:\\a\\two.txt", "a\\two.txt"},
-        {"ab", "ab"},
-        {"abc\\x.txt", "abc\\x.txt"},
-        {"dir\\file.txt", "dir\\file.txt"},
+        {"c:\\a\\one.txt", "a\\one.txt"},    // the packer's drive
+        {"D:\\a\\two.txt", "a\\two.txt"},    // another, in capitals
+        {"ab", "ab"},                        // no drive: shorter than one
+        {"abc\\x.txt", "abc\\x.txt"},        // no drive: three characters and a backslash
+        {"dir\\file.txt", "dir\\file.txt"},  // no drive
     };
     backup.RestoreFullPath = true;
     for (const Case& c : cases) {
