@@ -5,6 +5,8 @@
 #   - crosses from one room into another that the table below does not let
 #     it use (the arrows of the layout: they point one way);
 #   - names a header marked "Private to FOLDER/" from outside that folder;
+#   - names a folder of the table's but no room in it (a header left at
+#     an old place);
 # and when a file outside platform/ and the Windows-only rooms includes
 # <windows.h>. Run by ctest (shape_check); prints what it found, exits 1 on
 # any breach.
@@ -31,7 +33,7 @@ run             desktop archive platform platform/win runtime
 about           platform platform/win
 controls        platform platform/win
 desktop         platform platform/win archive/format/Metadata.h
-runtime         platform
+runtime         platform platform/win
 archive/format  platform archive/pe/PeImage.h
 archive/pe      platform archive/format/ByteOrder.h
 archive/read    platform archive/format archive/pe/PeImage.h
@@ -43,14 +45,15 @@ tests           *
 bench           *
 """
 # Where <windows.h> may be included: platform/, the Windows-only rooms, and
-# the Windows halves of controls/ and desktop/ (every file there but the
-# portable ones listed). Single files by their path.
-WINDOWS_ROOMS = "platform app about uninstall runtime controls desktop tests/win tests/e2e".split()
+# the Windows halves of controls/, desktop/ and run/ (every file there but
+# the portable ones listed). Single files by their path.
+WINDOWS_ROOMS = "platform app about uninstall runtime run controls desktop tests/win tests/e2e".split()
 PORTABLE_FILES = """
 controls/PathFunctions.h controls/PathFunctions.cpp controls/PathFunctionsPosix.cpp
 desktop/Shortcuts.h desktop/Shortcuts.cpp desktop/InstallRoot.h desktop/InstallRoot.cpp
 desktop/CommandLine.h desktop/CommandLine.cpp desktop/InstallLog.h desktop/InstallLog.cpp
 desktop/Product.h desktop/Product.cpp
+run/InstallLog.h run/InstallLog.cpp run/Steps.h run/Steps.cpp
 """.split()
 # Files of portable rooms that call Windows under #ifdef _WIN32: the test
 # support's shortcut reader, the stub's size reference, and the packer's
@@ -65,6 +68,7 @@ for line in ARROWS.strip().splitlines():
     room, *uses = line.split()
     arrows[room] = [] if uses == ["-"] else uses
 rooms = sorted(arrows, key=len, reverse=True)
+tops = {room.split("/")[0] for room in rooms}
 
 def room_of(path):
     for room in rooms:
@@ -119,6 +123,8 @@ for f, lines in sorted(texts.items()):
         target = m.group(1)
         target_room = room_of(target)
         if target_room is None:
+            if target.split("/")[0] in tops:
+                breaches.append(f"{f}:{n}: includes \"{target}\", which lies in no room of the table")
             continue  # a library's header, not a room of this tree
         if room is None:
             breaches.append(f"{f}:{n}: includes \"{target}\" from a folder that is in no room of the table")
