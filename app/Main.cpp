@@ -41,8 +41,7 @@ const char* const kOptions =
 // done.
 int CheckArguments(const TCommandLine& args) {
     std::string error;
-    if (args.HasLog && !args.Log.empty() &&
-        !runlog::Open(args.Log, "setup", CommandLineText(), error))
+    if (args.HasLog && !args.Log.empty() && !runlog::Open(args.Log, "setup", CommandLineText(), error))
         error = "cannot write the log file " + args.Log + ": " + error;
     watchdog::ReportTo(runlog::Handle());
     if (error.empty()) error = args.Error;
@@ -54,8 +53,7 @@ int CheckArguments(const TCommandLine& args) {
     if (error.empty() && args.Help && args.Silent) error = "/? is not taken with /S";
     if (!error.empty()) {
         runlog::Failed("the command line", error);
-        if (!args.Silent)
-            MessageBoxW(nullptr, Wide(error + "\n\n" + kOptions).c_str(), L"Setup", MB_OK | MB_ICONERROR);
+        if (!args.Silent) MessageBoxW(nullptr, Wide(error + "\n\n" + kOptions).c_str(), L"Setup", MB_OK | MB_ICONERROR);
         return esUsage;
     }
     if (args.Help) {

@@ -229,9 +229,8 @@ void TForm1::RunInstallation() {
         if (!replaced.empty())
             question = target + " holds files that setup did not install, which it would replace:" + replaced;
     }
-    if (!question.empty() &&
-        MessageDlg(question + "\n\nInstall " + product.Name + " into this folder all the same?", mtConfirmation,
-                   mbYesNo) != mrYes)
+    if (!question.empty() && MessageDlg(question + "\n\nInstall " + product.Name + " into this folder all the same?",
+                                        mtConfirmation, mbYesNo) != mrYes)
         return;
     TChoices choices;
     choices.Target = target;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/Backup.h"
+#include "archive/read/Backup.h"
 #include "controls/NewFCtrl.h"
 #include "platform/win/Forms.h"
 

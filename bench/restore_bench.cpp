@@ -21,9 +21,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "archive/Backup.h"
-#include "archive/Blocks.h"
-#include "archive/Entries.h"
+#include "archive/read/Backup.h"
+#include "archive/read/Blocks.h"
+#include "archive/read/Entries.h"
 #include "bench/Payload.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/TempDir.h"

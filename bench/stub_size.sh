@@ -54,7 +54,7 @@ def contributor(path, section):
                      ("libcontrols", "controls"), ("libdesktop", "desktop"), ("libabout.a", "about"),
                      ("librun.a", "run"), ("librun_texts.a", "run"), ("libruntime.a", "runtime"),
                      ("libruntime_texts.a", "runtime"),
-                     ("libarchive.a", "archive"), ("libstdc++", "libstdc++"), ("libgcc", "libgcc"),
+                     ("libarchive", "archive"), ("libstdc++", "libstdc++"), ("libgcc", "libgcc"),
                      ("libz.a", "zlib"), ("libzlib", "zlib"), ("zlib.dir", "zlib")):
         if lib in name:
             return who

@@ -14,10 +14,10 @@
 namespace ostrel {
 
 struct TIconOptions {
-    std::string Destination;    // the folder the files were restored into
-    bool StartMenu = true;      // the program group with three shortcuts
-    bool Desktop = true;        // one shortcut on the desktop
-    HWND Owner = nullptr;       // owner of any window the shell shows
+    std::string Destination;  // the folder the files were restored into
+    bool StartMenu = true;    // the program group with three shortcuts
+    bool Desktop = true;      // one shortcut on the desktop
+    HWND Owner = nullptr;     // owner of any window the shell shows
     // The key below HKEY_CURRENT_USER whose "Shell Folders" name the
     // Start menu and the desktop.
     std::string ExplorerKey = "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer";

@@ -1,7 +1,7 @@
 // The product the setup program installs, as its texts name it: the title
 // (the archive's, which keys the install log, the uninstall entry and the
 // uninstaller's /T=), and what users see. A setup file that describes its
-// product (archive/Metadata.h) gives these; one that does not installs as
+// product (archive/format/Metadata.h) gives these; one that does not installs as
 // setup files always have: the title names the product, the program
 // (TITLE.exe), the help file (TITLE.hlp) and the folder below
 // c:\program files\ostrel. Portable, so the defaults are checked without
@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "archive/Metadata.h"
+#include "archive/format/Metadata.h"
 
 namespace ostrel {
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "archive/format/StoredName.h"
 #include "pack/Unicode.h"
 #include "platform/DosTime.h"
 #include "platform/SysUtils.h"
@@ -232,7 +233,7 @@ private:
             rel += PathToUtf8(part);
         }
         std::string name;
-        if (!FCodePage.FromUtf8("c:\\" + rel, name))
+        if (!FCodePage.FromUtf8(format::NameWithDrive(rel), name))
             return Note(FProblems, file,
                         FCodePage.IsUtf8() ? "the name is not UTF-8 text, in which a solid payload stores names"
                                            : "the name cannot be written in " + FCodePage.Description());
@@ -302,8 +303,8 @@ void CheckFolderNames(TInputs& inputs) {
             if (folder && other.Folder && other.Exact == prefix) continue;  // one folder, from two arguments
             if (reported.insert(prefix + (folder ? "\\" : "")).second) {
                 if (other.Exact == prefix && !folder && !other.Folder)
-                    inputs.Problems.push_back(shown + ": stored under the same name as " + other.Shown + " (c:\\" +
-                                              prefix + ")");
+                    inputs.Problems.push_back(shown + ": stored under the same name as " + other.Shown + " (" +
+                                              format::NameWithDrive(prefix) + ")");
                 else if (folder != other.Folder)
                     inputs.Problems.push_back(
                         shown + ": a " + (folder ? "folder" : "file") + " of the same name, ignoring case, as the " +

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/Writer.h"
+#include "archive/write/Writer.h"
 #include "pack/CodePage.h"
 #include "platform/WindowsNames.h"
 

@@ -1,6 +1,6 @@
 #include "pack/Options.h"
 
-#include "archive/Writer.h"
+#include "archive/write/Writer.h"
 
 namespace ostrel::pack {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/Backup.h"
-#include "archive/Metadata.h"
+#include "archive/format/Metadata.h"
+#include "archive/read/Backup.h"
 #include "pack/CodePage.h"
 #include "platform/SysUtils.h"
 
@@ -47,7 +47,7 @@ struct TOptions {
     std::optional<bool> Solid;          // --compression (build), --solid (create)
     uint32_t Dictionary = 0;            // --dictionary; 0: the writer's default
     std::vector<std::string> Paths;     // the arguments that are no option
-    // The product a setup file installs (archive/Metadata.h): --product-name,
+    // The product a setup file installs (archive/format/Metadata.h): --product-name,
     // --publisher, --product-version, --url, --program, --help-file (or
     // --no-help-file, which stores it empty) and --install-folder.
     format::TProductInfo Product;

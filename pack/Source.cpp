@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "archive/FileList.h"
-#include "archive/Format.h"
-#include "archive/Solid.h"
+#include "archive/format/FileList.h"
+#include "archive/format/Format.h"
+#include "archive/read/Solid.h"
 #include "pack/Commands.h"
 #include "pack/Terminal.h"
 #include "pack/Text.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/Locate.h"
-#include "archive/Scan.h"
+#include "archive/read/Locate.h"
+#include "archive/read/Scan.h"
 #include "pack/CodePage.h"
 
 namespace ostrel::pack {

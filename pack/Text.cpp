@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "archive/format/StoredName.h"
 #include "platform/DosTime.h"
 
 namespace ostrel::pack {
@@ -64,8 +65,7 @@ std::string IsoDateTime(int32_t dos) {
 }
 
 std::string ShownName(const std::string& stored, const TCodePage& codePage) {
-    const size_t skip = stored.compare(0, 3, "c:\\") == 0 || stored.compare(0, 3, "C:\\") == 0 ? 3 : 0;
-    return codePage.ToUtf8(stored.substr(skip));
+    return codePage.ToUtf8(format::NameBelowDrive(stored));
 }
 
 std::string VolumeDigits(int volume) {

@@ -4,9 +4,10 @@
 #include <fstream>
 #include <random>
 
-#include "archive/FileList.h"
-#include "archive/Format.h"
-#include "archive/PeImage.h"
+#include "archive/format/FileList.h"
+#include "archive/format/Format.h"
+#include "archive/format/StoredName.h"
+#include "archive/pe/PeImage.h"
 #include "pack/Companions.h"
 #include "pack/Terminal.h"
 
@@ -37,9 +38,7 @@ std::string InstalledListFile(const std::string& program, const std::string& tit
     std::string list;
     int32_t listDate = 0;
     for (const auto& item : files) {
-        std::string name = item.Name;
-        if (name.compare(0, 3, "c:\\") == 0) name.erase(0, 3);
-        list += format::FileListLine(name, item.DateTime, item.Size);
+        list += format::FileListLine(format::NameBelowDrive(item.Name), item.DateTime, item.Size);
         listDate = std::max(listDate, item.DateTime);
     }
     return TArchiveWriter::FileListSetupFile(program, utf8Names ? format::kUtf8ListMark + title : title, list,
@@ -106,7 +105,7 @@ std::string TUninstaller::AddTo(TInputs& inputs, const std::string& title, bool 
 
     TArchiveItem item;
     item.Source = FFile;
-    item.Name = std::string("c:\\") + kUninstallerName;
+    item.Name = format::NameWithDrive(kUninstallerName);
     for (const auto& other : inputs.Items) item.DateTime = std::max(item.DateTime, other.DateTime);
     item.Size = static_cast<int64_t>(data.size());
     std::string reason;

@@ -13,8 +13,8 @@ const char* const kKindNames[] = {"title", "folder", "file", "shortcut", "entry"
 // first line's text up to its number, and a number without leading zeros.
 int LogVersion(const std::string& line) {
     const size_t digits = std::strlen(kInstallLogFirstLine) - 1;
-    if (line.size() <= digits || line.size() > digits + 4 || line.compare(0, digits, kInstallLogFirstLine, digits) != 0 ||
-        line[digits] == '0')
+    if (line.size() <= digits || line.size() > digits + 4 ||
+        line.compare(0, digits, kInstallLogFirstLine, digits) != 0 || line[digits] == '0')
         return 0;
     int version = 0;
     for (size_t i = digits; i < line.size(); ++i) {
@@ -66,7 +66,8 @@ bool ParseInstallLog(const std::string& text, TInstallLog& log) {
         if (tab == std::string::npos || tab + 1 == line.size()) continue;
         const std::string kind = line.substr(0, tab);
         const size_t valueEnd = line.find('\t', tab + 1);
-        const std::string value = line.substr(tab + 1, valueEnd == std::string::npos ? std::string::npos : valueEnd - tab - 1);
+        const std::string value =
+            line.substr(tab + 1, valueEnd == std::string::npos ? std::string::npos : valueEnd - tab - 1);
         if (value.empty()) continue;
         size_t k = 0;
         while (k < std::size(kKindNames) && kind != kKindNames[k]) ++k;

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 
-#include "archive/Errors.h"
-#include "archive/FileList.h"
-#include "archive/Format.h"
-#include "archive/Metadata.h"
-#include "archive/PeImage.h"
-#include "archive/SetupOptions.h"
+#include "archive/format/FileList.h"
+#include "archive/format/Format.h"
+#include "archive/format/Metadata.h"
+#include "archive/format/SetupOptions.h"
+#include "archive/format/StoredName.h"
+#include "archive/format/Trailer.h"
+#include "archive/read/Errors.h"
 #include "desktop/Desktop.h"
 #include "desktop/Shortcuts.h"
 #include "desktop/UninstallEntry.h"
@@ -71,11 +72,7 @@ bool TSetupRun::OpenFile(const std::string& exe) {
         // The trailer: the last four bytes, or the last four before the
         // certificate table when the file is signed. Its offset is taken
         // as it stands; what stands there says what is wrong.
-        FTrailerEnd = format::TrailerEnd(*FFile, FFile->Size());
-        FFile->Seek(FTrailerEnd - format::kTrailerSize, TSeekOrigin::soBeginning);
-        uint8_t trailer[format::kTrailerSize];
-        FFile->ReadBuffer(trailer, format::kTrailerSize);
-        FOffset = format::GetInt32(trailer);
+        FOffset = format::TrailerOffset(*FFile, &FTrailerAt);
         FFile->Seek(FOffset, TSeekOrigin::soBeginning);
     } catch (...) {
         FFile.reset();
@@ -85,7 +82,7 @@ bool TSetupRun::OpenFile(const std::string& exe) {
     // The payload's header, which says how its names are written; the
     // decoder is made here too, its data checked when the payload is read.
     try {
-        FArchive = format::OpenArchiveAt(*FFile, FOffset, FTrailerEnd - format::kTrailerSize, false);
+        FArchive = format::OpenArchiveAt(*FFile, FOffset, FTrailerAt, false);
     } catch (const EArchiveDamaged& e) {
         FProblem = e.Message();
         FProblemStatus = esDamaged;
@@ -188,9 +185,7 @@ std::vector<std::string> TSetupRun::PayloadNames() const {
         int32_t dateTime = 0;
         int64_t size = 0;
         if (format::ParseFileListLine(line, name, dateTime, size))
-            names.push_back(!FBackup.RestoreFullPath ? ExtractFileName(name)
-                            : name.size() > 3 && name[1] == ':' ? name.substr(3)
-                                                                : name);
+            names.push_back(FBackup.RestoreFullPath ? format::NameBelowDrive(name) : ExtractFileName(name));
     }
     return names;
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/Backup.h"
-#include "archive/Solid.h"
+#include "archive/read/Backup.h"
+#include "archive/read/Solid.h"
 #include "desktop/Product.h"
 #include "platform/Classes.h"
 #include "run/Steps.h"
@@ -57,7 +57,7 @@ public:
     int ReadPayload(TRunMode mode);
     const std::string& Problem() const { return FProblem; }
     const TProduct& Product() const { return FProduct; }
-    // The vendor's options (archive/SetupOptions.h).
+    // The vendor's options (archive/format/SetupOptions.h).
     uint32_t Options() const { return FOptions; }
     // The names the payload's files take below the install folder.
     std::vector<std::string> PayloadNames() const;
@@ -95,12 +95,12 @@ private:
 
     std::wstring FExe;  // the program file, whatever the code page
     std::unique_ptr<TFileStream> FFile;
-    int32_t FOffset = 0;
-    int64_t FTrailerEnd = 0;
+    int32_t FOffset = 0;     // where the trailer says the payload begins
+    int64_t FTrailerAt = 0;  // where the trailer stands: the payload ends there
     format::TOpenedArchive FArchive;
-    bool FValid = false;       // the file and its trailer were read
-    std::string FProblem;      // why the payload cannot be installed, or the first failure
-    int FProblemStatus = 0;    // the status that problem gives (esDamaged, esFailed)
+    bool FValid = false;     // the file and its trailer were read
+    std::string FProblem;    // why the payload cannot be installed, or the first failure
+    int FProblemStatus = 0;  // the status that problem gives (esDamaged, esFailed)
     std::string FRefusal;
     TBackupFile FBackup;
     TStringList FFileList;

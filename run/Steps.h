@@ -17,10 +17,10 @@ namespace ostrel {
 // What the user chose: the wizard's controls at "Finish", or the command
 // line's with /S.
 struct TChoices {
-    std::string Target;      // the folder the files go into
-    bool StartMenu = true;   // the program group and its shortcuts
-    bool Desktop = true;     // the desktop shortcut
-    bool Run = false;        // start the program at the end
+    std::string Target;     // the folder the files go into
+    bool StartMenu = true;  // the program group and its shortcuts
+    bool Desktop = true;    // the desktop shortcut
+    bool Run = false;       // start the program at the end
     // The folders the wizard made when it opened on the product's folder:
     // this run's, should it install there.
     std::vector<std::string> ShownFolders;

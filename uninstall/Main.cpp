@@ -133,25 +133,26 @@ bool HandOver(const std::string& self, int levels) {
     // What the copy inherits: this process, to wait for, and this program
     // file, opened so that it can be deleted once this process has ended.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE file = CreateFileW(Wide(self).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(Wide(self).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              &inherit, OPEN_EXISTING, 0, nullptr);
     HANDLE process = nullptr;
     bool started = false;
     if (file != INVALID_HANDLE_VALUE &&
         DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &process,
                         SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
-        auto value = [](HANDLE h) { return std::to_string(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(h))); };
-        std::string line = "\"" + copy + "\" /HANDOVER=" + value(process) + "," + value(file) + "," +
-                           std::to_string(levels);
+        auto value = [](HANDLE h) {
+            return std::to_string(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(h)));
+        };
+        std::string line =
+            "\"" + copy + "\" /HANDOVER=" + value(process) + "," + value(file) + "," + std::to_string(levels);
         if (!runlog::Path().empty()) line += " \"/LOG=" + runlog::Path() + "\"";
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
         // The copy stands in the temporary folder, so it keeps no hold on the
         // program folder.
-        started =
-            CreateProcessW(Wide(copy).c_str(), Wide(line).data(), nullptr, nullptr, TRUE, 0, nullptr,
-                           Wide(folder).c_str(), &si, &pi) != 0;
+        started = CreateProcessW(Wide(copy).c_str(), Wide(line).data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 Wide(folder).c_str(), &si, &pi) != 0;
         if (started) {
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
@@ -219,8 +220,7 @@ int Run() {
                                              : "no record of what " + title + " installed");
         if (!args.Silent)
             Box(title.empty() ? std::string("This uninstaller holds no list of installed files, so it removes nothing.")
-                              : "This folder holds no record of what " + title +
-                                    " installed, so nothing is removed.",
+                              : "This folder holds no record of what " + title + " installed, so nothing is removed.",
                 kCaption, MB_OK | MB_ICONERROR);
         return esNoRecord;
     }

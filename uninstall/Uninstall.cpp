@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "archive/Backup.h"
-#include "archive/FileList.h"
-#include "archive/Format.h"
-#include "archive/Locate.h"
+#include "archive/format/FileList.h"
+#include "archive/format/Format.h"
+#include "archive/read/Backup.h"
+#include "archive/read/Locate.h"
 #include "desktop/ComObj.h"
 #include "desktop/Registry.h"
 #include "desktop/Shortcuts.h"
@@ -205,7 +205,8 @@ bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
             ShellFolders(startMenu, desktop);
             if (!startMenu.empty()) {
                 add(TLogKind::lkFolder, WithoutBackslash(ProgramGroupFolder(installed.Title, startMenu)));
-                for (const TShortcut& s : StartMenuShortcuts(product, startMenu, folder)) add(TLogKind::lkShortcut, s.File);
+                for (const TShortcut& s : StartMenuShortcuts(product, startMenu, folder))
+                    add(TLogKind::lkShortcut, s.File);
             }
             if (!desktop.empty()) add(TLogKind::lkShortcut, DesktopShortcut(product, desktop, folder).File);
             add(TLogKind::lkEntry, UninstallEntryName(installed.Title));
@@ -290,7 +291,8 @@ TRemoval RemoveInstalled(const TInstalled& installed, const std::string& folder,
         const std::string& value = step->Value;
         switch (step->Kind) {
             case TLogKind::lkFile:
-                if (IsInstalledName(value) && !SameText(value, self) && !Named(keep, value)) RemoveFile(folder + value, r);
+                if (IsInstalledName(value) && !SameText(value, self) && !Named(keep, value))
+                    RemoveFile(folder + value, r);
                 break;
             case TLogKind::lkShortcut:
                 if (plainTitle && value.size() > 4 && SameText(value.substr(value.size() - 4), ".lnk"))

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/Format.h"
+#include "archive/format/Format.h"
 #include "platform/SysUtils.h"
 #include "tests/e2e/Driver.h"
 #include "tests/e2e/InstallFixture.h"

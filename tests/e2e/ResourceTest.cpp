@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/PeResources.h"
+#include "archive/pe/PeResources.h"
 #include "tests/e2e/Driver.h"
 #include "tests/e2e/InstallFixture.h"
 #include "tests/e2e/SetupFile.h"

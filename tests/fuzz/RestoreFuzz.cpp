@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/Backup.h"
+#include "archive/read/Backup.h"
 #include "platform/Classes.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/Backup.h"
-#include "archive/Errors.h"
-#include "archive/Solid.h"
+#include "archive/read/Backup.h"
+#include "archive/read/Errors.h"
+#include "archive/read/Solid.h"
 #include "platform/Classes.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include "archive/Format.h"
+#include "archive/format/Format.h"
 #include "platform/SysUtils.h"
 
 namespace ostrel::test {

@@ -2,7 +2,7 @@
 // its error reporting.
 #include <gtest/gtest.h>
 
-#include "archive/Backup.h"
+#include "archive/read/Backup.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/TempDir.h"
 

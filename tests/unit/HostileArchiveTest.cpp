@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "archive/Backup.h"
+#include "archive/read/Backup.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/TempDir.h"
 

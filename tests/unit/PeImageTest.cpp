@@ -3,7 +3,7 @@
 // file; at the end of the file otherwise, and whatever a hostile header says.
 #include <gtest/gtest.h>
 
-#include "archive/PeImage.h"
+#include "archive/pe/PeImage.h"
 #include "platform/Classes.h"
 #include "tests/support/PeImage.h"
 

@@ -12,8 +12,8 @@
 #include <csignal>
 #endif
 
-#include "archive/Backup.h"
-#include "archive/Errors.h"
+#include "archive/read/Backup.h"
+#include "archive/read/Errors.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -306,8 +306,13 @@ TEST_F(RestoreTest, PathsThatWouldLeaveTheTargetAreNotWritten) {
         {"c:\\dir\\", false},
         {"c:\\dir\\..", false},
         {"c:\\dir\\.", false},
-        {"ab", true},
         {"c:\\x\\a/../../evil.txt", false},
+        // No drive to take off: the name as it stands leaves.
+        {"c:", true},
+        {"c:x", true},
+        {"\\\\a\\b", true},
+        {"\\evil.txt", true},
+        {"..\\evil.txt", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,6 +340,29 @@ TEST_F(RestoreTest, PathsThatWouldLeaveTheTargetAreNotWritten) {
         backup.RestoreFullPath = true;
         EXPECT_TRUE(
             RestoreBytes(ArchiveBuilder().Header("", 1, 1).Entry(name, kOld, TextBytes("x")).End().Data(), dir / "ok"));
+    }
+}
+
+// With its folders, a file goes below the target by its stored name less the
+// drive; a name without a drive keeps every character.
+TEST_F(RestoreTest, StoredNamesLoseTheirDriveAndNothingElse) {
+    struct Case {
+        const char* stored;
+        const char* restored;
+    } cases[] = {
+        {"c:\\a\\one.txt", "a\\one.txt"},    // the packer's drive
+        {"D:\\a\\two.txt", "a\\two.txt"},    // another, in capitals
+        {"ab", "ab"},                        // no drive: shorter than one
+        {"abc\\x.txt", "abc\\x.txt"},        // no drive: three characters and a backslash
+        {"dir\\file.txt", "dir\\file.txt"},  // no drive
+    };
+    backup.RestoreFullPath = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TempDir d;
+        EXPECT_TRUE(RestoreBytes(ArchiveBuilder().Header("", 1, 1).Entry(c.stored, kOld, TextBytes("x")).End().Data(),
+                                 d / "out"));
+        EXPECT_EQ(ReadFileBytes(d / (std::string("out\\") + c.restored)), TextBytes("x"));
     }
 }
 

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "archive/Backup.h"
-#include "archive/Crc32.h"
-#include "archive/Errors.h"
-#include "archive/Format.h"
-#include "archive/Locate.h"
-#include "archive/Solid.h"
-#include "archive/Writer.h"
+#include "archive/format/Crc32.h"
+#include "archive/format/Format.h"
+#include "archive/read/Backup.h"
+#include "archive/read/Errors.h"
+#include "archive/read/Locate.h"
+#include "archive/read/Solid.h"
+#include "archive/write/Writer.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/TempDir.h"
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "archive/Backup.h"
-#include "archive/Format.h"
-#include "archive/StubMarker.h"
-#include "archive/Writer.h"
+#include "archive/format/Format.h"
+#include "archive/format/StubMarker.h"
+#include "archive/read/Backup.h"
+#include "archive/write/Writer.h"
 #include "pack/Commands.h"
 #include "pack/Uninstaller.h"
 #include "tests/support/ArchiveBuilder.h"

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "archive/Backup.h"
-#include "archive/Format.h"
-#include "archive/Writer.h"
+#include "archive/format/Format.h"
+#include "archive/read/Backup.h"
+#include "archive/write/Writer.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/TempDir.h"
 

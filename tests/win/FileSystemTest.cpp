@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "archive/Backup.h"
+#include "archive/read/Backup.h"
 #include "platform/Classes.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/TempDir.h"

@@ -13,10 +13,10 @@
 #include <functional>
 #include <sstream>
 
-#include "archive/Backup.h"
-#include "archive/Format.h"
-#include "archive/StubMarker.h"
-#include "archive/Writer.h"
+#include "archive/format/Format.h"
+#include "archive/format/StubMarker.h"
+#include "archive/read/Backup.h"
+#include "archive/write/Writer.h"
 #include "pack/Commands.h"
 #include "pack/Companions.h"
 #include "pack/Inputs.h"

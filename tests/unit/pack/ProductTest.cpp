@@ -2,8 +2,8 @@
 // options that give it, what list shows of it, and the TOML build file.
 #include "tests/unit/pack/PackSupport.h"
 
-#include "archive/Metadata.h"
-#include "archive/Solid.h"
+#include "archive/format/Metadata.h"
+#include "archive/read/Solid.h"
 
 using namespace ostrel;
 using namespace ostrel::test;

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstring>
 
-#include "archive/PeResources.h"
+#include "archive/pe/PeResources.h"
 #include "tests/support/IconFile.h"
 #include "tests/unit/pack/PackSupport.h"
 
@@ -381,6 +381,45 @@ TEST(SetupResources, StubsThatCannotTakeResourcesAreRefused) {
               p.Program("T")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no resources"), std::string::npos) << r.err;
+}
+
+// The editor reads a program's headers through the one reading that finds
+// a signed setup file's trailer: what holds no program, or none it can
+// rewrite, is named, and is no PE program.
+TEST(SetupResources, HeadersThatHoldNoProgramAreNamed) {
+    auto image = [](const std::function<void(TPeImage&)>& change) {
+        TPeImage pe;
+        change(pe);
+        return pe.Build();
+    };
+    Bytes noMz = TPeImage{}.Build();
+    noMz[0] = 'X';
+    const struct {
+        const char* what;
+        Bytes file;
+        const char* reason;
+    } cases[] = {
+        {"no MZ", noMz, "(no MZ header)"},
+        {"shorter than a DOS header", Bytes{'M', 'Z', 0, 0}, "(no MZ header)"},
+        {"the PE header past the end", image([](TPeImage& pe) { pe.PeOffset = 0x1000; }), "(no PE header)"},
+        {"the PE header cut short", image([](TPeImage& pe) { pe.Size = pe.PeOffset + 20; }), "(no PE header)"},
+        {"neither PE32 nor PE32+", image([](TPeImage& pe) { pe.Magic = 0x107; }), "neither a PE32 nor a PE32+"},
+        {"the optional header too short", image([](TPeImage& pe) { pe.OptionalSize = 64; }),
+         "optional header is cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            format::ReadResources(c.file);
+            ADD_FAILURE() << "read as a program";
+        } catch (const format::EResourceError& e) {
+            EXPECT_NE(e.Message().find("the program: "), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find(c.reason), std::string::npos) << e.Message();
+        }
+        EXPECT_FALSE(format::IsPeProgram(c.file));
+        EXPECT_EQ(format::PeChecksumAt(c.file), -1);
+    }
+    EXPECT_TRUE(format::IsPeProgram(TPeImage{}.Build()));
 }
 
 TEST(SetupResources, ChecksumOfAFile) {

@@ -4,8 +4,8 @@
 // equal ignoring case clash in every script that has capitals.
 #include "tests/unit/pack/PackSupport.h"
 
-#include "archive/Locate.h"
-#include "archive/Solid.h"
+#include "archive/read/Locate.h"
+#include "archive/read/Solid.h"
 
 using namespace ostrel;
 using namespace ostrel::test;

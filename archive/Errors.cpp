@@ -1,9 +1,0 @@
-#include "archive/Errors.h"
-
-namespace ostrel {
-
-void RaiseDamaged(const char* message) {
-    throw EArchiveDamaged(message);
-}
-
-}  // namespace ostrel

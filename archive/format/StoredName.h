@@ -1,0 +1,32 @@
+// The names an archive stores for its files: full paths with a drive, as
+// "c:\dir\file.txt", in the archive's code page or UTF-8. The packer makes
+// every name with the drive "c:\" (NameWithDrive); whoever restores or
+// shows a file below a folder of its own takes the part below the drive
+// (NameBelowDrive). A name without a drive, which no packer of this
+// project writes, stands as it is, and the engine's LeavesTargetDir judges
+// it like any other.
+#pragma once
+
+#include <string>
+
+namespace ostrel::format {
+
+// The drive the packer stores every name with.
+inline constexpr char kStoredDrive[] = "c:\\";
+
+// The stored name of a file whose path below the drive is relative
+// (backslashes between its folders).
+inline std::string NameWithDrive(const std::string& relative) {
+    return kStoredDrive + relative;
+}
+
+// A stored name without its drive: without its first three characters when
+// they are a drive letter (either case), ':' and '\'; otherwise the name as
+// it stands.
+inline std::string NameBelowDrive(const std::string& name) {
+    const char drive = static_cast<char>(name.empty() ? 0 : name[0] | 0x20);
+    if (name.size() >= 3 && drive >= 'a' && drive <= 'z' && name[1] == ':' && name[2] == '\\') return name.substr(3);
+    return name;
+}
+
+}  // namespace ostrel::format
