@@ -227,6 +227,14 @@ const uint8_t* TMemoryStream::ReadInPlace(int32_t count, uint8_t* scratch) {
     return p;
 }
 
+int32_t TMemoryStream::ReadAt(int64_t offset, void* buffer, int32_t count) noexcept {
+    if (offset < 0 || count < 0) return -1;
+    if (static_cast<uint64_t>(offset) >= FData.size()) return 0;
+    const size_t n = std::min(static_cast<size_t>(count), FData.size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, FData.data() + offset, n);
+    return static_cast<int32_t>(n);
+}
+
 void TMemoryStream::Clear() {
     FData.clear();
     FPosition = 0;

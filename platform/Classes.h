@@ -86,6 +86,12 @@ public:
     virtual uint8_t* WriteSpace(int32_t) { return nullptr; }
     virtual void CommitWrite(int32_t) {}
 
+    // Reads up to count bytes at offset, from any thread, without raising,
+    // without moving the stream's position and without its buffer; -1 when
+    // this stream cannot (the default). Whoever reads so owns the stream
+    // meanwhile: its other reads wait, and seek before they go on.
+    virtual int32_t ReadAt(int64_t, void*, int32_t) noexcept { return -1; }
+
     int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
     virtual int64_t Size();
@@ -125,6 +131,7 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override;
     const uint8_t* ReadInPlace(int32_t count, uint8_t* scratch) override;
+    int32_t ReadAt(int64_t offset, void* buffer, int32_t count) noexcept override;
     uint8_t* WriteSpace(int32_t count) override;
     void CommitWrite(int32_t count) override;
     void Flush();
@@ -167,6 +174,7 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return static_cast<int64_t>(FData.size()); }
     const uint8_t* ReadInPlace(int32_t count, uint8_t* scratch) override;
+    int32_t ReadAt(int64_t offset, void* buffer, int32_t count) noexcept override;
 
     void Clear();
     const std::vector<uint8_t>& Data() const { return FData; }

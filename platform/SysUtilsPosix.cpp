@@ -210,6 +210,14 @@ int32_t TFileStream::RawRead(void* buffer, int32_t count) {
     return n < 0 ? 0 : static_cast<int32_t>(n);
 }
 
+int32_t TFileStream::ReadAt(int64_t offset, void* buffer, int32_t count) noexcept {
+    if (offset < 0 || count < 0) return -1;
+    ssize_t n;
+    do n = pread(static_cast<int>(FHandle), buffer, static_cast<size_t>(count), static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? -1 : static_cast<int32_t>(n);
+}
+
 int32_t TFileStream::RawWrite(const void* buffer, int32_t count) {
     ssize_t n;
     do n = write(static_cast<int>(FHandle), buffer, static_cast<size_t>(count));

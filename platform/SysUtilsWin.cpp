@@ -20,7 +20,7 @@ static std::string SystemText(DWORD code) {
     std::string text = Narrow(buffer, static_cast<int>(n));
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
-    return text.empty() ? "system error " + std::to_string(code) : text;
+    return text.empty() ? "system error " + UIntToStr(code) : text;
 }
 
 std::string LastOSErrorText() {
@@ -217,6 +217,16 @@ void TFileStream::RawClose() {
 int32_t TFileStream::RawRead(void* buffer, int32_t count) {
     DWORD n = 0;
     if (!ReadFile(reinterpret_cast<HANDLE>(FHandle), buffer, static_cast<DWORD>(count), &n, nullptr)) return 0;
+    return static_cast<int32_t>(n);
+}
+
+int32_t TFileStream::ReadAt(int64_t offset, void* buffer, int32_t count) noexcept {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD n = 0;
+    if (offset < 0 || count < 0 || !ReadFile(reinterpret_cast<HANDLE>(FHandle), buffer, static_cast<DWORD>(count), &n, &at))
+        return -1;
     return static_cast<int32_t>(n);
 }
 

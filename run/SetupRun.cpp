@@ -45,7 +45,9 @@ std::string ProgramFilesFolder() {
 // --no-uninstaller leaves it out): without it there is no entry and no
 // shortcut to start it.
 bool HasUninstaller(const std::vector<std::string>& names) {
-    return std::any_of(names.begin(), names.end(), [](const std::string& n) { return SameText(n, "unist.exe"); });
+    for (const std::string& n : names)
+        if (SameText(n, "unist.exe")) return true;
+    return false;
 }
 
 }  // namespace
@@ -73,23 +75,27 @@ bool TSetupRun::OpenFile(const std::string& exe) {
         // certificate table when the file is signed. Its offset is taken
         // as it stands; what stands there says what is wrong.
         FOffset = format::TrailerOffset(*FFile, &FTrailerAt);
-        FFile->Seek(FOffset, TSeekOrigin::soBeginning);
+        // The payload's header, which says how its names are written; the
+        // decoder is made here too, its data checked when the payload is
+        // read, and a damaged payload is told then.
+        try {
+            FArchive = format::OpenArchiveAt(*FFile, FOffset, FTrailerAt, false);
+        } catch (const EArchiveDamaged& e) {
+            FProblem = e.Message();
+            FProblemStatus = esDamaged;
+        } catch (const format::ESolidNoMemory& e) {
+            FProblem = e.Message();
+            FProblemStatus = esFailed;
+        }
+        // An archive of the older format is read where the trailer points:
+        // a file that cannot go there is no setup file.
+        if (FProblem.empty() && !FArchive.IsSolid) FFile->Seek(FOffset, TSeekOrigin::soBeginning);
     } catch (...) {
         FFile.reset();
+        FArchive = format::TOpenedArchive();
         return false;
     }
     FValid = true;
-    // The payload's header, which says how its names are written; the
-    // decoder is made here too, its data checked when the payload is read.
-    try {
-        FArchive = format::OpenArchiveAt(*FFile, FOffset, FTrailerAt, false);
-    } catch (const EArchiveDamaged& e) {
-        FProblem = e.Message();
-        FProblemStatus = esDamaged;
-    } catch (const format::ESolidNoMemory& e) {
-        FProblem = e.Message();
-        FProblemStatus = esFailed;
-    }
     return true;
 }
 
@@ -277,8 +283,8 @@ bool TSetupRun::MakeTarget(TInstallState& s) {
         return false;
     }
     s.LogOpen = true;
-    if (SamePath(target, FProduct.Folder))
-        for (const std::string& f : s.Choices.ShownFolders) s.Log.Add(TLogKind::lkFolder, f);
+    if (s.Choices.ShownFolders && SamePath(target, FProduct.Folder))
+        for (const std::string& f : *s.Choices.ShownFolders) s.Log.Add(TLogKind::lkFolder, f);
     for (const std::string& f : s.MadeFolders) {
         s.Log.Add(TLogKind::lkFolder, f);
         runlog::Write("folder made", f);
@@ -325,6 +331,9 @@ bool TSetupRun::RestoreFiles(TInstallState& s) {
     else
         FBackup.OnProgress = OnProgress;
     FArchive.Stream->Seek(FArchive.Offset, TSeekOrigin::soBeginning);
+    // A solid payload is decoded on a thread of its own while the files are
+    // written.
+    if (FArchive.Solid) FArchive.Solid->DecodeAhead();
     const bool restored = FBackup.RestoreFromStream(FArchive.Stream, s.Choices.Target) && logged;
     FBackup.OnRestoreFile = nullptr;
     if (!restored && logged) {

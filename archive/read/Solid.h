@@ -12,6 +12,7 @@
 
 #include "archive/format/SolidHeader.h"
 #include "platform/Classes.h"
+#include "platform/Thread.h"
 
 namespace ostrel::format {
 
@@ -36,11 +37,13 @@ public:
 };
 
 // The archive inside a container, decoded as it is read: position 0 is the
-// archive's first byte, and Size() its decoded size. Seeking back decodes
-// again from the start; seeking forward decodes and passes over. Decoding
-// to more or fewer bytes than the header says, or past the stream's end
-// mark, raises EArchiveDamaged; so does damage found by the decoder. Reads
-// the file through its own position, so the file can be shared.
+// archive's first byte, and Size() its decoded size. Seeking back to bytes
+// the dictionary still holds behind the reader costs nothing; further back
+// decodes again from the start; seeking forward decodes and passes over.
+// Decoding to more or fewer bytes than the header says, or past the stream's
+// end mark, raises EArchiveDamaged; so does damage found by the decoder.
+// Reads the file at its own offsets (TStream::ReadAt), so the file can be
+// shared; its position is left anywhere, and its other readers seek first.
 class TSolidStream : public TStream {
 public:
     // Takes the decoder's memory: the dictionary, no larger than the archive
@@ -56,17 +59,39 @@ public:
     // Decodes to the end, checking the end mark and the sizes.
     void CheckToEnd();
 
+    // From here on, decodes ahead of the reader on a thread of its own, as
+    // far as the dictionary holds, while the reader writes what it was
+    // handed: decoding and writing at once. Until the stream ends or seeks
+    // back, the file is read only by that thread, and nobody else may read
+    // it. False when there is no thread to be had: the stream then decodes
+    // as it is read. Damage the thread finds is raised by the next Read.
+    bool DecodeAhead();
+
 private:
     class TDecoder;
     void Restart();
     // Makes decoded bytes available; false at the end of the archive.
     bool Fill();
-    bool MoreInput();
-    void CheckEndMark();
+    // The read-ahead thread's work, its end, and the reader's side of it.
+    void RunAhead() noexcept;
+    void StopAhead();
+    size_t TakeAhead(uint8_t* out, uint64_t count);
+
     TStream& FFile;
     TSolidHeader FHeader;
     std::unique_ptr<TDecoder> FDecoder;
     uint64_t FPosition = 0;  // the reader's position in the archive
+    // Read-ahead: the thread, and what it shares with the reader under the
+    // latch's lock.
+    TThread FThread;
+    TCondition FLatch;
+    bool FAhead = false;
+    uint64_t FPublished = 0;  // decoded and handed over
+    uint64_t FTaken = 0;      // taken by the reader
+    size_t FRingAt = 0;       // the reader's place in the dictionary
+    const char* FAheadError = nullptr;
+    bool FStop = false;
+    bool FAheadDone = false;
 };
 
 // An archive opened where a setup file's trailer points: either the file

@@ -52,10 +52,13 @@ struct SolidFixture {
     }
 };
 
-// The whole archive the container holds, read through the stream.
-Bytes DecodeAll(TStream& s) {
+// The whole archive the container holds, read through the stream; with
+// ahead, decoded on the stream's thread of its own as it is read.
+Bytes DecodeAll(format::TOpenedArchive& opened, bool ahead = false) {
+    TStream& s = *opened.Stream;
     Bytes out(static_cast<size_t>(s.Size()));
     s.SetPosition(0);
+    if (ahead) EXPECT_TRUE(opened.Solid->DecodeAhead());
     s.ReadBuffer(out.data(), static_cast<int32_t>(out.size()));
     return out;
 }
@@ -63,7 +66,8 @@ Bytes DecodeAll(TStream& s) {
 }  // namespace
 
 // With the default dictionary (the whole archive fits) and with the smallest,
-// where the decoder's buffer wraps many times.
+// where the decoder's buffer wraps many times; decoded as it is read, and
+// ahead of the reader on a thread of its own.
 TEST(SolidRoundTrip, TheEngineRestoresEveryFileByteForByte) {
     for (uint32_t dictionary : {TArchiveWriter::kDefaultDictionary, TArchiveWriter::kMinDictionary}) {
         SCOPED_TRACE(dictionary);
@@ -79,7 +83,8 @@ TEST(SolidRoundTrip, TheEngineRestoresEveryFileByteForByte) {
         EXPECT_LE(format::DictionarySize(opened.Header.DictionaryProperty), std::max<uint64_t>(dictionary, 4096));
 
         // Back and forth: a seek back decodes again from the start.
-        const Bytes all = DecodeAll(*opened.Stream);
+        const Bytes all = DecodeAll(opened);
+        EXPECT_EQ(DecodeAll(opened, true), all);
         uint8_t part[300];
         opened.Stream->SetPosition(200000);
         opened.Stream->ReadBuffer(part, sizeof part);
@@ -88,13 +93,27 @@ TEST(SolidRoundTrip, TheEngineRestoresEveryFileByteForByte) {
         opened.Stream->ReadBuffer(part, sizeof part);
         EXPECT_TRUE(std::equal(part, part + sizeof part, all.begin() + 7));
 
-        TBackupFile backup;
-        backup.RestoreFullPath = true;
-        opened.Stream->SetPosition(0);
-        const std::string target = f.dir / "out";
-        ASSERT_TRUE(ForceDirectories(target));
-        EXPECT_TRUE(backup.RestoreArchive(*opened.Stream, std::string(), target));
-        for (const auto& [name, data] : f.files) EXPECT_EQ(ReadFileBytes(target + "\\" + name), data) << name;
+        for (bool ahead : {false, true}) {
+            SCOPED_TRACE(ahead ? "ahead" : "as read");
+            TBackupFile backup;
+            backup.RestoreFullPath = true;
+            opened.Stream->SetPosition(0);
+            if (ahead) {
+                ASSERT_TRUE(opened.Solid->DecodeAhead());
+                // Forward over a part, and back: the thread ends, the stream
+                // goes on as read.
+                opened.Stream->SetPosition(150000);
+                opened.Stream->ReadBuffer(part, sizeof part);
+                EXPECT_TRUE(std::equal(part, part + sizeof part, all.begin() + 150000));
+                opened.Stream->SetPosition(0);
+                ASSERT_TRUE(opened.Solid->DecodeAhead());
+            }
+            const std::string target = f.dir / (ahead ? "out-ahead" : "out");
+            ASSERT_TRUE(ForceDirectories(target));
+            EXPECT_TRUE(backup.RestoreArchive(*opened.Stream, std::string(), target));
+            for (const auto& [name, data] : f.files) EXPECT_EQ(ReadFileBytes(target + "\\" + name), data) << name;
+            opened.Solid->CheckToEnd();
+        }
     }
 }
 
@@ -179,49 +198,50 @@ TEST(SolidDamage, EveryDamageIsRefusedBeforeOrWhileDecoding) {
         {"a byte after the end mark", nullptr, [](Bytes& s) { s.push_back(0); }, "bytes follow"},
         {"a newer version", [](format::TSolidHeader& h) { h.Version = 2; }, nullptr, "newer version"},
         {"a flag this reader does not know", [](format::TSolidHeader& h) { h.Flags = 0x80; }, nullptr, "features"},
-        {"an impossible dictionary", [](format::TSolidHeader& h) { h.DictionaryProperty = 41; }, nullptr,
-         "impossible"},
-        {"a 4 GiB dictionary for a small archive", [](format::TSolidHeader& h) { h.DictionaryProperty = 40; },
-         nullptr, nullptr},
+        {"an impossible dictionary", [](format::TSolidHeader& h) { h.DictionaryProperty = 41; }, nullptr, "impossible"},
+        {"a 4 GiB dictionary for a small archive", [](format::TSolidHeader& h) { h.DictionaryProperty = 40; }, nullptr,
+         nullptr},
         {"an archive of over 4 GiB", [](format::TSolidHeader& h) { h.Size = uint64_t{1} << 33; }, nullptr,
          "impossible"},
     };
-    for (const Damage& d : cases) {
-        SCOPED_TRACE(d.what);
-        format::TSolidHeader h = original;
-        Bytes s = stream;
-        bool keepCrc = false;
-        if (d.stream) {
-            d.stream(s);
-            // The cut download and the flipped byte keep the header as written.
-            keepCrc = std::string(d.what) == "a flipped byte in the stream" || std::string(d.what) == "a cut download";
-        }
-        if (!keepCrc) recrc(h, s);
-        if (d.header) d.header(h);
-        const std::string head = format::SolidHeaderBytes(h);
-        Bytes file(head.begin(), head.end());
-        file.insert(file.end(), s.begin(), s.end());
-        WriteFileBytes(f.dir / "damaged.arc", file);
+    for (const Damage& d : cases)
+        for (bool ahead : {false, true}) {
+            SCOPED_TRACE(std::string(d.what) + (ahead ? ", decoded ahead" : ""));
+            format::TSolidHeader h = original;
+            Bytes s = stream;
+            bool keepCrc = false;
+            if (d.stream) {
+                d.stream(s);
+                // The cut download and the flipped byte keep the header as written.
+                keepCrc =
+                    std::string(d.what) == "a flipped byte in the stream" || std::string(d.what) == "a cut download";
+            }
+            if (!keepCrc) recrc(h, s);
+            if (d.header) d.header(h);
+            const std::string head = format::SolidHeaderBytes(h);
+            Bytes file(head.begin(), head.end());
+            file.insert(file.end(), s.begin(), s.end());
+            WriteFileBytes(f.dir / "damaged.arc", file);
 
-        std::string message;
-        try {
-            TFileStream in(f.dir / "damaged.arc", fmOpenRead | fmShareDenyNone);
-            format::TOpenedArchive opened = format::OpenLocated(in, format::LocateArchive(in), true);
-            DecodeAll(*opened.Stream);
-            opened.Solid->CheckToEnd();
-        } catch (const EArchiveDamaged& e) {
-            message = e.what();
-        } catch (const format::ESolidNoMemory& e) {
-            message = e.what();
+            std::string message;
+            try {
+                TFileStream in(f.dir / "damaged.arc", fmOpenRead | fmShareDenyNone);
+                format::TOpenedArchive opened = format::OpenLocated(in, format::LocateArchive(in), true);
+                DecodeAll(opened, ahead);
+                opened.Solid->CheckToEnd();
+            } catch (const EArchiveDamaged& e) {
+                message = e.what();
+            } catch (const format::ESolidNoMemory& e) {
+                message = e.what();
+            }
+            if (!d.says) {
+                // Decoding needs no more than the archive's size whatever the
+                // dictionary says: the small archive decodes.
+                EXPECT_EQ(message, "");
+                continue;
+            }
+            EXPECT_NE(message.find(d.says), std::string::npos) << message;
         }
-        if (!d.says) {
-            // Decoding needs no more than the archive's size whatever the
-            // dictionary says: the small archive decodes.
-            EXPECT_EQ(message, "");
-            continue;
-        }
-        EXPECT_NE(message.find(d.says), std::string::npos) << message;
-    }
     // A header's own check.
     Bytes file = good;
     file[16] ^= 1;  // the size, without its CRC made right
