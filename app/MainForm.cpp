@@ -237,7 +237,7 @@ void TForm1::RunInstallation() {
     choices.StartMenu = CheckBox1->Checked();
     choices.Desktop = CheckBox2->Checked();
     choices.Run = CheckBox3->Checked();
-    choices.ShownFolders = FShownFolders;
+    choices.ShownFolders = &FShownFolders;
     Run.Owner = Handle();
     // The restore pumps messages: until the run is over, the buttons and
     // the close box start nothing. A shortcut or an entry that cannot be

@@ -56,7 +56,22 @@ double OneRun(const char* setup, const char* caption) {
         if (elapsed > 60000 || WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) break;
         Sleep(2);
     }
-    if (search.Found) PostMessageA(search.Found, WM_CLOSE, 0, 0);
+    if (search.Found) {
+        PostMessageA(search.Found, WM_CLOSE, 0, 0);
+    } else {
+        // What the process showed instead, to say why.
+        EnumWindows(
+            [](HWND window, LPARAM process) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                char caption[256] = "";
+                if (owner == static_cast<DWORD>(process) && IsWindowVisible(window) &&
+                    GetWindowTextA(window, caption, sizeof caption))
+                    std::fprintf(stderr, "a window \"%s\"\n", caption);
+                return TRUE;
+            },
+            static_cast<LPARAM>(pi.dwProcessId));
+    }
     if (WaitForSingleObject(pi.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);

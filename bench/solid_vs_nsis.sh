@@ -88,6 +88,7 @@ wine_phase() {
         [ -z "${failed[$key]:-}" ] || continue
         if [ ! -f "$work/out/$payload/$key.exe" ]; then
           failed[$key]="not built"
+          [ "$(cat "$work/results/$payload.$key.build" 2>/dev/null)" != n/a ] || failed[$key]=n/a
           continue
         fi
         rm -rf "$WINEPREFIX/drive_c/bench/$key"
@@ -107,7 +108,9 @@ wine_phase() {
     done
     for v in "${variants[@]}"; do
       key="${v%%|*}"
-      if [ -n "${failed[$key]:-}" ]; then
+      if [ "${failed[$key]:-}" = n/a ]; then
+        echo "n/a"
+      elif [ -n "${failed[$key]:-}" ]; then
         echo "FAIL: ${failed[$key]}"
       else # the median
         printf '%s\n' ${times[$key]} | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
@@ -326,6 +329,8 @@ Name "$title"
 OutFile "$out"
 InstallDir "\$PROGRAMFILES64\\$title"
 RequestExecutionLevel user
+Page directory
+Page instfiles
 
 Section
   SetOutPath "\$INSTDIR"
@@ -369,7 +374,12 @@ build_all() {
   local payload="$1" dir="$work/payload/$1" out="$work/out/$1"
   mkdir -p "$out"
   timed "$payload" ostrel-lzma2 "$pack" build -q -t "$title" --arch x64 -o "$out/ostrel-lzma2.exe" "$dir"
-  timed "$payload" ostrel-zlib "$pack" build -q -t "$title" --arch x64 --compression zlib -o "$out/ostrel-zlib.exe" "$dir"
+  # The older format keeps no folders: the "many" payload is not for it.
+  if [ "$payload" = many ]; then
+    echo "n/a" >"$work/results/$payload.ostrel-zlib.build"
+  else
+    timed "$payload" ostrel-zlib "$pack" build -q -t "$title" --arch x64 --compression zlib -o "$out/ostrel-zlib.exe" "$dir"
+  fi
   write_nsi "$out/zlib.nsi" "SetCompressor zlib" "$dir" "$out/nsis-zlib.exe"
   write_nsi "$out/solid.nsi" "SetCompressor /SOLID lzma" "$dir" "$out/nsis-solid.exe"
   write_nsi "$out/solid64.nsi" "SetCompressor /SOLID lzma

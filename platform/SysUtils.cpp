@@ -4,6 +4,18 @@
 
 namespace ostrel {
 
+std::string UIntToStr(uint32_t value) {
+    char digits[10];
+    char* p = digits + sizeof digits;
+    do *--p = static_cast<char>('0' + value % 10);
+    while ((value /= 10) != 0);
+    return std::string(p, digits + sizeof digits);
+}
+
+std::string IntToStr(int32_t value) {
+    return value < 0 ? "-" + UIntToStr(0u - static_cast<uint32_t>(value)) : UIntToStr(static_cast<uint32_t>(value));
+}
+
 std::string InOutErrorText(int errorCode) {
     switch (errorCode) {
         case 2: return "File not found";
@@ -13,7 +25,7 @@ std::string InOutErrorText(int errorCode) {
         case 100: return "Read beyond end of file";
         case 101: return "Disk full";
         case 106: return "Invalid numeric input";
-        default: return "I/O error " + std::to_string(errorCode);
+        default: return "I/O error " + IntToStr(errorCode);
     }
 }
 

@@ -31,6 +31,12 @@ private:
     int FErrorCode;
 };
 
+// A whole number as decimal text ("-12"): one function for every program
+// here, where each form of std::to_string would be code of its own. 32 bits:
+// the 32-bit programs then need no 64-bit division from the C runtime.
+std::string IntToStr(int32_t value);
+std::string UIntToStr(uint32_t value);
+
 // The text shown for an input-output error code: "File not found" (2),
 // "Invalid filename" (3), ..., "I/O error %d" for codes without a text.
 std::string InOutErrorText(int errorCode);

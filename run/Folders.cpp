@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "desktop/Shortcuts.h"
 #include "platform/SysUtils.h"
 #include "platform/WideText.h"
@@ -27,17 +25,19 @@ std::string LongForm(const std::string& path) {
     return FolderWithoutBackslash(Narrow(r));
 }
 
+// (Plain loops: the library's search is unrolled, four times the code.)
 bool Named(const std::vector<std::string>& names, const std::string& name) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); });
+    for (const std::string& n : names)
+        if (SameText(n, name)) return true;
+    return false;
 }
 
 // Whether a name is one of the names or the first folder of one of them
 // ("plugins" of "plugins\a.dll").
 bool NamedOrHolds(const std::vector<std::string>& names, const std::string& name) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-        const size_t slash = n.find('\\');
-        return SameText(n.substr(0, slash), name);
-    });
+    for (const std::string& n : names)
+        if (SameText(n.substr(0, n.find('\\')), name)) return true;
+    return false;
 }
 
 }  // namespace

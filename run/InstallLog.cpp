@@ -1,6 +1,5 @@
 #include "run/InstallLog.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace ostrel {
@@ -47,7 +46,8 @@ std::string InstallLogStart(const std::string& title) {
 }
 
 bool ParseInstallLog(const std::string& text, TInstallLog& log) {
-    log = TInstallLog();
+    log.Title.clear();
+    log.Steps.clear();
     size_t at = 0;
     bool first = true;
     while (at < text.size()) {
@@ -75,8 +75,10 @@ bool ParseInstallLog(const std::string& text, TInstallLog& log) {
         const TLogStep step{static_cast<TLogKind>(k), value};
         if (step.Kind == TLogKind::lkTitle) {
             if (log.Title.empty()) log.Title = value;
-        } else if (std::find(log.Steps.begin(), log.Steps.end(), step) == log.Steps.end()) {
-            log.Steps.push_back(step);
+        } else {
+            bool seen = false;
+            for (const TLogStep& s : log.Steps) seen = seen || (s.Kind == step.Kind && s.Value == step.Value);
+            if (!seen) log.Steps.push_back(step);
         }
     }
     return !first && !log.Title.empty();

@@ -22,8 +22,8 @@ struct TChoices {
     bool Desktop = true;    // the desktop shortcut
     bool Run = false;       // start the program at the end
     // The folders the wizard made when it opened on the product's folder:
-    // this run's, should it install there.
-    std::vector<std::string> ShownFolders;
+    // this run's, should it install there (none when null).
+    const std::vector<std::string>* ShownFolders = nullptr;
 };
 
 // Each step takes what it works on from the product and the choices.

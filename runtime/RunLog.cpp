@@ -61,7 +61,7 @@ void Failed(const std::string& item, const std::string& reason) {
 
 void End(int status) {
     if (File == INVALID_HANDLE_VALUE) return;
-    Line("exit status " + std::to_string(status));
+    Line("exit status " + IntToStr(status));
     // The watchdog may still write its line after this (a run that does
     // not end): the handle stays open until the process ends.
     File = INVALID_HANDLE_VALUE;

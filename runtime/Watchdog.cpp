@@ -22,7 +22,7 @@ char CurrentItem[MAX_PATH * 2];
 volatile LONG Beats = 0;
 volatile LONG Left = 0;  // 1 once Leaving was called
 volatile LONG LeavingStatus = 0;
-DWORD BoundMs = kDefaultBoundMs;
+DWORD Bound = kDefaultBoundMs;  // in milliseconds
 HANDLE Also = nullptr;
 
 // Appends text to the buffer [p, end), leaving room for the final "\r\n"
@@ -94,8 +94,8 @@ DWORD WINAPI Watch(void*) {
         if (now != seen) {
             seen = now;
             since = GetTickCount();
-        } else if (Unattended && GetTickCount() - since >= BoundMs) {
-            Report("no progress", BoundMs, true);
+        } else if (Unattended && GetTickCount() - since >= Bound) {
+            Report("no progress", Bound, true);
             TerminateProcess(GetCurrentProcess(), 1);
             return 0;
         }
@@ -105,7 +105,14 @@ DWORD WINAPI Watch(void*) {
 DWORD BoundFromEnvironment() {
     char text[16];
     const DWORD n = GetEnvironmentVariableA("OSTREL_UNATTENDED_BOUND", text, sizeof text);
-    if (n == 0 || n >= sizeof text) return kDefaultBoundMs;
+    return n > 0 && n < sizeof text ? BoundMs(text) : kDefaultBoundMs;
+}
+
+}  // namespace
+
+unsigned long BoundMs(const char* text) {
+    const DWORD n = lstrlenA(text);
+    if (n == 0) return kDefaultBoundMs;
     // Clamped digit by digit: a long number never wraps to a short bound.
     constexpr DWORD kLongestSeconds = kLongestBoundMs / 1000;
     DWORD seconds = 0;
@@ -118,14 +125,12 @@ DWORD BoundFromEnvironment() {
     return seconds * 1000;
 }
 
-}  // namespace
-
 void Start(const char* program, bool unattended) {
     if (Started) return;
     InitializeCriticalSection(&Lock);
     Program = program;
     Unattended = unattended;
-    BoundMs = BoundFromEnvironment();
+    Bound = BoundFromEnvironment();
     HANDLE thread = CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr);
     if (!thread) return;
     CloseHandle(thread);

@@ -25,6 +25,9 @@ void Step(const char* step, const char* item = nullptr);
 void ReportTo(void* file);
 // Progress within the step.
 void Beat();
+// The bound, in milliseconds, that a value of OSTREL_UNATTENDED_BOUND
+// (seconds) gives: 60 s for none, 0 or what is not a number; at most a day.
+unsigned long BoundMs(const char* seconds);
 // The work is done and the program returns this status: the process must
 // end within a few seconds from here.
 void Leaving(int status);

@@ -128,7 +128,7 @@ bool HandOver(const std::string& self, int levels) {
     if (n == 0 || n >= MAX_PATH) return false;
     const std::string folder = Narrow(temp, static_cast<int>(n));
     const std::string copy = IncludeTrailingBackslash(folder) + "ostrel-unist-" +
-                             std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount()) + ".exe";
+                             UIntToStr(GetCurrentProcessId()) + "-" + UIntToStr(GetTickCount()) + ".exe";
     if (!CopyFileW(Wide(self).c_str(), Wide(copy).c_str(), TRUE)) return false;
     // What the copy inherits: this process, to wait for, and this program
     // file, opened so that it can be deleted once this process has ended.
@@ -141,10 +141,11 @@ bool HandOver(const std::string& self, int levels) {
         DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &process,
                         SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
         auto value = [](HANDLE h) {
-            return std::to_string(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(h)));
+            // Only a handle's low 32 bits count, on 64-bit Windows too.
+            return UIntToStr(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)));
         };
         std::string line =
-            "\"" + copy + "\" /HANDOVER=" + value(process) + "," + value(file) + "," + std::to_string(levels);
+            "\"" + copy + "\" /HANDOVER=" + value(process) + "," + value(file) + "," + IntToStr(levels);
         if (!runlog::Path().empty()) line += " \"/LOG=" + runlog::Path() + "\"";
         STARTUPINFOW si{};
         si.cb = sizeof si;

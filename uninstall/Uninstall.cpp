@@ -284,7 +284,9 @@ TRemoval RemoveInstalled(const TInstalled& installed, const std::string& folder,
     std::string f = WithoutBackslash(folder);
     for (int i = 0; i < levels; ++i, f = WithoutBackslash(ExtractFilePath(f))) line.push_back(f);
     auto onLine = [&](const std::string& m) {
-        return std::any_of(line.begin(), line.end(), [&](const std::string& l) { return SamePath(l, m); });
+        for (const std::string& l : line)
+            if (SamePath(l, m)) return true;
+        return false;
     };
     bool entry = false;
     for (auto step = installed.Steps.rbegin(); step != installed.Steps.rend(); ++step) {

@@ -257,7 +257,7 @@ bool TBackupFile::RestoreArchive(TStream& Source, const std::string& FirstVolume
             // The volume in hand is let go of, so that a disk can be changed.
             later.reset();
             FOwnVolume.reset();
-            const std::string diskText = std::to_string(entry.Volume);
+            const std::string diskText = IntToStr(entry.Volume);
             std::string volume;
             bool found;
             do {

@@ -1,6 +1,8 @@
 // The portable platform layer: path helpers, folders, file times, streams.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 #include "tests/support/ArchiveBuilder.h"
@@ -38,6 +40,14 @@ TEST(Errors, InOutErrorTexts) {
     EXPECT_EQ(InOutErrorText(101), "Disk full");
     EXPECT_EQ(InOutErrorText(32), "I/O error 32");
     EXPECT_EQ(EInOutError(4).Message(), "Too many open files");
+}
+
+TEST(Texts, WholeNumbersInDecimal) {
+    const std::pair<int32_t, const char*> cases[] = {
+        {0, "0"}, {7, "7"}, {-12, "-12"}, {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(IntToStr(value), text);
+    EXPECT_EQ(UIntToStr(4294967295u), "4294967295");
 }
 
 TEST(Folders, ForceDirectoriesMakesEveryParent) {
