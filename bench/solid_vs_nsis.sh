@@ -122,7 +122,7 @@ wine_phase() {
     # file and of the NSIS /SOLID lzma one, each closed once it shows.
     for key in ostrel-lzma2 nsis-solid; do
       local caption="Ostrel Computers Ltd Setup system"
-      [ "$key" = ostrel-lzma2 ] || caption="$title Setup"
+      [ "$key" = ostrel-lzma2 ] || caption="$title Setup: Installation Folder"  # NSIS's directory page
       timeout -k 5 "$wine_timeout" wine "$work/first_page.exe" "$work/out/$payload/$key.exe" "$caption" "$runs" \
         2>/dev/null | tr -d '\r' | tail -n 1 >"$work/results/$payload.$key.first" || echo "FAIL" >"$work/results/$payload.$key.first"
       echo "  first page $payload $key: $(cat "$work/results/$payload.$key.first") ms" >&2
