@@ -211,23 +211,23 @@ void TForm1::Button2Click(TObject*) {
 void TForm1::RunInstallation() {
     const std::string target = Label6->Caption();
     const TProduct& product = Run.Product();
-    if (const std::string why = ForbiddenTarget(target); !why.empty()) {
-        ShowMessage("Setup cannot install into " + target + ": " + why + ". Please choose another folder.");
+    const TTargetCheck check = Run.CheckTarget(target);
+    if (!check.Forbidden.empty()) {
+        ShowMessage("Setup cannot install into " + target + ": " + check.Forbidden + ". Please choose another folder.");
         return;
     }
-    // Another product's uninstaller, or files of the user that the payload
-    // would replace: the user says whether to go on.
-    const TTargetSurvey survey = SurveyTarget(target, product.Title);
+    // Another product's uninstaller, files of the user that the payload
+    // would replace, a folder users may change: the user says whether to
+    // go on.
     std::string question;
-    if (!survey.OtherProducts.empty()) {
-        question = target + " holds another program (" + survey.OtherProducts[0] + ") and its uninstaller.";
-    } else {
-        std::string replaced;
-        for (const std::string& name : Run.PayloadNames())
-            for (const std::string& f : survey.Foreign)
-                if (SameText(f, name)) replaced += "\n" + f;
-        if (!replaced.empty())
-            question = target + " holds files that setup did not install, which it would replace:" + replaced;
+    if (!check.OtherProduct.empty()) {
+        question = target + " holds another program (" + check.OtherProduct + ") and its uninstaller.";
+    } else if (!check.Replaced.empty()) {
+        question = target + " holds files that setup did not install, which it would replace:";
+        for (const std::string& f : check.Replaced) question += "\n" + f;
+    } else if (check.UsersCanWrite) {
+        question = "Users who are not administrators may change " + target +
+                   ": they could change the program, and its uninstaller, which runs with administrator rights.";
     }
     if (!question.empty() && MessageDlg(question + "\n\nInstall " + product.Name + " into this folder all the same?",
                                         mtConfirmation, mbYesNo) != mrYes)

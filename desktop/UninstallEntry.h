@@ -25,8 +25,12 @@ inline std::string UninstallEntryName(const std::string& title) {
 // Raises when the entry or a value cannot be written.
 void WriteUninstallEntry(const TProduct& product, const std::string& destination, uint32_t sizeKb);
 
-// The folder the uninstall entry of a title names (its InstallLocation, a
-// string value); empty when there is no such entry or it names no folder.
+// A string value of the uninstall entry of a title, from the machine-wide
+// key (which only administrators may change); empty when there is no such
+// entry or value.
+std::string UninstallEntryValue(const std::string& title, const char* name);
+// The folder the uninstall entry of a title names (its InstallLocation);
+// empty when there is no such entry or it names no folder.
 std::string UninstallEntryLocation(const std::string& title);
 
 // Deletes the uninstall entry of a title; false when it could not be deleted.

@@ -8,18 +8,21 @@
 
 namespace ostrel {
 
-std::string UninstallEntryLocation(const std::string& title) {
+std::string UninstallEntryValue(const std::string& title, const char* name) {
     const std::string key = std::string(kUninstallKey) + "\\" + title + " Uninstall";
     HKEY h = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::string();
-    wchar_t location[MAX_PATH * 2] = L"";
-    DWORD size = sizeof location - sizeof(wchar_t), type = 0;
-    const bool read =
-        RegQueryValueExW(h, L"InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(location), &size) ==
-            ERROR_SUCCESS &&
-        type == REG_SZ;
+    wchar_t value[MAX_PATH * 2] = L"";
+    DWORD size = sizeof value - sizeof(wchar_t), type = 0;
+    const bool read = RegQueryValueExW(h, Wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value),
+                                       &size) == ERROR_SUCCESS &&
+                      type == REG_SZ;
     RegCloseKey(h);
-    return read ? Narrow(location) : std::string();
+    return read ? Narrow(value) : std::string();
+}
+
+std::string UninstallEntryLocation(const std::string& title) {
+    return UninstallEntryValue(title, "InstallLocation");
 }
 
 bool RemoveUninstallEntry(const std::string& title) {

@@ -5,7 +5,9 @@
 #include "desktop/Shortcuts.h"
 #include "platform/SysUtils.h"
 #include "platform/WideText.h"
+#include "desktop/UninstallEntry.h"
 #include "run/LogFile.h"
+#include "run/Trust.h"
 
 namespace ostrel {
 
@@ -13,17 +15,6 @@ namespace {
 
 // The uninstaller's name in the program folder, as the packer adds it.
 const char* const kUninstaller = "unist.exe";
-
-std::string LongForm(const std::string& path) {
-    wchar_t full[MAX_PATH * 2];
-    const std::wstring wide = Wide(path);
-    DWORD n = GetFullPathNameW(wide.c_str(), MAX_PATH * 2, full, nullptr);
-    std::wstring r = n > 0 && n < MAX_PATH * 2 ? std::wstring(full, n) : wide;
-    wchar_t longer[MAX_PATH * 2];
-    n = GetLongPathNameW(r.c_str(), longer, MAX_PATH * 2);
-    if (n > 0 && n < MAX_PATH * 2) r.assign(longer, n);
-    return FolderWithoutBackslash(Narrow(r));
-}
 
 // (Plain loops: the library's search is unrolled, four times the code.)
 bool Named(const std::vector<std::string>& names, const std::string& name) {
@@ -43,24 +34,27 @@ bool NamedOrHolds(const std::vector<std::string>& names, const std::string& name
 }  // namespace
 
 bool SamePath(const std::string& a, const std::string& b) {
-    return SameText(LongForm(a), LongForm(b));
+    return SameText(FolderWithoutBackslash(FinalPath(a)), FolderWithoutBackslash(FinalPath(b)));
+}
+
+bool LogVouched(const std::string& folder, const std::string& title) {
+    const std::string location = UninstallEntryLocation(title);
+    return !location.empty() && SamePath(location, folder);
 }
 
 std::string ForbiddenTarget(const std::string& folder) {
-    const std::string full = LongForm(folder);
+    const std::string full = FolderWithoutBackslash(FinalPath(folder));
     if (IsRootFolder(full)) return "it is the root of a drive";
     wchar_t windows[MAX_PATH];
     const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
     if (n > 0 && n < MAX_PATH) {
-        const std::string system = LongForm(Narrow(windows, static_cast<int>(n)));
-        if (SameText(full, system) || (full.size() > system.size() && full[system.size()] == '\\' &&
-                                       SameText(full.substr(0, system.size()), system)))
+        if (SameOrBelow(full, FinalPath(Narrow(windows, static_cast<int>(n)))))
             return "it is the Windows folder or inside it";
     }
     return std::string();
 }
 
-TTargetSurvey SurveyTarget(const std::string& folder, const std::string& title) {
+TTargetSurvey SurveyTarget(const std::string& folder, const std::string& title, bool vouched) {
     TTargetSurvey survey;
     const std::string dir = IncludeTrailingBackslash(folder);
     const std::string own = InstallLogName(title);
@@ -68,8 +62,14 @@ TTargetSurvey SurveyTarget(const std::string& folder, const std::string& title) 
     for (const TFolderLog& l : InstallLogsIn(dir)) {
         logNames.push_back(l.FileName);
         const std::vector<std::string> files = l.Log.Values(TLogKind::lkFile);
-        if (SameText(l.FileName, own) && SameText(l.Log.Title, title)) {
-            ownFiles = files;
+        if (SameText(l.FileName, own)) {
+            // Its own log names what an earlier install put there only when
+            // the product's entry says it was installed here: a log that
+            // nothing vouches for is a file like any other.
+            if (vouched)
+                ownFiles = files;
+            else
+                survey.Foreign.push_back(l.FileName);
         } else {
             survey.OtherProducts.push_back(l.Log.Title);
             othersFiles.insert(othersFiles.end(), files.begin(), files.end());

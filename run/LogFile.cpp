@@ -2,6 +2,8 @@
 
 #include "platform/SysUtils.h"
 #include "platform/WideText.h"
+#include "platform/WindowsNames.h"
+#include "run/Trust.h"
 
 namespace ostrel {
 
@@ -18,19 +20,49 @@ TInstallLogWriter::~TInstallLogWriter() {
     Close();
 }
 
-bool TInstallLogWriter::Open(const std::string& folder, const std::string& title) {
+bool TInstallLogWriter::Fail(const std::string& why) {
+    FWhy = why;
     Close();
-    FPath = folder + InstallLogName(title);
-    FFile = CreateFileW(Wide(FPath).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (FFile == INVALID_HANDLE_VALUE) return false;
-    FMade = GetLastError() != ERROR_ALREADY_EXISTS;
+    return false;
+}
+
+bool TInstallLogWriter::Open(const std::string& folder, const std::string& title, bool takeOver) {
+    Close();
+    FWhy.clear();
+    const std::string name = InstallLogName(title);
+    FPath = folder + name;
+    const std::wstring wide = LongPath(FPath);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    const bool there = attributes != INVALID_FILE_ATTRIBUTES;
+    if (there && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return Fail(FPath + " is a link");
+    // A file at the log's name that no install vouches for is replaced:
+    // opened as it stands, checked, and emptied.
+    FFile = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                        there ? OPEN_EXISTING : CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                        nullptr);
+    if (FFile == INVALID_HANDLE_VALUE) return Fail(LastOSErrorText());
+    FMade = !there || !takeOver;
+    // Where the file really is: inside the folder, at its name. (A file
+    // this call made is taken back when it is not.)
+    std::string wrong;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    const std::string final = FinalPathOf(FFile);
+    if (GetFileInformationByHandleEx(FFile, FileAttributeTagInfo, &tag, sizeof tag) &&
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        wrong = FPath + " is a link";
+    else if (!SameText(final, IncludeTrailingBackslash(FinalPath(folder)) + name))
+        wrong = FPath + " leads to " + (final.empty() ? std::string("a place that cannot be told") : final);
+    if (!wrong.empty()) {
+        if (!there) Undo();
+        return Fail(wrong);
+    }
+    if (there && !takeOver && !SetEndOfFile(FFile)) return Fail(LastOSErrorText());
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(FFile, &size)) size.QuadPart = 0;
     FStart = size.QuadPart;
     LARGE_INTEGER zero{};
     SetFilePointerEx(FFile, zero, nullptr, FILE_END);
-    if (FStart == 0) return WriteAll(FFile, InstallLogStart(TextToUtf8(title)));
+    if (FStart == 0) return WriteAll(FFile, InstallLogStart(TextToUtf8(title))) || Fail(LastOSErrorText());
     // A log whose last line was cut off (a run that was stopped) gets its
     // line break first, so that this run's lines stand alone.
     char last = '\n';
@@ -39,7 +71,7 @@ bool TInstallLogWriter::Open(const std::string& folder, const std::string& title
     back.QuadPart = FStart - 1;
     if (SetFilePointerEx(FFile, back, nullptr, FILE_BEGIN)) ReadFile(FFile, &last, 1, &read, nullptr);
     SetFilePointerEx(FFile, zero, nullptr, FILE_END);
-    return last == '\n' || WriteAll(FFile, "\r\n");
+    return last == '\n' || WriteAll(FFile, "\r\n") || Fail(LastOSErrorText());
 }
 
 bool TInstallLogWriter::Add(TLogKind kind, const std::string& value) {
@@ -49,8 +81,9 @@ bool TInstallLogWriter::Add(TLogKind kind, const std::string& value) {
 void TInstallLogWriter::Undo() {
     if (FFile == INVALID_HANDLE_VALUE) return;
     if (FMade) {
+        FILE_DISPOSITION_INFO dispose{TRUE};
+        SetFileInformationByHandle(FFile, FileDispositionInfo, &dispose, sizeof dispose);
         Close();
-        DeleteFileW(Wide(FPath).c_str());
         return;
     }
     LARGE_INTEGER start{};
@@ -65,9 +98,20 @@ void TInstallLogWriter::Close() {
 }
 
 bool ReadInstallLog(const std::string& path, TInstallLog& log) {
-    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A log that is a link is none: its lines would come from elsewhere.
+    const std::wstring wide = LongPath(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+        return false;
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) &&
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        CloseHandle(file);
+        return false;
+    }
     std::string text;
     LARGE_INTEGER size{};
     // A log is a few lines a file; one of megabytes is none of ours.
@@ -90,10 +134,12 @@ std::vector<TFolderLog> InstallLogsIn(const std::string& folder) {
     HANDLE find = FindFirstFileW(Wide(folder + "*.install.log").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return logs;
     do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
         TFolderLog entry;
         entry.FileName = Narrow(found.cFileName);
-        if (ReadInstallLog(folder + entry.FileName, entry.Log)) logs.push_back(std::move(entry));
+        if (ReadInstallLog(folder + entry.FileName, entry.Log) && TitleProblem(entry.Log.Title).empty() &&
+            SameText(entry.FileName, InstallLogName(entry.Log.Title)))
+            logs.push_back(std::move(entry));
     } while (FindNextFileW(find, &found));
     FindClose(find);
     return logs;

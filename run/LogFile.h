@@ -22,9 +22,16 @@ public:
     TInstallLogWriter(const TInstallLogWriter&) = delete;
     TInstallLogWriter& operator=(const TInstallLogWriter&) = delete;
 
-    // Opens the title's log in folder (ending with "\"), made with its first
-    // lines when it is not there; false when it cannot be written.
-    bool Open(const std::string& folder, const std::string& title);
+    // Opens the title's log in folder (ending with "\") for this run. Made
+    // new with its first lines (never written through a link or over a
+    // file that stands at its name: one that stands there is replaced, when
+    // it is not a link), or, when takeOver, the log there opened to be
+    // appended to: setup takes over a log only when the product's entry
+    // vouches for it (LogVouched), the uninstaller another product's that
+    // shares the folder. Either way the file is opened without following a
+    // link and must be where its name says. False when it cannot be; Why()
+    // says why.
+    bool Open(const std::string& folder, const std::string& title, bool takeOver);
     // Appends one line; false when it could not be written.
     bool Add(TLogKind kind, const std::string& value);
     // Takes back this run's lines: the log as it was before Open, or none
@@ -32,10 +39,13 @@ public:
     void Undo();
     void Close();
     const std::string& Path() const { return FPath; }
+    const std::string& Why() const { return FWhy; }
 
 private:
+    bool Fail(const std::string& why);
     HANDLE FFile = INVALID_HANDLE_VALUE;
     std::string FPath;
+    std::string FWhy;
     LONGLONG FStart = 0;
     bool FMade = false;
 };
@@ -43,7 +53,9 @@ private:
 // Reads a log; false when there is none or it is not a log this program reads.
 bool ReadInstallLog(const std::string& path, TInstallLog& log);
 
-// Every log in folder (ending with "\"), each with the file name it has.
+// Every log in folder (ending with "\") that is a product's: its file name is
+// its title's (InstallLogName) and its title one the packer takes; each with
+// the file name it has. Any other file named like a log is none.
 struct TFolderLog {
     std::string FileName;
     TInstallLog Log;

@@ -20,6 +20,7 @@
 #include "platform/WindowsNames.h"
 #include "run/Folders.h"
 #include "run/LogFile.h"
+#include "run/Trust.h"
 #include "runtime/RunLog.h"
 #include "runtime/Status.h"
 #include "runtime/Watchdog.h"
@@ -180,6 +181,19 @@ int TSetupRun::ReadPayload(TRunMode mode) {
     }
     // The payload's folders below the install folder, when it keeps them.
     FBackup.RestoreFullPath = FArchive.IsSolid && (FArchive.Header.Flags & format::kSolidKeptFolders);
+    // Such names are paths: one that could lead anywhere but to a file
+    // below the folder is refused before anything is written.
+    if (FBackup.RestoreFullPath)
+        for (const std::string& line : FFileList.Items()) {
+            std::string name;
+            int32_t dateTime = 0;
+            int64_t size = 0;
+            if (format::ParseFileListLine(line, name, dateTime, size) && format::IsCraftedPath(name)) {
+                FProblem = "damaged setup file: a file's name is not a path below the install folder (" + name + ")";
+                runlog::Failed(exe, FProblem);
+                return esDamaged;
+            }
+        }
     FProduct.HasUninstaller = HasUninstaller(PayloadNames());
     return esDone;
 }
@@ -196,23 +210,42 @@ std::vector<std::string> TSetupRun::PayloadNames() const {
     return names;
 }
 
+TTargetCheck TSetupRun::CheckTarget(const std::string& target) const {
+    TTargetCheck check;
+    check.Forbidden = ForbiddenTarget(target);
+    if (!check.Forbidden.empty()) return check;
+    const TTargetSurvey survey = SurveyTarget(target, FProduct.Title, LogVouched(target, FProduct.Title));
+    if (!survey.OtherProducts.empty()) check.OtherProduct = survey.OtherProducts[0];
+    check.Foreign = survey.Foreign;
+    for (const std::string& name : PayloadNames())
+        for (const std::string& f : survey.Foreign)
+            if (SameText(f, name)) check.Replaced.push_back(f);
+    // A folder that stood before, outside Program Files, that users may
+    // change: run with administrator rights, setup would leave there an
+    // uninstaller that its entry starts with those rights.
+    check.UsersCanWrite =
+        DirectoryExists(target) && RunsElevated() && !BelowProgramFiles(target) && UsersCanWritePath(target);
+    return check;
+}
+
 int TSetupRun::InstallUnattended(const std::string& folder) {
-    const std::string& title = FProduct.Title;
     const std::string target = folder.empty() ? FProduct.Folder : FolderWithoutBackslash(folder);
     // A drive's root or the Windows folder never; another product's folder
-    // or a folder of the user's files only when the vendor allows it.
+    // or a folder of the user's files only when the vendor allows it; a
+    // folder users may change never.
     watchdog::Step("making the folder", target.c_str());
-    if (const std::string why = ForbiddenTarget(target); !why.empty()) {
-        Fail(target, "setup does not install here: " + why);
-        return esFolderRefused;
-    }
-    const TTargetSurvey survey = SurveyTarget(target, title);
-    if (!survey.OtherProducts.empty()) {
-        Fail(target, "it holds another program (" + survey.OtherProducts[0] + ")");
-        return esFolderRefused;
-    }
-    if (!survey.Foreign.empty() && !(FOptions & format::soAllowExistingFiles)) {
-        Fail(target, "it holds files that setup did not install (" + survey.Foreign[0] + ")");
+    const TTargetCheck check = CheckTarget(target);
+    std::string why;
+    if (!check.Forbidden.empty())
+        why = "setup does not install here: " + check.Forbidden;
+    else if (!check.OtherProduct.empty())
+        why = "it holds another program (" + check.OtherProduct + ")";
+    else if (!check.Foreign.empty() && !(FOptions & format::soAllowExistingFiles))
+        why = "it holds files that setup did not install (" + check.Foreign[0] + ")";
+    else if (check.UsersCanWrite)
+        why = "users who are not administrators may change it, and so the program setup installs";
+    if (!why.empty()) {
+        Fail(target, why);
         return esFolderRefused;
     }
     TChoices choices;
@@ -276,15 +309,37 @@ bool TSetupRun::MakeTarget(TInstallState& s) {
         FRefusal = "The folder's path is too long for the files of " + FProduct.Name + ": " + target;
         return false;
     }
-    if (!MakeFolders(target, s.MadeFolders) || !s.Log.Open(s.Folder, FProduct.Title)) {
+    if (!MakeFolders(target, s.MadeFolders)) {
         Fail(target, "cannot write into the folder: " + LastOSErrorText());
         RemoveEmptyFolders(s.MadeFolders);
         FRefusal = "Setup cannot write into " + target + ".";
         return false;
     }
+    // The log is this run's own, made new; an earlier install's is taken
+    // over only when the product's entry says it was installed here.
+    if (!s.Log.Open(s.Folder, FProduct.Title, LogVouched(target, FProduct.Title))) {
+        Fail(s.Log.Path(), "cannot write the install log: " + s.Log.Why());
+        RemoveEmptyFolders(s.MadeFolders);
+        FRefusal = "Setup cannot write its install log into " + target + ": " + s.Log.Why() + ".";
+        return false;
+    }
     s.LogOpen = true;
-    if (s.Choices.ShownFolders && SamePath(target, FProduct.Folder))
+    const bool shown = s.Choices.ShownFolders && SamePath(target, FProduct.Folder);
+    if (shown)
         for (const std::string& f : *s.Choices.ShownFolders) s.Log.Add(TLogKind::lkFolder, f);
+    // A folder this run (or the wizard for it) made outside Program Files
+    // gets the permissions Program Files has: users can then neither change
+    // the program nor the uninstaller that the entry starts with
+    // administrator rights.
+    const std::string& outermost = shown && !s.Choices.ShownFolders->empty() ? s.Choices.ShownFolders->front()
+                                   : !s.MadeFolders.empty()                  ? s.MadeFolders.front()
+                                                                             : std::string();
+    if (!outermost.empty() && RunsElevated() && !BelowProgramFiles(outermost)) {
+        if (ProtectFolder(outermost))
+            runlog::Write("folder protected", outermost);
+        else
+            runlog::Failed(outermost, "its permissions cannot be set: " + LastOSErrorText());
+    }
     for (const std::string& f : s.MadeFolders) {
         s.Log.Add(TLogKind::lkFolder, f);
         runlog::Write("folder made", f);
@@ -307,8 +362,13 @@ bool TSetupRun::RestoreFiles(TInstallState& s) {
         if (inside && ExtractFileDir(name) != known) {
             known = ExtractFileDir(name);
             std::vector<std::string> missing;
-            for (std::string f = known; f.size() > folder.size() && !DirectoryExists(f); f = ExtractFileDir(f))
+            // Up to the folder; a name with no parent ends the walk.
+            for (std::string f = known; f.size() > folder.size() && !DirectoryExists(f);) {
                 missing.push_back(f);
+                const std::string parent = ExtractFileDir(f);
+                if (parent.size() >= f.size()) break;
+                f = parent;
+            }
             for (auto it = missing.rbegin(); it != missing.rend() && logged; ++it) {
                 logged = s.Log.Add(TLogKind::lkFolder, *it);
                 s.MadeFolders.push_back(*it);

@@ -21,6 +21,16 @@ namespace ostrel {
 
 class TInstallLogWriter;
 
+// What stands against installing into a folder: the wizard asks about what
+// it may, /S refuses.
+struct TTargetCheck {
+    std::string Forbidden;               // why never (ForbiddenTarget)
+    std::string OtherProduct;            // another product installed there
+    std::vector<std::string> Foreign;    // what it holds that no install of this product put there
+    std::vector<std::string> Replaced;   // of those, what the payload would replace
+    bool UsersCanWrite = false;          // it stood before, and users may change it (run elevated)
+};
+
 enum class TRunMode : uint8_t {
     // The wizard's: the engine shows its own error box, a failed restore
     // still gets its shortcuts, launch and entry, and a shortcut or entry
@@ -68,6 +78,8 @@ public:
     // (unattended). Problem() says what failed first. In the wizard, a
     // shortcut or entry that cannot be made raises.
     int Install(const TChoices& choices, TRunMode mode);
+    // What stands against installing into target.
+    TTargetCheck CheckTarget(const std::string& target) const;
     // Why the last install could not begin (the folder or its log cannot be
     // made, its path is too long), as the wizard tells it; empty when it began.
     const std::string& Refusal() const { return FRefusal; }

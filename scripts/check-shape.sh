@@ -60,7 +60,7 @@ runtime/Status.h
 # console, code pages and entry (until they move into platform/); and the
 # benchmarks' Windows programs, built by the benchmark scripts.
 WINDOWS_FILES = """
-tests/support/ShellLinks.cpp bench/minimal_program.cpp bench/first_page.cpp bench/file_steps.cpp
+tests/support/ShellLinks.cpp tests/support/UnixSide.cpp tests/support/TempDir.cpp bench/minimal_program.cpp bench/first_page.cpp bench/file_steps.cpp
 pack/CodePage.cpp pack/Main.cpp pack/Terminal.cpp
 """.split()
 

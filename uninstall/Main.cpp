@@ -212,16 +212,34 @@ int Run() {
         if (logs.size() == 1) title = logs[0].Log.Title;
     }
     bool found = !self.empty() && !title.empty() && ReadInstalledLog(folder, title, installed);
+    // Run with administrator rights, it takes no orders from a log that
+    // users may change: the list appended to this program, which they
+    // cannot, says what to remove instead.
+    std::string distrust;
+    if (found) distrust = DistrustedLog(folder, title);
+    if (!distrust.empty()) {
+        runlog::Write("the install log is not used, the list this uninstaller holds is", distrust);
+        installed = TInstalled();
+        found = false;
+    }
+    const TPlaces places = PlacesOf(folder, title);
     if (!found && hasOwn && SameText(own.Title, title)) {
+        // Read again for the product's name, which its entry gives.
+        if (places.Name != title) ReadInstalled(self, own, places.Name);
         installed = std::move(own);
         found = true;
     }
     if (!found) {
-        runlog::Failed(folder, title.empty() ? std::string("this uninstaller holds no list of installed files")
-                                             : "no record of what " + title + " installed");
+        const std::string why = !distrust.empty()   ? "the install log of " + title + " is not used: " + distrust
+                                : title.empty()     ? std::string("this uninstaller holds no list of installed files")
+                                                    : "no record of what " + title + " installed";
+        runlog::Failed(folder, why);
         if (!args.Silent)
-            Box(title.empty() ? std::string("This uninstaller holds no list of installed files, so it removes nothing.")
-                              : "This folder holds no record of what " + title + " installed, so nothing is removed.",
+            Box(!distrust.empty() ? "The record of what " + title + " installed is not used: " + distrust +
+                                        ", so nothing is removed."
+                : title.empty()
+                    ? std::string("This uninstaller holds no list of installed files, so it removes nothing.")
+                    : "This folder holds no record of what " + title + " installed, so nothing is removed.",
                 kCaption, MB_OK | MB_ICONERROR);
         return esNoRecord;
     }
@@ -236,7 +254,7 @@ int Run() {
     const std::string selfName = ExtractFileName(self);
     HandFoldersToOthers(installed, folder);
     watchdog::Step("removing the files, the shortcuts and the entry", folder.c_str());
-    const TRemoval removal = RemoveInstalled(installed, folder, selfName, keep);
+    const TRemoval removal = RemoveInstalled(installed, places, selfName, keep);
     const std::vector<std::string>& stayed = removal.Stayed;
     if (!removal.Failed.empty()) {
         // The entry, the log and this program stay, so that the removal can

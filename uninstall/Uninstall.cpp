@@ -21,6 +21,7 @@
 #include "platform/WideText.h"
 #include "platform/win/SystemDlls.h"
 #include "run/Folders.h"
+#include "run/GuardedFolder.h"
 #include "run/LogFile.h"
 #include "runtime/RunLog.h"
 
@@ -38,27 +39,11 @@ bool Named(const std::vector<std::string>& names, const std::string& name) {
     return false;
 }
 
-// A path for the wide calls that take the "\\?\" form (file attributes,
-// deletion, folder removal, the restart list, loading a shortcut): that
-// form, which has no length limit, for a path near MAX_PATH or beyond,
-// which the plain calls refuse; the path as it is otherwise. The paths
-// here are full ones from the install log.
-std::wstring LongPath(const std::string& path) {
-    const std::wstring w = Wide(path);
-    if (w.empty()) return w;
-    if (w.size() < MAX_PATH - 12 || w.rfind(L"\\\\?\\", 0) == 0) return w;
-    if (w.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + w.substr(2);
-    return L"\\\\?\\" + w;
-}
-
-// What cannot be removed and what was done: kept in the result and the log.
-void NoteFailed(TRemoval& r, const std::string& path, const std::string& why) {
-    r.Failed.push_back(path + ": " + why);
-    runlog::Failed(path, why);
-}
-
-bool Missing(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+// What cannot be removed: kept in the result (once) and the log.
+void NoteFailed(TRemoval& r, const std::string& what) {
+    if (Named(r.Failed, what)) return;
+    r.Failed.push_back(what);
+    runlog::Write("failed", what);
 }
 
 // The Start menu and the desktop of the current user; empty when unknown.
@@ -96,59 +81,71 @@ std::string ShortcutTarget(const std::string& lnk) {
     }
 }
 
-// Whether a file is there: 1 yes, 0 no (or a folder of that name), -1 it
-// cannot be told (the reason noted in r).
-int FileThere(const std::string& path, TRemoval& r) {
-    const std::wstring wide = LongPath(path);
-    const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
-    if (!wide.empty() && Missing(GetLastError())) return 0;
-    NoteFailed(r, path, "cannot be looked at: " + LastOSErrorText());
-    return -1;
+// What one removal below a guarded folder came to, in the result and the
+// run log. What is in use goes at the next restart.
+void Account(TRemoval& r, TRemoved outcome, const std::string& path, const std::string& why) {
+    switch (outcome) {
+        case TRemoved::rdRemoved:
+            runlog::Write("removed", path);
+            break;
+        case TRemoved::rdMissing:
+            break;
+        case TRemoved::rdInUse:
+            if (!MoveFileExW(LongPath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+                NoteFailed(r, path + ": " + why);
+                break;
+            }
+            runlog::Failed(path, why + "; it goes at the next restart");
+            r.Stayed.push_back(path);
+            break;
+        case TRemoved::rdRefused:
+        case TRemoved::rdFailed:
+            NoteFailed(r, why);
+            break;
+    }
 }
 
-// Deletes one file; a missing file is no error. What cannot be deleted goes
-// at the next restart and is noted in r.Stayed.
-void RemoveFile(const std::string& path, TRemoval& r) {
-    if (FileThere(path, r) != 1) return;
-    const std::wstring wide = LongPath(path);
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (DeleteFileW(wide.c_str())) {
-        runlog::Write("removed", path);
-        return;
-    }
-    if (Missing(GetLastError())) return;
-    const std::string why = LastOSErrorText();
-    if (!MoveFileExW(wide.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
-        NoteFailed(r, path, why);
-        return;
-    }
-    runlog::Failed(path, why + "; it goes at the next restart");
-    r.Stayed.push_back(path);
+// The part of a full path below folder (with a final "\"), by what both
+// are; empty when it is not below it.
+std::string Below(const std::string& path, const std::string& folder) {
+    const std::string final = FinalPath(path);
+    if (final.size() <= folder.size() || !SameText(final.substr(0, folder.size()), folder)) return std::string();
+    return final.substr(folder.size());
 }
 
-// A shortcut made by the setup program: removed only when it starts a file
-// of the program folder. One that cannot be read where the path is too long
-// for the plain calls is a failure, not somebody else's shortcut.
-void RemoveShortcut(const std::string& lnk, const std::string& folder, TRemoval& r) {
-    if (FileThere(lnk, r) != 1) return;
+// A shortcut the setup program saved in place (the product's group or the
+// desktop): removed only when it starts a file of the program folder. One
+// that cannot be read is not judged: it stays, and the run log says so.
+void RemoveShortcut(TGuardedFolder& place, const std::string& name, const std::string& folder, TRemoval& r) {
+    const std::string lnk = place.Root() + "\\" + name;
+    const DWORD attributes = GetFileAttributesW(LongPath(lnk).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
     const std::string target = ShortcutTarget(lnk);
-    if (target.empty() && lnk.size() >= MAX_PATH - 12) {
-        NoteFailed(r, lnk, "the shortcut cannot be read (its path is too long)");
+    if (target.empty()) {
+        runlog::Write("kept (it cannot be read)", lnk);
         return;
     }
-    if (target.empty() || !SamePath(ExtractFilePath(target), folder)) {
+    if (!SamePath(ExtractFilePath(target), folder)) {
         runlog::Write("kept (it starts another program)", lnk);
         return;
     }
-    RemoveFile(lnk, r);
+    std::string why;
+    Account(r, place.RemoveFile(name, why), lnk, why);
 }
 
-// Removes a folder when it is empty.
-void RemoveFolder(const std::string& folder) {
-    const std::string f = FolderWithoutBackslash(folder);
-    if (RemoveDirectoryW(LongPath(f).c_str())) runlog::Write("folder removed", f);
+void RemoveFolderIn(TGuardedFolder& place, const std::string& relative, TRemoval& r) {
+    std::string why;
+    const std::string path = relative.empty() ? place.Root() : place.Root() + "\\" + relative;
+    switch (place.RemoveFolder(relative, why)) {
+        case TRemoved::rdRemoved:
+            runlog::Write("folder removed", path);
+            break;
+        case TRemoved::rdRefused:
+            NoteFailed(r, why);
+            break;
+        default:
+            break;  // not empty, or gone: what it holds is not the product's
+    }
 }
 
 // The entry of the title, when it names this folder: an entry of the same
@@ -161,9 +158,44 @@ bool RemoveEntry(const std::string& title, const std::string& folder) {
     return true;
 }
 
+// A folder no removal takes, empty or not: a drive's root, the Windows
+// folder and what is in it, the Program Files folders.
+bool Untouchable(const std::string& folder) {
+    if (IsRootFolder(folder) || !ForbiddenTarget(folder).empty()) return true;
+    // A Program Files folder itself: what is in it is below it, it is not.
+    return !BelowProgramFiles(folder) && BelowProgramFiles(folder + "\\x");
+}
+
 }  // namespace
 
-bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
+TPlaces PlacesOf(const std::string& folder, const std::string& title) {
+    TPlaces places;
+    places.Folder = IncludeTrailingBackslash(WithoutBackslash(FinalPath(folder)));
+    places.Name = title;
+    // A described product names its group and shortcuts as its entry shows
+    // it; one that does not shows "TITLE Uninstall" there, and its title
+    // names them.
+    if (SamePath(UninstallEntryLocation(title), folder)) {
+        const std::string shown = UninstallEntryValue(title, "DisplayName");
+        if (!shown.empty() && shown != UninstallEntryName(title) && IsPlainFileName(shown)) places.Name = shown;
+    }
+    std::string startMenu, desktop;
+    ShellFolders(startMenu, desktop);
+    if (!startMenu.empty() && IsPlainFileName(places.Name))
+        places.Group = WithoutBackslash(ProgramGroupFolder(places.Name, startMenu));
+    if (!desktop.empty()) places.Desktop = WithoutBackslash(desktop);
+    return places;
+}
+
+std::string DistrustedLog(const std::string& folder, const std::string& title) {
+    if (!RunsElevated()) return std::string();
+    if (UsersCanWritePath(folder)) return "users who are not administrators may change " + folder;
+    const std::string log = folder + InstallLogName(title);
+    if (UsersCanWritePath(log)) return "users who are not administrators may change " + log;
+    return std::string();
+}
+
+bool ReadInstalled(const std::string& programFile, TInstalled& installed, const std::string& productName) {
     try {
         TFileStream stream(programFile, fmOpenRead | fmShareDenyNone);
         const format::TLocation where = format::LocateArchive(stream);
@@ -181,15 +213,22 @@ bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
         auto text = [utf8](const std::string& s) { return utf8 ? s : SystemTextToUtf8(s); };
         installed.Title = text(utf8 ? installed.Title.substr(format::kUtf8ListMarkLength) : installed.Title);
         if (installed.Title.empty()) return false;
-        std::vector<std::string> names;
+        std::vector<std::string> names, subfolders;
         for (const std::string& line : list.Items()) {
             std::string name;
             int32_t dateTime = 0;
             int64_t size = 0;
             // A setup of before the logs installed every file into the
             // folder itself: a listed name with a folder is none of its files.
-            if (format::ParseFileListLine(line, name, dateTime, size) && IsPlainFileName(name))
-                names.push_back(text(name));
+            if (!format::ParseFileListLine(line, name, dateTime, size)) continue;
+            name = text(name);
+            if (IsPlainFileName(name)) {
+                names.push_back(name);
+            } else if (utf8 && IsInstalledName(name)) {
+                names.push_back(name);
+                for (size_t cut = name.find('\\'); cut != std::string::npos; cut = name.find('\\', cut + 1))
+                    if (!Named(subfolders, name.substr(0, cut))) subfolders.push_back(name.substr(0, cut));
+            }
         }
         // The steps a setup of before the logs took, in its order.
         const std::string folder = ExtractFilePath(programFile);
@@ -198,13 +237,15 @@ bool ReadInstalled(const std::string& programFile, TInstalled& installed) {
         auto add = [&steps](TLogKind kind, const std::string& value) { steps.push_back(TLogStep{kind, value}); };
         if (SameText(ExtractFileName(parent), "ostrel")) add(TLogKind::lkFolder, parent);
         add(TLogKind::lkFolder, WithoutBackslash(folder));
+        for (const std::string& sub : subfolders) add(TLogKind::lkFolder, folder + sub);
         for (const std::string& name : names) add(TLogKind::lkFile, name);
         if (IsPlainFileName(installed.Title)) {
-            const TProduct product = DefaultProduct(installed.Title);
+            TProduct product = DefaultProduct(installed.Title);
+            if (!productName.empty()) product.Name = productName;
             std::string startMenu, desktop;
             ShellFolders(startMenu, desktop);
             if (!startMenu.empty()) {
-                add(TLogKind::lkFolder, WithoutBackslash(ProgramGroupFolder(installed.Title, startMenu)));
+                add(TLogKind::lkFolder, WithoutBackslash(ProgramGroupFolder(product.Name, startMenu)));
                 for (const TShortcut& s : StartMenuShortcuts(product, startMenu, folder))
                     add(TLogKind::lkShortcut, s.File);
             }
@@ -248,7 +289,7 @@ int MadeFolderLevels(const TInstalled& installed, const std::string& folder) {
     const std::vector<std::string> folders = installed.Values(TLogKind::lkFolder);
     int levels = 0;
     std::string f = WithoutBackslash(folder);
-    while (!IsRootFolder(f)) {
+    while (!Untouchable(f)) {
         bool made = false;
         for (const std::string& m : folders) made = made || SamePath(m, f);
         if (!made) break;
@@ -266,17 +307,25 @@ void HandFoldersToOthers(const TInstalled& installed, const std::string& folder)
     for (const TFolderLog& l : InstallLogsIn(folder)) {
         if (SameText(l.FileName, InstallLogName(installed.Title))) continue;
         TInstallLogWriter log;
-        if (!log.Open(folder, l.Log.Title)) continue;
+        if (!log.Open(folder, l.Log.Title, true)) {
+            runlog::Failed(log.Path(), log.Why());
+            continue;
+        }
         std::string f = WithoutBackslash(folder);
         for (int i = 0; i < levels; ++i, f = WithoutBackslash(ExtractFilePath(f))) log.Add(TLogKind::lkFolder, f);
     }
 }
 
-TRemoval RemoveInstalled(const TInstalled& installed, const std::string& folder, const std::string& self,
+TRemoval RemoveInstalled(const TInstalled& installed, const TPlaces& places, const std::string& self,
                          const std::vector<std::string>& keep) {
     TRemoval r;
     const std::string& title = installed.Title;
+    const std::string& folder = places.Folder;
     const bool plainTitle = IsPlainFileName(title);
+    TGuardedFolder program(folder);
+    TGuardedFolder group(places.Group);
+    TGuardedFolder menu(places.Group.empty() ? std::string() : ExtractFileDir(places.Group));
+    TGuardedFolder desktop(places.Desktop);
     // The program folder and the ones above it that setup made go after the
     // program file, by the copy in the temporary folder.
     const int levels = MadeFolderLevels(installed, folder);
@@ -293,16 +342,39 @@ TRemoval RemoveInstalled(const TInstalled& installed, const std::string& folder,
         const std::string& value = step->Value;
         switch (step->Kind) {
             case TLogKind::lkFile:
-                if (IsInstalledName(value) && !SameText(value, self) && !Named(keep, value))
-                    RemoveFile(folder + value, r);
+                if (IsInstalledName(value) && !SameText(value, self) && !Named(keep, value)) {
+                    std::string why;
+                    Account(r, program.RemoveFile(value, why), folder + value, why);
+                } else if (!IsInstalledName(value)) {
+                    runlog::Write("passed over (not a name below the program folder)", value);
+                }
                 break;
-            case TLogKind::lkShortcut:
-                if (plainTitle && value.size() > 4 && SameText(value.substr(value.size() - 4), ".lnk"))
-                    RemoveShortcut(value, folder, r);
+            case TLogKind::lkShortcut: {
+                // Only in the product's group (by the name the log gives it
+                // there), or the product's own on the desktop.
+                const std::string place = ExtractFileDir(value), name = ExtractFileName(value);
+                const bool link = plainTitle && IsPlainFileName(name) && name.size() > 4 &&
+                                  SameText(name.substr(name.size() - 4), ".lnk");
+                if (link && !places.Group.empty() && SamePath(place, places.Group))
+                    RemoveShortcut(group, name, folder, r);
+                else if (link && !places.Desktop.empty() && SameText(name, places.Name + ".lnk") &&
+                         SamePath(place, places.Desktop))
+                    RemoveShortcut(desktop, name, folder, r);
+                else
+                    runlog::Write("passed over (not a shortcut of the product's)", value);
                 break;
-            case TLogKind::lkFolder:
-                if (!onLine(value) && !IsRootFolder(value)) RemoveFolder(value);
+            }
+            case TLogKind::lkFolder: {
+                if (onLine(value) || SamePath(value, folder)) break;
+                const std::string below = Below(value, folder);
+                if (!below.empty())
+                    RemoveFolderIn(program, below, r);
+                else if (!places.Group.empty() && SamePath(value, places.Group))
+                    RemoveFolderIn(menu, ExtractFileName(places.Group), r);
+                else
+                    runlog::Write("passed over (not a folder of the product's)", value);
                 break;
+            }
             case TLogKind::lkEntry:
                 // The product's record goes last, once all else has.
                 entry = entry || SameText(value, UninstallEntryName(title));
@@ -319,7 +391,8 @@ TRemoval RemoveInstalled(const TInstalled& installed, const std::string& folder,
             r.Stayed.push_back("the entry \"" + UninstallEntryName(title) + "\" in the list of programs");
             runlog::Failed(r.Stayed.back(), "it cannot be removed");
         }
-        RemoveFile(folder + InstallLogName(title), r);
+        std::string why;
+        Account(r, program.RemoveFile(InstallLogName(title), why), folder + InstallLogName(title), why);
     }
     // After the files that stayed, the folders that held them, when they
     // are empty by then.

@@ -7,6 +7,12 @@
 // names stays. Whatever cannot be removed now is left to the next restart;
 // what can be neither removed nor left to it keeps the entry and the log, so
 // that the removal can be run again.
+//
+// The record is data, not orders: what may be touched follows from the
+// product and its folder (TPlaces). Of a log it takes only names below the
+// program folder, shortcuts in the product's own program group and its own
+// shortcut on the desktop, and those folders; any other line is passed over and said in
+// the run log. Nothing is removed through a link (run/GuardedFolder.h).
 #pragma once
 
 #include <windows.h>
@@ -15,6 +21,7 @@
 #include <vector>
 
 #include "run/InstallLog.h"
+#include "run/Trust.h"
 
 namespace ostrel {
 
@@ -22,13 +29,37 @@ namespace ostrel {
 // in the order setup did them.
 using TInstalled = TInstallLog;
 
+// Where the uninstaller may remove for one product: its folder, and its
+// program group and desktop as setup named them after the product. The
+// names come from the system (the user's Start menu and desktop) and the
+// product's entry, which only administrators may change, never from a path
+// in its record.
+struct TPlaces {
+    std::string Folder;   // the program folder's final path, with a final "\"
+    std::string Name;     // the name of the product's shortcuts and group
+    std::string Group;    // its program group folder, without a final "\"; empty: no Start menu known
+    std::string Desktop;  // the desktop folder, without a final "\"; empty: none known
+};
+// The places of title installed in folder: the name its entry shows when
+// the entry names that folder and the product described itself, else the
+// title.
+TPlaces PlacesOf(const std::string& folder, const std::string& title);
+
 // Reads the list appended to the program file; false when there is none or
 // it cannot be read (the engine's own error dialog is not shown). Such a
 // list names files only; the steps around them are what the setup programs
 // of before the logs did: the "ostrel" folder and the program folder, the
-// files, the program group and its shortcuts, the desktop shortcut, the
-// entry.
-bool ReadInstalled(const std::string& programFile, TInstalled& installed);
+// files, the program group and its shortcuts (named after name, or the
+// title when name is empty), the desktop shortcut, the entry. A list of a
+// payload whose names are UTF-8 (the mark before its title) comes from a
+// setup that may keep the payload's folders: its names with a folder below
+// the program folder are files too, and their folders steps of their own.
+bool ReadInstalled(const std::string& programFile, TInstalled& installed, const std::string& name = std::string());
+
+// Whether a log may be acted on: not by a run with administrator rights
+// where users may change the log or its folder, since a user could then
+// steer what such a run removes. Empty when it may; else why not.
+std::string DistrustedLog(const std::string& folder, const std::string& title);
 
 // Reads the install log of title in folder (ending with "\"); false when
 // there is none.
@@ -46,7 +77,8 @@ bool IsPlainFileName(const std::string& name);
 bool IsInstalledName(const std::string& name);
 
 // How many folders, from folder (ending with "\") up, setup made: the ones
-// the program file's end lets go of.
+// the program file's end lets go of. Never a drive's root, the Windows
+// folder or one inside it, nor a Program Files folder.
 int MadeFolderLevels(const TInstalled& installed, const std::string& folder);
 
 // When other products' logs stand in folder, the folders from folder up
@@ -64,11 +96,15 @@ struct TRemoval {
 
 // Undoes the installed steps, the last first: the files (all but the
 // running program, whose name is `self`, and those named in keep), the
-// shortcuts, the folders setup made outside the program folder's line when
-// empty; then the entry and the log, unless something Failed, so that the
-// removal can be run again. Each step goes to the run log
-// (runtime/RunLog.h). Paths beyond MAX_PATH are handled in the "\\?\" form.
-TRemoval RemoveInstalled(const TInstalled& installed, const std::string& folder, const std::string& self,
+// shortcuts in the product's group and its own on the desktop that start a
+// file of its folder, its folders below the program folder and its program group
+// when empty; then the entry and the log, unless something Failed, so that
+// the removal can be run again. A line that names anything else, or that
+// cannot be done (a shortcut that cannot be read), is passed over and said
+// in the run log (runtime/RunLog.h); a link in the way of what the product
+// installed is left and Failed. Paths beyond MAX_PATH are handled in the
+// "\\?\" form.
+TRemoval RemoveInstalled(const TInstalled& installed, const TPlaces& places, const std::string& self,
                          const std::vector<std::string>& keep);
 
 // The last steps, run by the copy in the temporary folder once the first

@@ -29,4 +29,18 @@ inline std::string NameBelowDrive(const std::string& name) {
     return name;
 }
 
+// Whether a stored name, restored below a folder with its path, could name
+// something else than a file there: a share or device path ("\\server\...",
+// "\\?\..."), a drive other than the stored one, a drive without its "\"
+// ("c:x.txt"), or a ':' further on (a stream, "readme.txt:hidden"). No
+// packer of this project writes such a name; a setup file that holds one
+// is damaged.
+inline bool IsCraftedPath(const std::string& name) {
+    if (name.size() >= 2 && (name[0] == '\\' || name[0] == '/') && (name[1] == '\\' || name[1] == '/')) return true;
+    if (name.size() >= 2 && name[1] == ':') {
+        if ((name[0] | 0x20) != kStoredDrive[0] || name.size() < 3 || name[2] != '\\') return true;
+    }
+    return name.find(':', 2) != std::string::npos;
+}
+
 }  // namespace ostrel::format

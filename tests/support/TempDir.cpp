@@ -7,6 +7,11 @@
 #include <stdexcept>
 
 #include "platform/SysUtils.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "tests/support/UnixSide.h"
+#endif
 
 namespace ostrel::test {
 
@@ -32,6 +37,16 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ec;
+#ifdef _WIN32
+    // Links a test made go first, as links: Wine takes a folder's removal
+    // through a link for the folder it leads to, and never ends it. (One
+    // that leads nowhere Wine hides: a test that makes one removes it.)
+    bool links = false;
+    for (auto it = std::filesystem::recursive_directory_iterator(FPath, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (GetFileAttributesW(it->path().wstring().c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) links = true;
+    if (links) RemoveUnixLinksBelow(FPath);
+#endif
     // Files a test left read-only are made writable so they can go.
     for (auto& e : std::filesystem::recursive_directory_iterator(FPath, ec))
         std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add,

@@ -1,7 +1,8 @@
 // The stored-name rule: the part of a stored name below its drive, as the
 // engine restores it with its folders, the setup program measures it and
-// the packer shows and lists it; and the packer's names, which always carry
-// the drive "c:\".
+// the packer shows and lists it; the packer's names, which always carry
+// the drive "c:\"; and the names that could lead a restore with folders
+// anywhere but below its folder, which the setup program refuses.
 #include <gtest/gtest.h>
 
 #include "archive/format/StoredName.h"
@@ -45,6 +46,33 @@ TEST(StoredName, ThePackersNamesCarryTheDriveAndComeBackWhole) {
         EXPECT_EQ(stored, std::string("c:\\") + relative);
         EXPECT_EQ(format::NameBelowDrive(stored), relative);
     }
+}
+
+TEST(StoredName, NamesThatCouldLeadElsewhereAreCrafted) {
+    struct Case {
+        const char* stored;
+        bool crafted;
+    } cases[] = {
+        {"c:\\dir\\file.txt", false},
+        {"C:\\file.txt", false},
+        {"dir\\file.txt", false},  // no drive: the engine judges the path
+        {"file.txt", false},
+        {"d:\\x3.txt", true},             // another drive
+        {"Z:\\x", true},
+        {"C:x13.txt", true},              // a drive without its backslash
+        {"c:", true},
+        {"readme.txt:stream", true},      // a stream
+        {"c:\\dir\\readme.txt:stream", true},
+        {"c:\\con:", true},
+        {"\\\\?\\C:\\x10.txt", true},     // the long form
+        {"\\\\server\\share\\x", true},   // a share
+        {"//server/share/x", true},
+        {"\\\\.\\pipe\\x", true},         // a device
+    };
+    for (const Case& c : cases) EXPECT_EQ(format::IsCraftedPath(c.stored), c.crafted) << c.stored;
+    // Every name the packer makes passes.
+    for (const char* relative : {"file.txt", "dir\\file.txt", "a b\\c d.txt"})
+        EXPECT_FALSE(format::IsCraftedPath(format::NameWithDrive(relative))) << relative;
 }
 
 }  // namespace
