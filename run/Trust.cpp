@@ -3,8 +3,9 @@
 // clang-format off
 #include <windows.h>
 #include <aclapi.h>
-#include <sddl.h>
 // clang-format on
+
+#include <memory>
 
 #include "platform/WideText.h"
 
@@ -18,12 +19,6 @@ namespace {
 constexpr ACCESS_MASK kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
                                      WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 
-// The permissions of Program Files, without the parts only Windows' own
-// installers use: administrators and the system full control, users read
-// and run, each passed on to files and folders inside; protected, so that
-// nothing is taken from the folder above.
-const wchar_t* const kProtection = L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
-
 // The groups every signed-in user is in, and those of no account at all.
 bool IsUsersSid(PSID sid) {
     static const WELL_KNOWN_SID_TYPE kUsers[] = {
@@ -35,88 +30,73 @@ bool IsUsersSid(PSID sid) {
     return false;
 }
 
+// The longest path the system takes, in UTF-16 units.
+constexpr DWORD kLongestPath = 32768;
+
 // "\\?\C:\x" as "C:\x", "\\?\UNC\server\share" as "\\server\share".
-std::wstring WithoutLongPrefix(const std::wstring& path) {
-    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
-    if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+std::string WithoutLongPrefix(std::string path) {
+    if (path.compare(0, 8, "\\\\?\\UNC\\") == 0) return path.erase(2, 6);
+    if (path.compare(0, 4, "\\\\?\\") == 0) return path.erase(0, 4);
     return path;
 }
 
-std::wstring FinalPathWide(HANDLE h) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
-                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0) return std::wstring();
-        if (n < path.size()) {
-            path.resize(n);
-            return WithoutLongPrefix(path);
-        }
-        path.resize(n + 1);
-    }
-    return std::wstring();
-}
-
-std::wstring ForLongCalls(const std::wstring& path) {
-    if (path.size() < MAX_PATH - 12 || path.rfind(L"\\\\?\\", 0) == 0) return path;
-    if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
-    return L"\\\\?\\" + path;
-}
-
-std::wstring FullPath(const std::wstring& path) {
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n >= full.size()) {
-        full.resize(n + 1);
-        n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    }
-    if (n == 0 || n >= full.size()) return path;
-    full.resize(n);
-    return full;
+std::string FullPath(const std::string& path) {
+    std::unique_ptr<wchar_t[]> full(new wchar_t[kLongestPath]);
+    const DWORD n = GetFullPathNameW(Wide(path).c_str(), kLongestPath, full.get(), nullptr);
+    return n == 0 || n >= kLongestPath ? path : Narrow(full.get(), static_cast<int>(n));
 }
 
 // A folder's registry value below the system's own key, from the system's
 // native view: administrators alone may change it, where the environment's
 // %ProgramFiles% is the starting user's to set.
-std::wstring SystemFolder(const wchar_t* value) {
+std::string SystemFolder(const wchar_t* value) {
     wchar_t folder[MAX_PATH] = L"";
     DWORD size = sizeof folder;
     if (RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion", value,
                      RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, folder, &size) != ERROR_SUCCESS)
-        return std::wstring();
-    return folder;
+        return std::string();
+    return Narrow(folder);
 }
 
 }  // namespace
 
 std::string FinalPathOf(HANDLE handle) {
-    return Narrow(FinalPathWide(handle));
+    std::unique_ptr<wchar_t[]> path(new wchar_t[kLongestPath]);
+    const DWORD n =
+        GetFinalPathNameByHandleW(handle, path.get(), kLongestPath, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    return n == 0 || n >= kLongestPath ? std::string() : WithoutLongPrefix(Narrow(path.get(), static_cast<int>(n)));
 }
 
 std::wstring LongPath(const std::string& path) {
-    return ForLongCalls(Wide(path));
+    // (Bytes, not characters, are counted: a name in another script takes
+    // the long form a little early, which does no harm.)
+    if (path.size() < MAX_PATH - 12 || path.compare(0, 4, "\\\\?\\") == 0) return Wide(path);
+    if (path.compare(0, 2, "\\\\") == 0) return Wide("\\\\?\\UNC" + path.substr(1));
+    return Wide("\\\\?\\" + path);
 }
 
 std::string FinalPath(const std::string& path) {
-    std::wstring p = FullPath(Wide(path));
-    while (p.size() > 3 && p.back() == L'\\') p.pop_back();
-    std::wstring rest;
+    std::string p = FullPath(path);
+    while (p.size() > 3 && p.back() == '\\') p.pop_back();
+    // The longest part of it that is there is opened: p up to end.
+    size_t end = p.size();
     for (;;) {
-        HANDLE h = CreateFileW(ForLongCalls(p).c_str(), FILE_READ_ATTRIBUTES,
+        HANDLE h = CreateFileW(LongPath(p.substr(0, end)).c_str(), FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
-            std::wstring final = FinalPathWide(h);
+            std::string final = FinalPathOf(h);
             CloseHandle(h);
             if (final.empty()) break;
-            if (!rest.empty() && final.back() == L'\\') final.pop_back();
-            return Narrow(final + rest);
+            const std::string rest = p.substr(end);
+            if (!rest.empty() && rest[0] != '\\' && final.back() != '\\') final += '\\';
+            if (!rest.empty() && rest[0] == '\\' && final.back() == '\\') final.pop_back();
+            return final + rest;
         }
-        const size_t cut = p.find_last_of(L'\\');
-        if (cut == std::wstring::npos || cut + 1 >= p.size() || p.size() <= 3) break;
-        rest = p.substr(cut) + rest;
-        p.resize(cut);
-        if (p.size() == 2 && p[1] == L':') p += L'\\';
+        if (end <= 3) break;
+        const size_t cut = p.find_last_of('\\', end - 1);
+        if (cut == std::string::npos || cut == 0) break;
+        end = cut == 2 && p[1] == ':' ? 3 : cut;
     }
     return path;
 }
@@ -174,7 +154,7 @@ bool UsersCanWrite(PSECURITY_DESCRIPTOR descriptor) {
 bool UsersCanWritePath(const std::string& path) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     PACL dacl = nullptr;
-    const std::wstring wide = ForLongCalls(Wide(path));
+    const std::wstring wide = LongPath(path);
     if (GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
                               nullptr, &descriptor) != ERROR_SUCCESS)
         return true;
@@ -183,27 +163,12 @@ bool UsersCanWritePath(const std::string& path) {
     return can;
 }
 
-bool ProtectFolder(const std::string& folder) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kProtection, SDDL_REVISION_1, &descriptor, nullptr))
-        return false;
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    std::wstring wide = ForLongCalls(Wide(folder));
-    const bool set = GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) &&
-                     SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
-                                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                           nullptr, dacl, nullptr) == ERROR_SUCCESS;
-    LocalFree(descriptor);
-    return set;
-}
-
 bool BelowProgramFiles(const std::string& path) {
     const std::string final = FinalPath(path);
     for (const wchar_t* value : {L"ProgramFilesDir", L"ProgramFilesDir (x86)", L"ProgramW6432Dir"}) {
-        const std::wstring folder = SystemFolder(value);
+        const std::string folder = SystemFolder(value);
         if (folder.empty()) continue;
-        const std::string programFiles = FinalPath(Narrow(folder));
+        const std::string programFiles = FinalPath(folder);
         if (!SameText(final, programFiles) && SameOrBelow(final, programFiles)) return true;
     }
     return false;
