@@ -12,7 +12,9 @@
 //      versions, hold names in Windows-1252 or the code page it was given),
 //      bit 1 folders kept (the files go into their
 //      stored folders below the install folder, not all into it), bit 2 the
-//      x86 filter; a reader refuses a container with a flag it does not know
+//      x86 filter, bit 3 the setup's own entries (its actions, licence and
+//      information texts) after the file list; a reader refuses a container
+//      with a flag it does not know
 //  10  the LZMA2 dictionary property (0 to 40)
 //  11  reserved, 0
 //  12  the metadata's size (u32)
@@ -48,9 +50,11 @@ enum : uint8_t {
     kSolidUtf8Names = 0x01,
     kSolidKeptFolders = 0x02,
     kSolidX86Filter = 0x04,
+    // The setup's own entries follow the file list (archive/format/Actions.h).
+    kSolidSetupEntries = 0x08,
 };
 // The flags this reader knows; any other set refuses the container.
-constexpr uint8_t kSolidKnownFlags = kSolidUtf8Names | kSolidKeptFolders;
+constexpr uint8_t kSolidKnownFlags = kSolidUtf8Names | kSolidKeptFolders | kSolidSetupEntries;
 // The largest metadata section a reader takes.
 constexpr uint32_t kMaxSolidMetadata = 1 << 20;
 // The largest archive a container may hold: the archive's sizes are 32-bit,

@@ -58,7 +58,9 @@ Bytes DecodeAll(format::TOpenedArchive& opened, bool ahead = false) {
     TStream& s = *opened.Stream;
     Bytes out(static_cast<size_t>(s.Size()));
     s.SetPosition(0);
-    if (ahead) EXPECT_TRUE(opened.Solid->DecodeAhead());
+    if (ahead) {
+        EXPECT_TRUE(opened.Solid->DecodeAhead());
+    }
     s.ReadBuffer(out.data(), static_cast<int32_t>(out.size()));
     return out;
 }
