@@ -6,7 +6,33 @@ namespace ostrel {
 
 namespace {
 
-const char* const kKindNames[] = {"title", "folder", "file", "shortcut", "entry"};
+const char* const kKindNames[] = {"title", "folder", "file", "shortcut", "entry", "regkey", "regvalue", "env"};
+
+// How many fields after the value tell one step of a kind from another:
+// the key of a key made; the key and the name of a value written; the
+// variable and the entry of an environment change.
+size_t IdentityFields(TLogKind kind) {
+    switch (kind) {
+        case TLogKind::lkRegKey:
+            return 1;
+        case TLogKind::lkRegValue:
+        case TLogKind::lkEnvironment:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+bool SameStep(const TLogStep& a, const TLogStep& b) {
+    if (a.Kind != b.Kind || a.Value != b.Value) return false;
+    for (size_t i = 0; i < IdentityFields(a.Kind); ++i)
+        if (a.Field(i) != b.Field(i)) return false;
+    return true;
+}
+
+std::string Clean(const std::string& field) {
+    return field.substr(0, field.find_first_of("\t\r\n"));
+}
 
 // The version a first line names; 0 when it is no log's first line: the
 // first line's text up to its number, and a number without leading zeros.
@@ -25,6 +51,11 @@ int LogVersion(const std::string& line) {
 
 }  // namespace
 
+const std::string& TLogStep::Field(size_t i) const {
+    static const std::string kNone;
+    return i < More.size() ? More[i] : kNone;
+}
+
 std::vector<std::string> TInstallLog::Values(TLogKind kind) const {
     std::vector<std::string> values;
     for (const TLogStep& s : Steps)
@@ -36,9 +67,10 @@ std::string InstallLogName(const std::string& title) {
     return title + ".install.log";
 }
 
-std::string InstallLogLine(TLogKind kind, const std::string& value) {
-    const std::string clean = value.substr(0, value.find_first_of("\t\r\n"));
-    return std::string(kKindNames[static_cast<int>(kind)]) + "\t" + clean + "\r\n";
+std::string InstallLogLine(TLogKind kind, const std::string& value, const std::vector<std::string>& more) {
+    std::string line = std::string(kKindNames[static_cast<int>(kind)]) + "\t" + Clean(value);
+    for (const std::string& field : more) line += "\t" + Clean(field);
+    return line + "\r\n";
 }
 
 std::string InstallLogStart(const std::string& title) {
@@ -65,20 +97,26 @@ bool ParseInstallLog(const std::string& text, TInstallLog& log) {
         const size_t tab = line.find('\t');
         if (tab == std::string::npos || tab + 1 == line.size()) continue;
         const std::string kind = line.substr(0, tab);
-        const size_t valueEnd = line.find('\t', tab + 1);
-        const std::string value =
-            line.substr(tab + 1, valueEnd == std::string::npos ? std::string::npos : valueEnd - tab - 1);
-        if (value.empty()) continue;
         size_t k = 0;
         while (k < std::size(kKindNames) && kind != kKindNames[k]) ++k;
         if (k == std::size(kKindNames)) continue;
-        const TLogStep step{static_cast<TLogKind>(k), value};
+        TLogStep step{static_cast<TLogKind>(k), std::string(), {}};
+        for (size_t from = tab + 1, next;; from = next + 1) {
+            next = line.find('\t', from);
+            std::string field = line.substr(from, next == std::string::npos ? std::string::npos : next - from);
+            if (from == tab + 1)
+                step.Value = std::move(field);
+            else
+                step.More.push_back(std::move(field));
+            if (next == std::string::npos) break;
+        }
+        if (step.Value.empty()) continue;
         if (step.Kind == TLogKind::lkTitle) {
-            if (log.Title.empty()) log.Title = value;
+            if (log.Title.empty()) log.Title = step.Value;
         } else {
             bool seen = false;
-            for (const TLogStep& s : log.Steps) seen = seen || (s.Kind == step.Kind && s.Value == step.Value);
-            if (!seen) log.Steps.push_back(step);
+            for (const TLogStep& s : log.Steps) seen = seen || SameStep(s, step);
+            if (!seen) log.Steps.push_back(std::move(step));
         }
     }
     return !first && !log.Title.empty();

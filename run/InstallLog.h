@@ -16,13 +16,26 @@
 //                                        folder the log stands in
 //   shortcut<TAB>C:\...\My App.lnk       a shortcut it saved (full path)
 //   entry<TAB>My App Uninstall           the uninstall entry it wrote
+//   regkey<TAB>HKLM<TAB>Software\Q<TAB>tree|empty
+//                                        a registry key it made, to be removed
+//                                        with all below it (tree) or when empty
+//   regvalue<TAB>HKLM<TAB>Software\Q<TAB>Dir<TAB>value|keep<TAB>BEFORE
+//                                        a registry value it wrote (an empty
+//                                        name: the key's default), and what
+//                                        stood there: "-" nothing, else the
+//                                        type's number, ":" and the data in hex
+//   env<TAB>user|machine<TAB>PATH<TAB>append|prepend|set<TAB>ENTRY<TAB>BEFORE
+//                                        an environment variable it changed:
+//                                        the entry it added (or the value it
+//                                        set), and the variable before, as above
 //
-// A step line is its kind, a tab and its value; a value holds no tab and no
-// line break (it is cut there when written). A later kind may carry more
-// fields after further tabs. Lines of a kind this version does not know are
+// A step line is its kind, a tab and its value, and for some kinds further
+// fields after further tabs; no field holds a tab or a line break (it is cut
+// there when written). Lines of a kind this version does not know are
 // passed over, so that a later setup may add kinds an older uninstaller
 // ignores; a log of a later version is not read at all. A step repeated by an
-// appended install counts once, at its first place.
+// appended install counts once, at its first place: a value written again
+// by a repair keeps the earlier data of the first install.
 #pragma once
 
 #include <cstdint>
@@ -37,12 +50,15 @@ constexpr int kInstallLogVersion = 1;
 inline const char* const kInstallLogFirstLine = "ostrel install log 1";
 static_assert(kInstallLogVersion < 10, "the first line ends with the version's one digit");
 
-enum class TLogKind : uint8_t { lkTitle, lkFolder, lkFile, lkShortcut, lkEntry };
+enum class TLogKind : uint8_t { lkTitle, lkFolder, lkFile, lkShortcut, lkEntry, lkRegKey, lkRegValue, lkEnvironment };
 
 struct TLogStep {
     TLogKind Kind = TLogKind::lkFile;
     std::string Value;
+    std::vector<std::string> More;  // the fields after the value
     bool operator==(const TLogStep&) const = default;
+    // The field after the value at index i; empty when there is none.
+    const std::string& Field(size_t i) const;
 };
 
 struct TInstallLog {
@@ -56,9 +72,9 @@ struct TInstallLog {
 // The log's file name for a title (a name TitleProblem accepts).
 std::string InstallLogName(const std::string& title);
 
-// One line of the log; a value with a line break or a tab is cut there, so
-// that no value can add a line of its own.
-std::string InstallLogLine(TLogKind kind, const std::string& value);
+// One line of the log; a field with a line break or a tab is cut there, so
+// that no field can add a line or a field of its own.
+std::string InstallLogLine(TLogKind kind, const std::string& value, const std::vector<std::string>& more = {});
 
 // The start of a new log: the version line and the title.
 std::string InstallLogStart(const std::string& title);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "archive/format/Actions.h"
 #include "archive/format/FileList.h"
 #include "archive/format/Format.h"
 #include "archive/format/Metadata.h"
@@ -188,12 +189,30 @@ int TSetupRun::ReadPayload(TRunMode mode) {
             std::string name;
             int32_t dateTime = 0;
             int64_t size = 0;
-            if (format::ParseFileListLine(line, name, dateTime, size) && format::IsCraftedPath(name)) {
+            if (format::ParseFileListLine(line, name, dateTime, size) && !format::IsSetupEntry(name) &&
+                format::IsCraftedPath(name)) {
                 FProblem = "damaged setup file: a file's name is not a path below the install folder (" + name + ")";
                 runlog::Failed(exe, FProblem);
                 return esDamaged;
             }
         }
+    // The setup's own entries, right after the file list: its actions and
+    // the texts of its licence and information pages.
+    if (FArchive.IsSolid && (FArchive.Header.Flags & format::kSolidSetupEntries)) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::string why;
+        if (!FBackup.ReadSetupEntries(*FArchive.Stream, entries)) why = FBackup.Failure().Text;
+        for (auto& [name, data] : entries) {
+            if (name == format::kActionsEntry && !format::ParseActions(data, FActions, why)) break;
+            if (name == format::kLicenseEntry) FLicense = TextFromUtf8(data);
+            if (name == format::kInfoEntry) FInfo = TextFromUtf8(data);
+        }
+        if (!why.empty()) {
+            FProblem = "damaged setup file: " + why;
+            runlog::Failed(exe, FProblem);
+            return esDamaged;
+        }
+    }
     FProduct.HasUninstaller = HasUninstaller(PayloadNames());
     return esDone;
 }
@@ -204,7 +223,7 @@ std::vector<std::string> TSetupRun::PayloadNames() const {
         std::string name;
         int32_t dateTime = 0;
         int64_t size = 0;
-        if (format::ParseFileListLine(line, name, dateTime, size))
+        if (format::ParseFileListLine(line, name, dateTime, size) && !format::IsSetupEntry(name))
             names.push_back(FBackup.RestoreFullPath ? format::NameBelowDrive(name) : ExtractFileName(name));
     }
     return names;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/format/Actions.h"
 #include "archive/read/Backup.h"
 #include "archive/read/Solid.h"
 #include "desktop/Product.h"
@@ -71,6 +72,12 @@ public:
     uint32_t Options() const { return FOptions; }
     // The names the payload's files take below the install folder.
     std::vector<std::string> PayloadNames() const;
+    // What a described product does beyond its files (archive/format/
+    // Actions.h), and the texts of its licence and information pages
+    // (empty: no such page).
+    const format::TActions& Actions() const { return FActions; }
+    const std::string& License() const { return FLicense; }
+    const std::string& Info() const { return FInfo; }
 
     // Installs: the steps planned from the product and the choices, in
     // order. esDone; esFailed when a step failed (unattended, what the run
@@ -117,6 +124,8 @@ private:
     TBackupFile FBackup;
     TStringList FFileList;
     TProduct FProduct;
+    format::TActions FActions;
+    std::string FLicense, FInfo;
     uint32_t FOptions = 0;
     TRunMode FMode = TRunMode::rmWizard;
 };

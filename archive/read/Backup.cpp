@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "archive/format/Actions.h"
 #include "archive/format/Format.h"
 #include "archive/format/StoredName.h"
 #include "archive/read/Blocks.h"
@@ -180,6 +181,57 @@ void TBackupFile::ReadContents(const std::string& ArchiveName, TStringList* File
     }
 }
 
+namespace {
+
+// Data gathered in memory, up to a bound: a crafted entry cannot make the
+// reader take all the memory there is.
+class TBoundedText : public TStream {
+public:
+    explicit TBoundedText(int64_t bound) : FBound(bound) {}
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void* buffer, int32_t count) override {
+        if (count < 0 || static_cast<int64_t>(Text.size()) + count > FBound) throw EWriteError();
+        Text.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+        return count;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return static_cast<int64_t>(Text.size()); }
+    std::string Text;
+
+private:
+    int64_t FBound;
+};
+
+}  // namespace
+
+bool TBackupFile::ReadSetupEntries(TStream& Source, std::vector<std::pair<std::string, std::string>>& Entries) {
+    FErrorCode = 0;
+    FFailure = TRestoreFailure();
+    try {
+        for (;;) {
+            const int64_t at = Source.Position();
+            const int32_t length = ReadInt32(Source);
+            if (length < 0) RaiseDamaged("damaged archive: bad name length");
+            const std::string name = length > 0 ? ReadText(Source, length) : std::string();
+            if (!format::IsSetupEntry(name)) {
+                Source.SetPosition(at);
+                return true;
+            }
+            ReadInt32(Source);  // its date-time is not used
+            TBoundedText data(kMaxSetupEntry);
+            FContinue = true;
+            DecompressBlocks(Source, &data, true);
+            if (FErrorCode != 0) RaiseDamaged("damaged archive: the data of a setup entry does not decode");
+            Entries.emplace_back(name, std::move(data.Text));
+        }
+    } catch (const EWriteError&) {
+        NoteFailure(TRestoreFailure::rfDamaged, std::string(), "damaged archive: a setup entry is too large");
+    } catch (const std::exception& e) {
+        NoteFailure(TRestoreFailure::rfDamaged, std::string(), e.what());
+    }
+    if (FErrorCode == 0) FErrorCode = beInvalidArchive;
+    return false;
+}
+
 // --- restore -----------------------------------------------------------------
 
 bool TBackupFile::RestoreFromStream(TStream* Stream, const std::string& TargetDir) {
@@ -330,7 +382,7 @@ void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, 
     bool decision = RestoreModeAllows(RestoreMode, FTargetFacts.Exists, FTargetFacts.Exists ? FTargetFacts.Age : 0,
                                       dateTime);
 
-    if (name == format::kFileListName) {
+    if (name == format::kFileListName || format::IsSetupEntry(name)) {
         decision = false;
     } else if (OnRestoreFile) {
         const std::string formed = FFileName;

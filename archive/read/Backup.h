@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Classes.h"
 #include "platform/Host.h"
@@ -98,6 +100,13 @@ public:
     // or a solid container's decoded stream). Source stays the caller's.
     bool RestoreArchive(TStream& Source, const std::string& FirstVolume, std::string TargetDir);
     void ReadContentsFromStream(TStream* Stream, TStringList* Files, std::string& Title);
+    // Reads the setup's own entries (archive/format/Actions.h), which follow
+    // the file list: from where ReadContentsFromStream left the stream, each
+    // entry's name and data (at most kMaxSetupEntry bytes), until the first
+    // entry that is none of them. False when the archive is damaged there
+    // (ErrorCode() and Failure() say so); no dialog is shown.
+    bool ReadSetupEntries(TStream& Source, std::vector<std::pair<std::string, std::string>>& Entries);
+    static constexpr int64_t kMaxSetupEntry = 4 << 20;
     void ReadContents(const std::string& ArchiveName, TStringList* Files, std::string& Title);
     void Stop() { FContinue = false; }
     // Sets the continue flag, for a caller that drives DecompressBlocks

@@ -29,10 +29,38 @@ TEST(InstallLog, WhatIsWrittenIsReadBackOnceEach) {
                                       {TLogKind::lkShortcut, "C:\\Start\\My App.lnk"},
                                       {TLogKind::lkEntry, "My App Uninstall"},
                                       {TLogKind::lkFile, "later.txt"},
-                                      {TLogKind::lkFile, "new.txt"}};
+                                      {TLogKind::lkFile, "new.txt", {"more"}}};
     EXPECT_EQ(log.Steps, steps);
     EXPECT_EQ(log.Values(TLogKind::lkFile), (std::vector<std::string>{"readme.txt", "My App.exe", "later.txt", "new.txt"}));
     EXPECT_EQ(InstallLogName("My App"), "My App.install.log");
+}
+
+// Registry and environment steps carry fields after their value; one done
+// again by a repair counts once, at its first place, so what stood there
+// before the first install is what its removal puts back.
+TEST(InstallLog, AStepDoneAgainKeepsWhatStoodThereFirst) {
+    std::string text = InstallLogStart("Q");
+    for (const char* before : {"-", "1:510075006900"}) {  // none, then the first install's own "Qui"
+        text += InstallLogLine(TLogKind::lkRegKey, "HKLM", {"Software\\Q", "tree"});
+        text += InstallLogLine(TLogKind::lkRegValue, "HKLM", {"Software\\Q", "Dir", "value", before});
+        text += InstallLogLine(TLogKind::lkEnvironment, "user", {"PATH", "append", "C:\\Q\\bin", before});
+    }
+    text += InstallLogLine(TLogKind::lkRegValue, "HKLM", {"Software\\Q", "Other", "keep", "-"});
+    text += InstallLogLine(TLogKind::lkRegValue, "HKCU", {"Software\\Q", "Dir", "value", "-"});
+    TInstallLog log;
+    ASSERT_TRUE(ParseInstallLog(text, log));
+    const std::vector<TLogStep> steps{
+        {TLogKind::lkRegKey, "HKLM", {"Software\\Q", "tree"}},
+        {TLogKind::lkRegValue, "HKLM", {"Software\\Q", "Dir", "value", "-"}},
+        {TLogKind::lkEnvironment, "user", {"PATH", "append", "C:\\Q\\bin", "-"}},
+        {TLogKind::lkRegValue, "HKLM", {"Software\\Q", "Other", "keep", "-"}},
+        {TLogKind::lkRegValue, "HKCU", {"Software\\Q", "Dir", "value", "-"}},
+    };
+    EXPECT_EQ(log.Steps, steps);
+    EXPECT_EQ(log.Steps[1].Field(3), "-");
+    EXPECT_EQ(log.Steps[1].Field(9), "");
+    // A field's tab or line break cannot add a field or a line.
+    EXPECT_EQ(InstallLogLine(TLogKind::lkRegValue, "HKCU", {"K\tx", "N\r\nfile\tC:\\x"}), "regvalue\tHKCU\tK\tN\r\n");
 }
 
 TEST(InstallLog, TextsThatAreNoLogOfThisVersion) {
