@@ -22,7 +22,7 @@ using namespace ostrel;
 namespace {
 
 const char* const kOptions =
-    "setup.exe [/S [/D=FOLDER]] [/LOG=FILE]\n\n"
+    "setup.exe [/S [/D=FOLDER] [/COMPONENTS=LIST]] [/LOG=FILE]\n\n"
     "/S\tinstall without a window: into the default folder, with both\n"
     "\tshortcuts, without starting the program; nothing waits for an\n"
     "\tanswer. Exit status 0 done, 1 failed (taken back), 2 bad\n"
@@ -30,6 +30,8 @@ const char* const kOptions =
     "\tsetup file\n"
     "/D=FOLDER\tinstall into FOLDER (with /S; a full path, blanks\n"
     "\tallowed, in quotes or not)\n"
+    "/COMPONENTS=LIST\tinstall these components (with /S; ids with\n"
+    "\tcommas: exactly those; -id, +id: the defaults less or more)\n"
     "/LOG=FILE\tadd what is done and every failure to FILE\n"
     "/?\tshow these options\n\n"
     "The switches may come in any order and any case.";
@@ -48,6 +50,7 @@ int CheckArguments(const TCommandLine& args) {
     if (error.empty() && !args.Handover.empty()) error = "unknown option /HANDOVER=" + args.Handover;
     if (error.empty() && args.HasProduct) error = "unknown option /T=" + args.Product;
     if (error.empty() && args.HasFolder && !args.Silent) error = "/D= is taken with /S only";
+    if (error.empty() && args.HasComponents && !args.Silent) error = "/COMPONENTS= is taken with /S only";
     if (error.empty() && args.HasFolder && !IsFullFolderPath(args.Folder))
         error = "/D= needs a full path (c:\\... or \\\\server\\share\\...): " + args.Folder;
     if (error.empty() && args.Help && args.Silent) error = "/? is not taken with /S";
@@ -65,10 +68,11 @@ int CheckArguments(const TCommandLine& args) {
 
 // The unattended install: nothing may reach the default error display,
 // which waits for a click; whatever escapes is a failed run.
-int InstallUnattended(TSetupRun& run, const std::string& folder) {
+int InstallUnattended(TSetupRun& run, const TCommandLine& args) {
     try {
         const int status = run.ReadPayload(TRunMode::rmUnattended);
-        return status != esDone ? status : run.InstallUnattended(folder);
+        return status != esDone ? status
+                                : run.InstallUnattended(args.Folder, args.HasComponents ? &args.Components : nullptr);
     } catch (const std::exception& e) {
         runlog::Failed("setup", e.what());
     } catch (...) {
@@ -95,7 +99,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     StartCom();
     Application.Initialize();
     Application.Title = "Ostrel Computers Ltd Setup System";
-    if (args.Silent) EndProgram(InstallUnattended(run, args.Folder));
+    if (args.Silent) EndProgram(InstallUnattended(run, args));
     // A setup file that cannot be installed says so before any window.
     if (const int status = run.ReadPayload(TRunMode::rmWizard); status != esDone) {
         Application.MessageBox(run.Problem(), Application.Title, run.TrailerRead() ? MB_OK | MB_ICONERROR : MB_OK);

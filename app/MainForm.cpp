@@ -6,6 +6,7 @@
 #include "platform/SysUtils.h"
 #include "platform/WideText.h"
 #include "platform/win/Dialogs.h"
+#include "run/ActionPlan.h"
 #include "run/Folders.h"
 #include "run/SetupRun.h"
 #include "runtime/Status.h"
@@ -69,6 +70,28 @@ const TControlRow kRows[] = {
     {Make<TButton>, "Button5", nullptr, 80, 280, 65, 25, "&About"},
 };
 
+// The pages a described product may add, each when it gives its text: its
+// licence after the welcome page, accepted before Next goes on, and a text
+// to read before the folder page.
+const TControlRow kLicenseRows[] = {
+    {Make<TPage>, "PageL", "Notebook1", 0, 0, 0, 0, "L"},
+    {Make<TPanel>, "PanelL", "PageL", 8, 8, 289, 249},
+    {Make<TLabel>, "LabelL", "PanelL", 8, 8, 273, 17, "Please read the licence agreement of this program", 0,
+     clParentColor, clParentColor, kFixedWrap | roBold},
+    {Make<TMemo>, "MemoL", "PanelL", 8, 30, 273, 186},
+    {Make<TCheckBox>, "CheckBoxL", "PanelL", 8, 224, 273, 17, "I accept the agreement"},
+};
+const TControlRow kInfoRows[] = {
+    {Make<TPage>, "PageI", "Notebook1", 0, 0, 0, 0, "I"},
+    {Make<TPanel>, "PanelI", "PageI", 8, 8, 289, 249},
+    {Make<TLabel>, "LabelI", "PanelI", 8, 8, 273, 17, "Please read the following information", 0, clParentColor,
+     clParentColor, kFixedWrap | roBold},
+    {Make<TMemo>, "MemoI", "PanelI", 8, 30, 273, 211},
+};
+// The components on the options page, under its three check boxes: a row
+// each, and its description below it when it has one.
+constexpr int kComponentsTop = 124, kComponentRow = 20, kDescriptionRow = 16;
+
 // Show and close events are not window messages: an error leaving them goes
 // to the default error display here, and the program goes on.
 template <class F>
@@ -107,6 +130,7 @@ TForm1::TForm1(TComponent* owner, TSetupRun& run) : TForm(owner, kWizard, kRows)
     Button5 = Find<TButton>("Button5");
 
     NewDirectoryListBox1->SetItemHeight(Scale(15));
+    AddProductsPages();
     LoadSidePicture(Image1->Picture, Image1->Width(), Image1->Height());
 
     Run.OnProgress = [this](TObject* s, std::string name, TPercentage percent, bool& cont) {
@@ -140,6 +164,48 @@ TForm1::TForm1(TComponent* owner, TSetupRun& run) : TForm(owner, kWizard, kRows)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::AddProductsPages() {
+    if (!Run.License().empty()) {
+        for (const TControlRow& row : kLicenseRows) AddRow(row);
+        Find<TMemo>("MemoL")->SetText(Run.License());
+        FAccept = Find<TCheckBox>("CheckBoxL");
+        FAccept->OnClick = [this](TObject*) { Button2->SetEnabled(FAccept->Checked()); };
+    }
+    if (!Run.Info().empty()) {
+        for (const TControlRow& row : kInfoRows) AddRow(row);
+        Find<TMemo>("MemoI")->SetText(Run.Info());
+    }
+    const auto& components = Run.Actions().Components;
+    if (components.empty()) return;
+    const std::vector<bool> chosen = DefaultComponents(Run.Actions());
+    int top = kComponentsTop;
+    for (size_t i = 0; i < components.size(); ++i) {
+        const format::TComponent& c = components[i];
+        const std::string name = "Component" + std::to_string(i);
+        TControlRow row{Make<TCheckBox>, name.c_str(), "Panel3", 24, top, 249, 17, c.Name.c_str()};
+        row.Options = (chosen[i] ? roChecked : 0u) | (c.Fixed ? roDisabled : 0u);
+        FComponents.push_back(ControlCast<TCheckBox>(AddRow(row)));
+        top += kComponentRow;
+        if (c.Description.empty()) continue;
+        const std::string label = "Description" + std::to_string(i);
+        AddRow({Make<TLabel>, label.c_str(), "Panel3", 42, top - 3, 231, kDescriptionRow, c.Description.c_str(), 0,
+                clGray, clParentColor, roFixedSize});
+        top += kDescriptionRow;
+    }
+    // More than the page holds: the window grows by what is missing, the
+    // buttons move down with its foot.
+    const int missing = Scale(top + 8) - Panel3->Height();
+    if (missing <= 0) return;
+    SetBounds(Left(), Top(), Width(), Height() + missing);
+    Image1->SetBounds(Image1->Left(), Image1->Top(), Image1->Width(), Image1->Height() + missing);
+    Notebook1->SetBounds(Notebook1->Left(), Notebook1->Top(), Notebook1->Width(), Notebook1->Height() + missing);
+    for (TControl* page : {static_cast<TControl*>(Find<TPage>("Page2")), static_cast<TControl*>(Panel3)})
+        page->SetBounds(page->Left(), page->Top(), page->Width(), page->Height() + missing);
+    for (TControl* button : {static_cast<TControl*>(Button2), static_cast<TControl*>(Button3),
+                             static_cast<TControl*>(Button4), static_cast<TControl*>(Button5)})
+        button->SetBounds(button->Left(), button->Top() + missing, button->Width(), button->Height());
+}
 
 void TForm1::FormCreate(TObject*) {
     Notebook1->SetActivePage("0");
@@ -182,9 +248,29 @@ void TForm1::ShowListFolder() {
     Label6->SetCaption(NewDirectoryListBox1->DirPath());
 }
 
+// The page Next leads to from the welcome page and the ones a described
+// product adds, and Back from the folder page: the licence, the
+// information, the folder, as far as the product has them.
+std::string TForm1::PageAfter(const std::string& page) const {
+    if (page == "0" && FAccept) return "L";
+    if ((page == "0" || page == "L") && Find<TPage>("PageI")) return "I";
+    return "1";
+}
+
+std::string TForm1::PageBefore(const std::string& page) const {
+    if (page == "1" && Find<TPage>("PageI")) return "I";
+    if ((page == "1" || page == "I") && FAccept) return "L";
+    return "0";
+}
+
 void TForm1::Button2Click(TObject*) {
     std::string page = Notebook1->ActivePage();
-    if (page == "0") {
+    if ((page == "0" || page == "L" || page == "I") && PageAfter(page) != "1") {
+        Notebook1->SetActivePage(PageAfter(page));
+        // The licence holds Next until it is accepted.
+        Button2->SetEnabled(PageAfter(page) != "L" || FAccept->Checked());
+    } else if (page == "0" || page == "L" || page == "I") {
+        Button2->SetEnabled(true);
         Notebook1->SetActivePage("1");
         // The list reports no change when it already stands in the program
         // folder, and nothing when it cannot go there: either way Label6
@@ -237,6 +323,7 @@ void TForm1::RunInstallation() {
     choices.StartMenu = CheckBox1->Checked();
     choices.Desktop = CheckBox2->Checked();
     choices.Run = CheckBox3->Checked();
+    for (TCheckBox* c : FComponents) choices.Components.push_back(c->Checked());
     choices.ShownFolders = &FShownFolders;
     Run.Owner = Handle();
     // The restore pumps messages: until the run is over, the buttons and
@@ -271,8 +358,9 @@ void TForm1::Button3Click(TObject*) {
         NewDirectoryListBox1->GoToDir(product.Described ? product.Folder : kBackRoot + product.Title);
     } else if (page == "2") {
         Notebook1->SetActivePage("1");
-    } else if (page == "1") {
-        Notebook1->SetActivePage("0");
+    } else if (page == "1" || page == "I" || page == "L") {
+        Notebook1->SetActivePage(PageBefore(page));
+        Button2->SetEnabled(PageBefore(page) != "L" || FAccept->Checked());
     }
 }
 

@@ -67,12 +67,19 @@ class TForm1 : public TForm {
 private:
     // Label6 takes the list's folder: the destination is always a full path.
     void ShowListFolder();
+    // A described product's licence and information pages and its
+    // components on the options page, each as far as it has them.
+    void AddProductsPages();
+    std::string PageAfter(const std::string& page) const;
+    std::string PageBefore(const std::string& page) const;
     // The "Finish" branch of Button2Click: the folder checked, what it
     // holds asked about, then the choices handed to the run, and the end.
     void RunInstallation();
 
     // The folders FormShow made for the default program folder.
     std::vector<std::string> FShownFolders;
+    TCheckBox* FAccept = nullptr;         // the licence's "I accept"
+    std::vector<TCheckBox*> FComponents;  // one for each of the product's
     int FStatus;
     // True while the restore runs: it pumps messages, and the buttons and
     // the close box must not start anything then (one stream, one restore).

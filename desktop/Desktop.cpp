@@ -32,12 +32,24 @@ bool CreateShortcuts(const TProduct& product, const TIconOptions& o) {
     TComPtr<IPersistFile> file(Supports<IPersistFile>(object.Get(), __uuidof(IPersistFile)));
     const std::string folder = ProgramFolderText(o.Destination, product, kShortcutRoot);
     bool all = true;
+    bool icon = false;  // the link object holds an icon of an earlier shortcut's
     auto save = [&](const TShortcut& s) {
         if (o.OnShortcut) o.OnShortcut(s.File);
         link->SetPath(Wide(s.Target).c_str());
         link->SetWorkingDirectory(Wide(s.WorkingDir).c_str());
         link->SetArguments(Wide(s.Arguments).c_str());
+        if (!s.Icon.empty() || icon) link->SetIconLocation(Wide(s.Icon).c_str(), s.IconIndex);
+        icon = !s.Icon.empty();
         all = Save(file.Get(), s.File) && all;
+    };
+    // A further shortcut of the place, its file named below folder.
+    auto more = [&](TShortcutPlace place, const std::string& in) {
+        for (const auto& [where, shortcut] : o.More) {
+            if (where != place) continue;
+            TShortcut s = shortcut;
+            s.File = IncludeTrailingBackslash(in) + shortcut.File;
+            save(s);
+        }
     };
     {
         TRegIniFile folders(o.ExplorerKey);
@@ -50,11 +62,20 @@ bool CreateShortcuts(const TProduct& product, const TIconOptions& o) {
                 CreateDir(groupFolder);
             }
             for (const TShortcut& s : StartMenuShortcuts(product, startMenu, folder)) save(s);
+            more(TShortcutPlace::spGroup, groupFolder);
         }
         if (o.Desktop) {
             std::string desktop = folders.ReadString("Shell Folders", "Desktop", "");
             CreateDir(desktop);
             save(DesktopShortcut(product, desktop, folder));
+            more(TShortcutPlace::spDesktop, desktop);
+        }
+        bool startup = false;
+        for (const auto& m : o.More) startup = startup || m.first == TShortcutPlace::spStartup;
+        if (startup) {
+            const std::string startupFolder = folders.ReadString("Shell Folders", "Startup", "");
+            CreateDir(startupFolder);
+            more(TShortcutPlace::spStartup, startupFolder);
         }
     }
     return all;

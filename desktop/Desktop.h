@@ -8,8 +8,11 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "desktop/Product.h"
+#include "desktop/Shortcuts.h"
 
 namespace ostrel {
 
@@ -21,6 +24,10 @@ struct TIconOptions {
     // The key below HKEY_CURRENT_USER whose "Shell Folders" name the
     // Start menu and the desktop.
     std::string ExplorerKey = "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer";
+    // A described product's further shortcuts: each File a name alone,
+    // saved in the program group (with the group's shortcuts), on the
+    // desktop (with the desktop's) or in the Startup folder.
+    std::vector<std::pair<TShortcutPlace, TShortcut>> More;
     // Told of each folder about to be made and each shortcut about to be
     // saved, before it is: the install log.
     std::function<void(const std::string&)> OnFolder;

@@ -35,7 +35,12 @@ struct TShortcut {
     std::string Target;      // what it starts
     std::string WorkingDir;  // the folder it starts in
     std::string Arguments;   // what it passes
+    std::string Icon;        // a file with its icon; empty: the target's
+    int IconIndex = 0;
 };
+
+// Where a described product's further shortcuts go.
+enum class TShortcutPlace : uint8_t { spGroup, spDesktop, spStartup };
 
 // The uninstaller's argument that names the product it removes: its own
 // list may be another product's, when two share a folder.

@@ -74,8 +74,10 @@ bool TInstallLogWriter::Open(const std::string& folder, const std::string& title
     return last == '\n' || WriteAll(FFile, "\r\n") || Fail(LastOSErrorText());
 }
 
-bool TInstallLogWriter::Add(TLogKind kind, const std::string& value) {
-    return FFile != INVALID_HANDLE_VALUE && WriteAll(FFile, InstallLogLine(kind, TextToUtf8(value)));
+bool TInstallLogWriter::Add(TLogKind kind, const std::string& value, const std::vector<std::string>& more) {
+    std::vector<std::string> fields;
+    for (const std::string& f : more) fields.push_back(TextToUtf8(f));
+    return FFile != INVALID_HANDLE_VALUE && WriteAll(FFile, InstallLogLine(kind, TextToUtf8(value), fields));
 }
 
 void TInstallLogWriter::Undo() {
@@ -124,7 +126,10 @@ bool ReadInstallLog(const std::string& path, TInstallLog& log) {
     CloseHandle(file);
     if (!ParseInstallLog(text, log)) return false;
     log.Title = TextFromUtf8(log.Title);
-    for (TLogStep& s : log.Steps) s.Value = TextFromUtf8(s.Value);
+    for (TLogStep& s : log.Steps) {
+        s.Value = TextFromUtf8(s.Value);
+        for (std::string& f : s.More) f = TextFromUtf8(f);
+    }
     return true;
 }
 

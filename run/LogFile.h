@@ -33,7 +33,7 @@ public:
     // says why.
     bool Open(const std::string& folder, const std::string& title, bool takeOver);
     // Appends one line; false when it could not be written.
-    bool Add(TLogKind kind, const std::string& value);
+    bool Add(TLogKind kind, const std::string& value, const std::vector<std::string>& more = {});
     // Takes back this run's lines: the log as it was before Open, or none
     // when Open made it.
     void Undo();

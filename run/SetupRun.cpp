@@ -19,8 +19,10 @@
 #include "platform/SysUtils.h"
 #include "platform/WideText.h"
 #include "platform/WindowsNames.h"
+#include "desktop/Registry.h"
 #include "run/Folders.h"
 #include "run/LogFile.h"
+#include "run/SystemSteps.h"
 #include "run/Trust.h"
 #include "runtime/RunLog.h"
 #include "runtime/Status.h"
@@ -41,6 +43,20 @@ std::string ProgramFilesFolder() {
     wchar_t folder[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(L"ProgramFiles", folder, MAX_PATH);
     return n > 0 && n < MAX_PATH ? Narrow(folder, static_cast<int>(n)) : std::string("c:\\program files");
+}
+
+// The user's folders that a product's actions may name.
+TSystemFolders SystemFolders() {
+    TSystemFolders f;
+    f.ProgramFiles = ProgramFilesFolder();
+    TRegIniFile folders("Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer");
+    try {
+        f.LocalAppData = folders.ReadString("Shell Folders", "Local AppData", "");
+        f.StartMenu = folders.ReadString("Shell Folders", "Start Menu", "");
+        f.Desktop = folders.ReadString("Shell Folders", "Desktop", "");
+    } catch (...) {
+    }
+    return f;
 }
 
 // Whether the payload has the uninstaller (ostrel-pack build
@@ -64,6 +80,9 @@ struct TSetupRun::TInstallState {
     std::vector<std::string> MadeFolders;  // in the order made
     std::vector<std::string> NewFiles;     // files and shortcuts that stood nowhere before
     bool Damaged = false;                  // the archive turned out damaged
+    std::vector<bool> Chosen;              // the components installed
+    TActionPlan Plan;                      // what the product's actions write
+    TDoneSteps Done;                       // the registry and environment steps done
 };
 
 TSetupRun::TSetupRun() = default;
@@ -247,8 +266,17 @@ TTargetCheck TSetupRun::CheckTarget(const std::string& target) const {
     return check;
 }
 
-int TSetupRun::InstallUnattended(const std::string& folder) {
+int TSetupRun::InstallUnattended(const std::string& folder, const std::string* components) {
     const std::string target = folder.empty() ? FProduct.Folder : FolderWithoutBackslash(folder);
+    TChoices choices;
+    choices.Components = DefaultComponents(FActions);
+    if (components) {
+        const std::string why = ChooseComponents(FActions, *components, choices.Components);
+        if (!why.empty()) {
+            Fail("the command line", why);
+            return esUsage;
+        }
+    }
     // A drive's root or the Windows folder never; another product's folder
     // or a folder of the user's files only when the vendor allows it; a
     // folder users may change never.
@@ -267,7 +295,6 @@ int TSetupRun::InstallUnattended(const std::string& folder) {
         Fail(target, why);
         return esFolderRefused;
     }
-    TChoices choices;
     choices.Target = target;
     choices.StartMenu = choices.Desktop = true;
     choices.Run = false;
@@ -281,8 +308,10 @@ int TSetupRun::Install(const TChoices& choices, TRunMode mode) {
     TInstallState s;
     s.Choices = choices;
     s.Folder = IncludeTrailingBackslash(choices.Target);
+    s.Chosen = choices.Components.empty() ? DefaultComponents(FActions) : choices.Components;
+    s.Plan = PlanActions(FActions, s.Chosen, PlaceholderValues(FProduct, choices.Target, SystemFolders()), FProduct);
     bool all = true;
-    for (const TStepKind step : PlanInstall(FProduct, choices)) {
+    for (const TStepKind step : PlanInstall(FProduct, choices, s.Plan)) {
         bool done = true;
         switch (step) {
             case TStepKind::skFolder:
@@ -294,9 +323,21 @@ int TSetupRun::Install(const TChoices& choices, TRunMode mode) {
                 if (unattended) watchdog::Step("restoring files");
                 done = RestoreFiles(s);
                 break;
+            case TStepKind::skRegistry:
+                if (unattended) watchdog::Step("writing the registry");
+                done = WriteRegistry(s);
+                break;
+            case TStepKind::skEnvironment:
+                if (unattended) watchdog::Step("changing the environment");
+                done = ChangeEnvironment(s);
+                break;
             case TStepKind::skShortcuts:
                 if (unattended) watchdog::Step("creating the shortcuts");
                 done = CreateShortcuts(s);
+                break;
+            case TStepKind::skPrograms:
+                if (unattended) watchdog::Step("running the product's programs");
+                done = RunPrograms(s);
                 break;
             case TStepKind::skLaunch:
                 Launch(s);
@@ -374,6 +415,9 @@ bool TSetupRun::RestoreFiles(TInstallState& s) {
     bool logged = true;
     std::string known;  // the last file's folder, which stands by now
     FBackup.OnRestoreFile = [&](TObject*, std::string& name, int32_t, bool& doRestore) {
+        // A file of a component not chosen is passed over.
+        if (doRestore && !FileChosen(FActions, s.Chosen, format::NameBelowDrive(FBackup.StoredName())))
+            doRestore = false;
         if (!doRestore) return;
         const bool inside = name.size() > folder.size() && SameText(name.substr(0, folder.size()), folder);
         // The folders the restore is about to make for the file, outermost
@@ -437,6 +481,9 @@ bool TSetupRun::CreateShortcuts(TInstallState& s) {
         s.MadeFolders.push_back(f);
         runlog::Write("folder", f);
     };
+    for (const TShortcutWrite& w : s.Plan.Shortcuts)
+        o.More.push_back({static_cast<TShortcutPlace>(w.Location),
+                          {w.Name + ".lnk", w.Target, w.WorkingDir, w.Arguments, w.Icon, w.IconIndex}});
     o.OnShortcut = [&](const std::string& f) {
         s.Log.Add(TLogKind::lkShortcut, f);
         if (!FileExists(f)) s.NewFiles.push_back(f);
@@ -454,7 +501,47 @@ bool TSetupRun::CreateShortcuts(TInstallState& s) {
 }
 
 void TSetupRun::Launch(TInstallState& s) {
-    LaunchProgram(FProduct, s.Choices.Target, static_cast<HWND>(Owner));
+    // A described product's program starts as the user who is signed in,
+    // not with the rights setup has.
+    if (FProduct.Described)
+        StartAsUser(s.Plan.Finish, Owner);
+    else
+        LaunchProgram(FProduct, s.Choices.Target, static_cast<HWND>(Owner));
+}
+
+bool TSetupRun::WriteRegistry(TInstallState& s) {
+    std::string why;
+    for (const TRegistryWrite& w : s.Plan.Registry)
+        if (!WriteRegistryValue(w, s.Log, s.Done, why)) {
+            Fail(RootText(w.Machine) + std::string("\\") + w.Key, why);
+            return false;
+        }
+    if (s.Plan.Associations) AnnounceAssociations();
+    return true;
+}
+
+bool TSetupRun::ChangeEnvironment(TInstallState& s) {
+    std::string why;
+    bool done = true;
+    for (const TEnvironmentWrite& e : s.Plan.Environment)
+        if (done && !ostrel::ChangeEnvironment(e, s.Log, s.Done, why)) {
+            Fail(e.Name, why);
+            done = false;
+        }
+    AnnounceEnvironment();
+    return done;
+}
+
+bool TSetupRun::RunPrograms(TInstallState& s) {
+    THost& host = FBackup.Host ? *FBackup.Host : DefaultHost();
+    for (const TProgramRun& run : s.Plan.AtInstall) {
+        std::string why;
+        if (!RunProgram(run, [&host] { host.ProcessMessages(); }, why)) {
+            Fail(run.Program, why);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TSetupRun::WriteEntry(TInstallState& s) {
@@ -476,6 +563,9 @@ bool TSetupRun::WriteEntry(TInstallState& s) {
 // that stood nowhere before, this run's lines of the log (the log itself
 // when this run made it), and the folders it made, each when empty.
 void TSetupRun::TakeBack(TInstallState& s) {
+    for (auto it = s.Done.rbegin(); it != s.Done.rend(); ++it) UndoSystemStep(*it);
+    if (!s.Plan.Environment.empty()) AnnounceEnvironment();
+    if (s.Plan.Associations) AnnounceAssociations();
     for (auto it = s.NewFiles.rbegin(); it != s.NewFiles.rend(); ++it) {
         const std::wstring wide = Wide(*it);
         SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -91,9 +91,11 @@ public:
     // made, its path is too long), as the wizard tells it; empty when it began.
     const std::string& Refusal() const { return FRefusal; }
     // The unattended install into folder (empty: the product's folder), with
-    // both shortcuts and no launch; a folder it must not install into is
-    // refused first (esFolderRefused).
-    int InstallUnattended(const std::string& folder);
+    // both shortcuts and no launch, and the components the defaults or
+    // /COMPONENTS= (components, when given) choose; a list that names no
+    // component of the product is refused (esUsage) and a folder it must not
+    // install into (esFolderRefused), both before anything is written.
+    int InstallUnattended(const std::string& folder, const std::string* components = nullptr);
 
     // Told of the file being restored and the percentage, as the engine
     // goes; a final call with 100 and no file.
@@ -107,6 +109,9 @@ private:
     bool RestoreFiles(TInstallState& s);
     bool CreateShortcuts(TInstallState& s);
     void Launch(TInstallState& s);
+    bool WriteRegistry(TInstallState& s);
+    bool ChangeEnvironment(TInstallState& s);
+    bool RunPrograms(TInstallState& s);
     bool WriteEntry(TInstallState& s);
     void TakeBack(TInstallState& s);
     // Notes the first failure of the run: in the run log, and in Problem().

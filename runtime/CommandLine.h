@@ -1,8 +1,8 @@
 // The unattended options that the setup program and the uninstaller take:
 // /S (no window, no question), /D=FOLDER (the folder), /T=TITLE (the product
 // the uninstaller removes), /LOG=FILE (what the run does, line by line),
-// /? (the options in a message box). Portable, so the parsing is checked
-// without Windows.
+// /COMPONENTS=LIST (the components setup installs), /? (the options in a
+// message box). Portable, so the parsing is checked without Windows.
 //
 // How a line is read:
 // - Switches are matched ignoring case (/s, /d=, /Log=) and come in any
@@ -11,7 +11,7 @@
 //   only (/D="C:\My Apps\X"), as scripts and shells pass it: the quoted text
 //   is taken as it stands, blanks and all. Quotes only group; there are no
 //   escapes (no folder, title or file name holds a quote).
-// - Without quotes, the value of /D=, /T= and /LOG= runs to the end of the
+// - Without quotes, the value of /D=, /T=, /LOG= and /COMPONENTS= runs to the end of the
 //   line, blanks and all, or to the first blank that a "/" follows, which
 //   starts the next switch: "/D=C:\My Apps\X /S" is the folder
 //   "C:\My Apps\X" and /S. No folder, title or log file that these programs
@@ -38,6 +38,8 @@ struct TCommandLine {
     std::string Product;   // /T=TITLE, as given
     bool HasLog = false;
     std::string Log;       // /LOG=FILE, as given
+    bool HasComponents = false;
+    std::string Components;  // /COMPONENTS=LIST, as given
     std::string Handover;  // /HANDOVER=N: the uninstaller's own copy (see uninstall/)
     std::string Error;     // empty when every argument was understood
 };

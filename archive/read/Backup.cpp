@@ -368,6 +368,7 @@ bool TBackupFile::RestoreArchive(TStream& Source, const std::string& FirstVolume
 
 void TBackupFile::RestoreContentEntry(TStream& source, const std::string& name, int32_t dateTime,
                                       const std::string& targetDir) {
+    FStoredName = name;
     if (targetDir.empty())
         FFileName = name;
     else if (!RestoreFullPath)

@@ -123,6 +123,8 @@ public:
     int64_t Processed() const { return FProcessed; }
     int32_t RestoredCount() const { return FRestoredCount; }
     const std::string& FileName() const { return FFileName; }
+    // The stored name of the entry being restored, for OnRestoreFile.
+    const std::string& StoredName() const { return FStoredName; }
     // The first failure of the last restore; rfNone after a sound run.
     const TRestoreFailure& Failure() const { return FFailure; }
     // What stood at the target path of the file being restored before it
@@ -165,6 +167,7 @@ private:
     int64_t FProcessed = 0;
     int32_t FRestoredCount = 0;
     std::string FFileName;
+    std::string FStoredName;
     TStream* FSourceStream = nullptr;
     // The first volume when Restore opened it; let go at a volume switch.
     std::unique_ptr<TFileStream> FOwnVolume;

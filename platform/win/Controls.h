@@ -10,6 +10,7 @@
 #include "platform/win/Image.h"
 #include "platform/win/Label.h"
 #include "platform/win/ListBox.h"
+#include "platform/win/Memo.h"
 #include "platform/win/Notebook.h"
 #include "platform/win/Panel.h"
 #include "platform/win/ProgressBar.h"

@@ -28,18 +28,20 @@ TForm::TForm(TComponent* owner, const TFormDesc& desc, const TControlRow* rows, 
     TCreateParams p = CreateParams();
     AdjustWindowRectEx(&r, p.Style, FALSE, p.ExStyle);
     SetBounds(0, 0, r.right - r.left, r.bottom - r.top);
-    for (size_t i = 0; i < count; ++i) {
-        const TControlRow& row = rows[i];
-        TControl* parent = row.Parent ? FindControl(row.Parent) : this;
-        if (!parent) throw Exception(std::string("form table: no parent ") + row.Parent + " for " + row.Name);
-        std::unique_ptr<TControl> control(row.Make(this));
-        control->Name = row.Name ? row.Name : "";
-        control->Font().Assign(parent->Font());
-        control->SetParent(parent);
-        if (control->ParentColor) control->SetColor(parent->Color()), control->ParentColor = true;
-        control->ApplyRow(row);
-        FControls.push_back(std::move(control));
-    }
+    for (size_t i = 0; i < count; ++i) AddRow(rows[i]);
+}
+
+TControl* TForm::AddRow(const TControlRow& row) {
+    TControl* parent = row.Parent ? FindControl(row.Parent) : this;
+    if (!parent) throw Exception(std::string("form table: no parent ") + row.Parent + " for " + row.Name);
+    std::unique_ptr<TControl> control(row.Make(this));
+    control->Name = row.Name ? row.Name : "";
+    control->Font().Assign(parent->Font());
+    control->SetParent(parent);
+    if (control->ParentColor) control->SetColor(parent->Color()), control->ParentColor = true;
+    control->ApplyRow(row);
+    FControls.push_back(std::move(control));
+    return FControls.back().get();
 }
 
 TForm::~TForm() {

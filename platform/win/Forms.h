@@ -88,6 +88,10 @@ class TForm : public TControl {
         return ControlCast<T>(FindControl(name));
     }
     TControl* FindControl(const char* name) const;
+    // Makes one more control from a row, as the table's are made (after
+    // them, so last in the tab order); a form that shows more than its
+    // table for some payloads adds them so.
+    TControl* AddRow(const TControlRow& row);
 
     // Makes the form visible (centred on the screen the first time); fires
     // OnShow each time it goes from hidden to visible.

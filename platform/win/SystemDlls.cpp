@@ -55,6 +55,11 @@ BOOL SHGetPathFromIDListW(const void* idList, wchar_t* path) {
     return f ? f(idList, path) : FALSE;
 }
 
+void SHChangeNotify(LONG event, UINT flags, const void* item1, const void* item2) {
+    static auto f = SystemFunction<void(WINAPI*)(LONG, UINT, const void*, const void*)>("shell32.dll", "SHChangeNotify");
+    if (f) f(event, flags, item1, item2);
+}
+
 void CoTaskMemFree(void* memory) {
     static auto f = SystemFunction<void(WINAPI*)(void*)>("ole32.dll", "CoTaskMemFree");
     if (f) f(memory);

@@ -25,5 +25,8 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes);
 // when it has none.
 BOOL SHGetPathFromIDListW(const void* idList, wchar_t* path);
 void CoTaskMemFree(void* memory);
+// Tells the shell of a change (SHCNE_ASSOCCHANGED: file types); nothing when
+// the shell is missing.
+void SHChangeNotify(LONG event, UINT flags, const void* item1, const void* item2);
 
 }  // namespace ostrel::sys

@@ -82,6 +82,13 @@ TEST(CommandLine, OptionsAndErrors) {
     EXPECT_EQ(ParseCommandLine("/t=My App /s").Product, "My App");
     EXPECT_EQ(ParseCommandLine("\"/T=My App\" /S").Product, "My App");
     EXPECT_EQ(ParseCommandLine("/T=").Error, "/T= names no title");
+    // The components, as setup takes them with /S.
+    const TCommandLine components = ParseCommandLine("/S /components=docs,-assoc /D=c:\\x");
+    EXPECT_TRUE(components.HasComponents);
+    EXPECT_EQ(components.Components, "docs,-assoc");
+    EXPECT_EQ(components.Folder, "c:\\x");
+    EXPECT_EQ(ParseCommandLine("/COMPONENTS=").Error, "/COMPONENTS= names no component");
+    EXPECT_EQ(ParseCommandLine("/COMPONENTS=a /COMPONENTS=b").Error, "/COMPONENTS= given twice");
     EXPECT_NE(ParseCommandLine("/HANDOVER=1 /HANDOVER=2").Error, "");
 }
 
