@@ -19,7 +19,6 @@
 #include "platform/SysUtils.h"
 #include "platform/WideText.h"
 #include "platform/WindowsNames.h"
-#include "desktop/Registry.h"
 #include "run/Folders.h"
 #include "run/LogFile.h"
 #include "run/SystemSteps.h"
@@ -36,28 +35,6 @@ namespace {
 TQuietHost QuietHost;
 
 const char* const kNotValid = "this is not a valid Selfextracting archive";
-
-// The system's Program Files folder, as the running program sees it (a
-// 32-bit program on a 64-bit system: the 32-bit programs' folder).
-std::string ProgramFilesFolder() {
-    wchar_t folder[MAX_PATH];
-    const DWORD n = GetEnvironmentVariableW(L"ProgramFiles", folder, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? Narrow(folder, static_cast<int>(n)) : std::string("c:\\program files");
-}
-
-// The user's folders that a product's actions may name.
-TSystemFolders SystemFolders() {
-    TSystemFolders f;
-    f.ProgramFiles = ProgramFilesFolder();
-    TRegIniFile folders("Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer");
-    try {
-        f.LocalAppData = folders.ReadString("Shell Folders", "Local AppData", "");
-        f.StartMenu = folders.ReadString("Shell Folders", "Start Menu", "");
-        f.Desktop = folders.ReadString("Shell Folders", "Desktop", "");
-    } catch (...) {
-    }
-    return f;
-}
 
 // Whether the payload has the uninstaller (ostrel-pack build
 // --no-uninstaller leaves it out): without it there is no entry and no
@@ -191,7 +168,7 @@ int TSetupRun::ReadPayload(TRunMode mode) {
             for (auto* field :
                  {&info.Name, &info.Publisher, &info.Version, &info.Url, &info.Program, &info.Help, &info.Folder})
                 if (*field) **field = TextFromUtf8(**field);
-            FProduct = DescribedProduct(title, info, ProgramFilesFolder());
+            FProduct = DescribedProduct(title, info, UserFolders().ProgramFiles);
         }
     }
     if (!problem.empty()) {
@@ -309,7 +286,7 @@ int TSetupRun::Install(const TChoices& choices, TRunMode mode) {
     s.Choices = choices;
     s.Folder = IncludeTrailingBackslash(choices.Target);
     s.Chosen = choices.Components.empty() ? DefaultComponents(FActions) : choices.Components;
-    s.Plan = PlanActions(FActions, s.Chosen, PlaceholderValues(FProduct, choices.Target, SystemFolders()), FProduct);
+    s.Plan = PlanActions(FActions, s.Chosen, PlaceholderValues(FProduct, choices.Target, UserFolders()), FProduct);
     bool all = true;
     for (const TStepKind step : PlanInstall(FProduct, choices, s.Plan)) {
         bool done = true;

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 // clang-format on
 
+#include "desktop/Registry.h"
 #include "platform/SysUtils.h"
 #include "platform/WideText.h"
 #include "platform/win/SystemDlls.h"
@@ -145,6 +146,23 @@ HKEY OpenEnvironment(bool machine, REGSAM access) {
 }
 
 }  // namespace
+
+TSystemFolders UserFolders() {
+    TSystemFolders f;
+    // As the running program sees it: a 32-bit program on a 64-bit system,
+    // the 32-bit programs' folder.
+    wchar_t programFiles[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH);
+    f.ProgramFiles = n > 0 && n < MAX_PATH ? Narrow(programFiles, static_cast<int>(n)) : std::string("c:\\program files");
+    TRegIniFile folders("Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer");
+    try {
+        f.LocalAppData = folders.ReadString("Shell Folders", "Local AppData", "");
+        f.StartMenu = folders.ReadString("Shell Folders", "Start Menu", "");
+        f.Desktop = folders.ReadString("Shell Folders", "Desktop", "");
+    } catch (...) {
+    }
+    return f;
+}
 
 bool WriteRegistryValue(const TRegistryWrite& w, TInstallLogWriter& log, TDoneSteps& done, std::string& why) {
     const std::string root = RootText(w.Machine);

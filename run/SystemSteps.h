@@ -23,6 +23,10 @@ class TInstallLogWriter;
 // run takes back, the last first.
 using TDoneSteps = std::vector<TLogStep>;
 
+// The folders of the user and the system that a product's actions may
+// name ({programfiles}, {localappdata}, {startmenu}, {desktop}).
+TSystemFolders UserFolders();
+
 // Writes one registry value: the keys missing on its way made, each logged
 // first, then the value, logged with what stood there. False when it cannot
 // be (why says why).

@@ -203,7 +203,9 @@ int Run() {
     const std::string folder = ExtractFilePath(self);
     watchdog::Step("reading the list of installed files", self.c_str());
     TInstalled own, installed;
-    const bool hasOwn = !self.empty() && ReadInstalled(self, own);
+    format::TActions actions;
+    bool hasActions = false;
+    const bool hasOwn = !self.empty() && ReadInstalled(self, own, std::string(), &actions, &hasActions);
     std::string title = args.HasProduct ? args.Product : own.Title;
     // An uninstaller without a list of its own (a vendor's copy of ours in
     // the payload) and without /T= removes the folder's one product; of
@@ -223,7 +225,7 @@ int Run() {
         installed = TInstalled();
         found = false;
     }
-    const TPlaces places = PlacesOf(folder, title);
+    const TPlaces places = PlacesOf(folder, title, hasActions && SameText(own.Title, title) ? &actions : nullptr);
     if (!found && hasOwn && SameText(own.Title, title)) {
         // Read again for the product's name, which its entry gives.
         if (places.Name != title) ReadInstalled(self, own, places.Name);

@@ -22,6 +22,7 @@
 #include "platform/win/SystemDlls.h"
 #include "run/Folders.h"
 #include "run/GuardedFolder.h"
+#include "run/SystemSteps.h"
 #include "run/LogFile.h"
 #include "runtime/RunLog.h"
 
@@ -46,14 +47,39 @@ void NoteFailed(TRemoval& r, const std::string& what) {
     runlog::Write("failed", what);
 }
 
-// The Start menu and the desktop of the current user; empty when unknown.
-void ShellFolders(std::string& startMenu, std::string& desktop) {
+// The Start menu, the desktop and the Startup folder of the current user;
+// empty when unknown.
+void ShellFolders(std::string& startMenu, std::string& desktop, std::string* startup = nullptr) {
     TRegIniFile folders("Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer");
     try {
         startMenu = folders.ReadString("Shell Folders", "Start Menu", "");
         desktop = folders.ReadString("Shell Folders", "Desktop", "");
+        if (startup) *startup = folders.ReadString("Shell Folders", "Startup", "");
     } catch (...) {
     }
+}
+
+// Whether a registry or environment step of the log is one the product's
+// actions plan: a value by its key and name, a key made on the way to one
+// of their keys (and only the product's own key with all below it), a
+// variable's entry as the plan adds it.
+bool Planned(const TPlaces& places, const TLogStep& step) {
+    const std::string& key = step.Field(0);
+    for (const TRegistryWrite& w : places.Plan.Registry) {
+        if (step.Value != RootText(w.Machine)) continue;
+        if (step.Kind == TLogKind::lkRegValue && SameText(key, w.Key) && SameText(step.Field(1), w.Name)) return true;
+        if (step.Kind != TLogKind::lkRegKey) continue;
+        if (SameText(key, w.Key) && (step.Field(1) != "tree" || w.OwnKey)) return true;
+        if (step.Field(1) != "tree" && w.Key.size() > key.size() && w.Key[key.size()] == '\\' &&
+            SameText(w.Key.substr(0, key.size()), key))
+            return true;
+    }
+    if (step.Kind == TLogKind::lkEnvironment)
+        for (const TEnvironmentWrite& e : places.Plan.Environment)
+            if (step.Value == format::ScopeWord(e.Scope) && SameText(key, e.Name) &&
+                (SameText(step.Field(2), e.Value) || SamePath(step.Field(2), e.Value)))
+                return true;
+    return false;
 }
 
 // The file a shortcut starts; empty when it cannot be read. Its item list
@@ -168,22 +194,45 @@ bool Untouchable(const std::string& folder) {
 
 }  // namespace
 
-TPlaces PlacesOf(const std::string& folder, const std::string& title) {
+TPlaces PlacesOf(const std::string& folder, const std::string& title, const format::TActions* actions) {
     TPlaces places;
     places.Folder = IncludeTrailingBackslash(WithoutBackslash(FinalPath(folder)));
     places.Name = title;
     // A described product names its group and shortcuts as its entry shows
     // it; one that does not shows "TITLE Uninstall" there, and its title
     // names them.
-    if (SamePath(UninstallEntryLocation(title), folder)) {
+    const bool entry = SamePath(UninstallEntryLocation(title), folder);
+    if (entry) {
         const std::string shown = UninstallEntryValue(title, "DisplayName");
         if (!shown.empty() && shown != UninstallEntryName(title) && IsPlainFileName(shown)) places.Name = shown;
     }
-    std::string startMenu, desktop;
-    ShellFolders(startMenu, desktop);
+    std::string startMenu, desktop, startup;
+    ShellFolders(startMenu, desktop, &startup);
     if (!startMenu.empty() && IsPlainFileName(places.Name))
         places.Group = WithoutBackslash(ProgramGroupFolder(places.Name, startMenu));
     if (!desktop.empty()) places.Desktop = WithoutBackslash(desktop);
+    if (!startup.empty()) places.Startup = WithoutBackslash(startup);
+    places.DesktopNames.push_back(places.Name + ".lnk");
+    if (!actions) return places;
+    // The product as its entry, which only administrators may change,
+    // describes it: its publisher, version and program.
+    TProduct product = DefaultProduct(title);
+    product.Name = places.Name;
+    if (entry) {
+        product.Publisher = UninstallEntryValue(title, "Publisher");
+        product.Version = UninstallEntryValue(title, "DisplayVersion");
+        const std::string icon = UninstallEntryValue(title, "DisplayIcon");
+        const std::string location = IncludeTrailingBackslash(UninstallEntryLocation(title));
+        product.Program = SameText(icon.substr(0, location.size()), location) ? icon.substr(location.size())
+                                                                                : ExtractFileName(icon);
+    }
+    places.HasActions = true;
+    places.Plan = PlanActions(*actions, std::vector<bool>(actions->Components.size(), true),
+                              PlaceholderValues(product, places.Folder, UserFolders()), product);
+    for (const TShortcutWrite& w : places.Plan.Shortcuts) {
+        if (w.Location == format::TShortcutLocation::slDesktop) places.DesktopNames.push_back(w.Name + ".lnk");
+        if (w.Location == format::TShortcutLocation::slStartup) places.StartupNames.push_back(w.Name + ".lnk");
+    }
     return places;
 }
 
@@ -195,7 +244,8 @@ std::string DistrustedLog(const std::string& folder, const std::string& title) {
     return std::string();
 }
 
-bool ReadInstalled(const std::string& programFile, TInstalled& installed, const std::string& productName) {
+bool ReadInstalled(const std::string& programFile, TInstalled& installed, const std::string& productName,
+                   format::TActions* actions, bool* hasActions) {
     try {
         TFileStream stream(programFile, fmOpenRead | fmShareDenyNone);
         const format::TLocation where = format::LocateArchive(stream);
@@ -207,6 +257,15 @@ bool ReadInstalled(const std::string& programFile, TInstalled& installed, const 
         TStringList list;
         backup.ReadContentsFromStream(&stream, &list, installed.Title);
         if (backup.ErrorCode() != 0 || installed.Title.empty()) return false;
+        // The product's actions, after the list, when its setup had any.
+        if (hasActions) *hasActions = false;
+        std::vector<std::pair<std::string, std::string>> entries;
+        if (actions && backup.ReadSetupEntries(stream, entries))
+            for (const auto& [name, data] : entries) {
+                std::string why;
+                if (name == format::kActionsEntry && format::ParseActions(data, *actions, why) && hasActions)
+                    *hasActions = true;
+            }
         // The list's texts are UTF-8 when its title begins with the mark
         // (a payload whose names are UTF-8), else in the system's code page.
         const bool utf8 = format::HasUtf8ListMark(installed.Title);
@@ -326,6 +385,17 @@ TRemoval RemoveInstalled(const TInstalled& installed, const TPlaces& places, con
     TGuardedFolder group(places.Group);
     TGuardedFolder menu(places.Group.empty() ? std::string() : ExtractFileDir(places.Group));
     TGuardedFolder desktop(places.Desktop);
+    TGuardedFolder startup(places.Startup);
+    // The product's own programs for its removal, before anything goes;
+    // only those in its folder.
+    for (const TProgramRun& run : places.Plan.AtRemoval) {
+        std::string why;
+        if (!SameOrBelow(FinalPath(run.Program), places.Folder))
+            runlog::Write("not run (it is not in the program folder)", run.Program);
+        else if (!RunProgram(run, nullptr, why))
+            runlog::Failed(run.Program, why);
+    }
+    bool environment = false, associations = false;
     // The program folder and the ones above it that setup made go after the
     // program file, by the copy in the temporary folder.
     const int levels = MadeFolderLevels(installed, folder);
@@ -357,9 +427,12 @@ TRemoval RemoveInstalled(const TInstalled& installed, const TPlaces& places, con
                                   SameText(name.substr(name.size() - 4), ".lnk");
                 if (link && !places.Group.empty() && SamePath(place, places.Group))
                     RemoveShortcut(group, name, folder, r);
-                else if (link && !places.Desktop.empty() && SameText(name, places.Name + ".lnk") &&
+                else if (link && !places.Desktop.empty() && Named(places.DesktopNames, name) &&
                          SamePath(place, places.Desktop))
                     RemoveShortcut(desktop, name, folder, r);
+                else if (link && !places.Startup.empty() && Named(places.StartupNames, name) &&
+                         SamePath(place, places.Startup))
+                    RemoveShortcut(startup, name, folder, r);
                 else
                     runlog::Write("passed over (not a shortcut of the product's)", value);
                 break;
@@ -379,10 +452,27 @@ TRemoval RemoveInstalled(const TInstalled& installed, const TPlaces& places, con
                 // The product's record goes last, once all else has.
                 entry = entry || SameText(value, UninstallEntryName(title));
                 break;
+            case TLogKind::lkRegKey:
+            case TLogKind::lkRegValue:
+            case TLogKind::lkEnvironment: {
+                // Without a copy of its own of the product's actions (a
+                // vendor's uninstaller), the log speaks for itself.
+                if (places.HasActions && !Planned(places, *step)) {
+                    runlog::Write("passed over (not a step the product's actions plan)", value + "\\" + step->Field(0));
+                    break;
+                }
+                const std::string why = UndoSystemStep(*step);
+                if (!why.empty()) NoteFailed(r, why);
+                environment = environment || step->Kind == TLogKind::lkEnvironment;
+                associations = associations || step->Kind != TLogKind::lkEnvironment;
+                break;
+            }
             default:
                 break;
         }
     }
+    if (environment) AnnounceEnvironment();
+    if (associations) AnnounceAssociations();
     // What could be neither removed nor left to the next restart keeps the
     // entry and the log, so that the product can still be removed.
     if (!r.Failed.empty()) return r;

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/format/Actions.h"
+#include "run/ActionPlan.h"
 #include "run/InstallLog.h"
 #include "run/Trust.h"
 
@@ -39,11 +41,20 @@ struct TPlaces {
     std::string Name;     // the name of the product's shortcuts and group
     std::string Group;    // its program group folder, without a final "\"; empty: no Start menu known
     std::string Desktop;  // the desktop folder, without a final "\"; empty: none known
+    std::string Startup;  // the Startup folder, the same way
+    // The names of the product's shortcuts there (".lnk" and all).
+    std::vector<std::string> DesktopNames, StartupNames;
+    // What the uninstaller's own copy of the product's actions makes of
+    // them (HasActions: it has one): the registry and environment steps of
+    // a log count only when this plans them, and its programs run at
+    // removal come from here, never from a log.
+    bool HasActions = false;
+    TActionPlan Plan;
 };
 // The places of title installed in folder: the name its entry shows when
 // the entry names that folder and the product described itself, else the
-// title.
-TPlaces PlacesOf(const std::string& folder, const std::string& title);
+// title; with its actions, when the uninstaller has its own copy of them.
+TPlaces PlacesOf(const std::string& folder, const std::string& title, const format::TActions* actions);
 
 // Reads the list appended to the program file; false when there is none or
 // it cannot be read (the engine's own error dialog is not shown). Such a
@@ -54,7 +65,10 @@ TPlaces PlacesOf(const std::string& folder, const std::string& title);
 // payload whose names are UTF-8 (the mark before its title) comes from a
 // setup that may keep the payload's folders: its names with a folder below
 // the program folder are files too, and their folders steps of their own.
-bool ReadInstalled(const std::string& programFile, TInstalled& installed, const std::string& name = std::string());
+// actions, when given, gets the product's actions the list holds beside its
+// names, and hasActions whether it holds them.
+bool ReadInstalled(const std::string& programFile, TInstalled& installed, const std::string& name = std::string(),
+                   format::TActions* actions = nullptr, bool* hasActions = nullptr);
 
 // Whether a log may be acted on: not by a run with administrator rights
 // where users may change the log or its folder, since a user could then

@@ -329,9 +329,10 @@ TEST_F(UninstallTest, OptionsBadArgumentsAndTheirStatuses) {
         const char* box;  // the text the box begins with, or none
         long status;
     } cases[] = {
-        {"/?", "setup.exe [/S [/D=FOLDER]]", 0},
+        {"/?", "setup.exe [/S [/D=FOLDER] [/COMPONENTS=LIST]]", 0},
         {"/X", "unknown option /X", 2},
         {"/D=c:\\somewhere", "/D= is taken with /S only", 2},
+        {"/COMPONENTS=docs", "/COMPONENTS= is taken with /S only", 2},
         {"/S /X", nullptr, 2},
         {"/S /D=relative\\folder", nullptr, 2},
         {"/S /D=", nullptr, 2},
