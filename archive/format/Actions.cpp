@@ -1,5 +1,5 @@
-// The actions' text (Actions.h): written in a fixed order, read back record
-// by record; and the placeholders their values hold.
+// The actions' text (Actions.h) read back record by record, and the
+// placeholders their values hold; ActionsText.cpp writes it.
 #include "archive/format/Actions.h"
 
 #include <utility>
@@ -18,40 +18,13 @@ const char* const kScopeWords[] = {"user", "machine"};
 const char* const kLocationWords[] = {"group", "desktop", "startup"};
 const char* const kWhenWords[] = {"install", "remove", "finish"};
 
-template <size_t N>
-bool WordIndex(const char* const (&words)[N], const std::string& word, uint8_t& index) {
-    for (size_t i = 0; i < N; ++i)
-        if (word == words[i]) {
-            index = static_cast<uint8_t>(i);
-            return true;
-        }
-    return false;
+// The index of word among count words; -1 when it is none of them.
+int WordIndex(const char* const* words, size_t count, const std::string& word) {
+    for (size_t i = 0; i < count; ++i)
+        if (word == words[i]) return static_cast<int>(i);
+    return -1;
 }
 
-template <typename E, size_t N>
-bool ParseWord(const char* const (&words)[N], const std::string& word, E& value) {
-    uint8_t index = 0;
-    if (!WordIndex(words, word, index)) return false;
-    value = static_cast<E>(index);
-    return true;
-}
-
-// One record's lines as they are written.
-class TWriter {
-public:
-    explicit TWriter(std::string& text) : FText(text) {}
-    void Begin(const char* kind) { FText += std::string("[") + kind + "]\n"; }
-    void Text(const char* key, const std::string& value) {
-        if (!value.empty()) FText += std::string(key) + "=" + value + "\n";
-    }
-    void Flag(const char* key, bool value, bool byDefault) {
-        if (value != byDefault) FText += std::string(key) + (value ? "=1\n" : "=0\n");
-    }
-    void Word(const char* key, const char* word) { FText += std::string(key) + "=" + word + "\n"; }
-
-private:
-    std::string& FText;
-};
 
 // One record's keys as they were read, taken one by one.
 class TRecord {
@@ -79,10 +52,14 @@ public:
     }
     template <typename E, size_t N>
     E Word(const char* key, const char* const (&words)[N], E byDefault) {
+        return static_cast<E>(Index(key, words, N, static_cast<int>(byDefault)));
+    }
+    int Index(const char* key, const char* const* words, size_t count, int byDefault) {
         const std::string value = Text(key);
-        E result = byDefault;
-        if (!value.empty() && !ParseWord(words, value, result)) Fail(std::string(key) + " is not a word it takes");
-        return result;
+        if (value.empty()) return byDefault;
+        const int index = WordIndex(words, count, value);
+        if (index < 0) Fail(std::string(key) + " is not a word it takes");
+        return index < 0 ? byDefault : index;
     }
     std::vector<std::string> List(const char* key) const {
         std::vector<std::string> values;
@@ -178,16 +155,6 @@ const char* ActionWord(TEnvironmentAction action) { return kActionWords[static_c
 const char* ScopeWord(TEnvironmentScope scope) { return kScopeWords[static_cast<int>(scope)]; }
 const char* LocationWord(TShortcutLocation location) { return kLocationWords[static_cast<int>(location)]; }
 const char* WhenWord(TRunWhen when) { return kWhenWords[static_cast<int>(when)]; }
-bool ParseRoot(const std::string& word, TRegistryRoot& root) { return ParseWord(kRootWords, word, root); }
-bool ParseType(const std::string& word, TRegistryType& type) { return ParseWord(kTypeWords, word, type); }
-bool ParseRemove(const std::string& word, TRegistryRemove& remove) { return ParseWord(kRemoveWords, word, remove); }
-bool ParseAction(const std::string& word, TEnvironmentAction& action) { return ParseWord(kActionWords, word, action); }
-bool ParseScope(const std::string& word, TEnvironmentScope& scope) { return ParseWord(kScopeWords, word, scope); }
-bool ParseLocation(const std::string& word, TShortcutLocation& location) {
-    return ParseWord(kLocationWords, word, location);
-}
-bool ParseWhen(const std::string& word, TRunWhen& when) { return ParseWord(kWhenWords, word, when); }
-
 std::string UnknownPlaceholder(const std::string& text) {
     for (size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at + 1)) {
         const size_t end = text.find('}', at);
@@ -219,76 +186,6 @@ std::string ExpandPlaceholders(const std::string& text, const TPlaceholderValues
         at = end + 1;
     }
     return out + text.substr(at);
-}
-
-std::string ActionsText(const TActions& a) {
-    std::string text = std::string(kActionsFirstLine) + "\n";
-    TWriter w(text);
-    w.Flag("app_paths", a.AppPaths, false);
-    w.Flag("run_at_login", a.RunAtLogin, false);
-    for (const TComponent& c : a.Components) {
-        w.Begin("component");
-        w.Text("id", c.Id);
-        w.Text("name", c.Name);
-        w.Text("description", c.Description);
-        w.Flag("default", c.Default, true);
-        w.Flag("fixed", c.Fixed, false);
-        for (const std::string& p : c.Payload) w.Text("payload", p);
-    }
-    for (const TRegistryValue& v : a.Registry) {
-        w.Begin("registry");
-        w.Word("root", RootWord(v.Root));
-        w.Text("key", v.Key);
-        w.Text("name", v.Name);
-        w.Word("type", TypeWord(v.Type));
-        w.Text("value", v.Value);
-        w.Text("component", v.Component);
-        w.Word("remove", RemoveWord(v.Remove));
-    }
-    for (const TFileType& t : a.FileTypes) {
-        w.Begin("file_type");
-        w.Text("extension", t.Extension);
-        w.Text("prog_id", t.ProgId);
-        w.Text("description", t.Description);
-        w.Text("icon", t.Icon);
-        w.Text("command", t.Command);
-        w.Text("component", t.Component);
-    }
-    for (const TUrlProtocol& p : a.UrlProtocols) {
-        w.Begin("url_protocol");
-        w.Text("scheme", p.Scheme);
-        w.Text("description", p.Description);
-        w.Text("command", p.Command);
-        w.Text("component", p.Component);
-    }
-    for (const TEnvironmentChange& e : a.Environment) {
-        w.Begin("environment");
-        w.Text("name", e.Name);
-        w.Text("value", e.Value);
-        w.Word("action", ActionWord(e.Action));
-        w.Word("scope", ScopeWord(e.Scope));
-        w.Text("component", e.Component);
-    }
-    for (const TShortcutAction& s : a.Shortcuts) {
-        w.Begin("shortcut");
-        w.Text("name", s.Name);
-        w.Text("target", s.Target);
-        w.Text("arguments", s.Arguments);
-        w.Text("icon", s.Icon);
-        w.Word("location", LocationWord(s.Location));
-        w.Text("component", s.Component);
-    }
-    for (const TRunAction& r : a.Runs) {
-        w.Begin("run");
-        w.Word("when", WhenWord(r.When));
-        w.Text("program", r.Program);
-        w.Text("arguments", r.Arguments);
-        w.Flag("hidden", r.Hidden, false);
-        w.Flag("wait", r.Wait, true);
-        w.Flag("allow_outside", r.AllowOutside, false);
-        w.Text("component", r.Component);
-    }
-    return text;
 }
 
 bool ParseActions(const std::string& text, TActions& actions, std::string& error) {
