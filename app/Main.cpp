@@ -81,6 +81,23 @@ int InstallUnattended(TSetupRun& run, const TCommandLine& args) {
     return esFailed;
 }
 
+// Only one setup at a time, of any product: two would write the same
+// folders and entries at once. The lock is the process's until it ends.
+// Unattended, a second one ends at once; the wizard waits for the user.
+void TakeSetupLock(bool silent) {
+    HANDLE lock = CreateMutexW(nullptr, FALSE, L"Global\\OstrelSetupRunning");
+    if (!lock) return;
+    while (WaitForSingleObject(lock, 0) == WAIT_TIMEOUT) {
+        if (silent) {
+            runlog::Failed("setup", "another setup is running");
+            EndProgram(esAnotherSetup);
+        }
+        if (MessageBoxW(nullptr, L"Another setup is running. Let it finish, then choose Retry.", L"Setup",
+                        MB_RETRYCANCEL | MB_ICONINFORMATION) != IDRETRY)
+            EndProgram(esCancelled);
+    }
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -96,6 +113,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // every run ends soon once its work is done.
     watchdog::Start("setup", args.Silent);
     if (int status = CheckArguments(args); status >= 0) EndProgram(status);
+    TakeSetupLock(args.Silent);
     StartCom();
     Application.Initialize();
     Application.Title = "Ostrel Computers Ltd Setup System";

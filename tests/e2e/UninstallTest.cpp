@@ -678,6 +678,37 @@ TEST_F(UninstallTest, ASetupFileWithACraftedTitleIsRefused) {
     EXPECT_FALSE(DirectoryExists("c:\\CrT"));
 }
 
+// One setup at a time, of any product: while one shows its wizard, a
+// second one with /S ends at once with status 1618 and writes nothing; a
+// second wizard waits until the user retries or cancels (status 1602).
+TEST_F(UninstallTest, OnlyOneSetupRunsAtATime) {
+    const std::string setup = Pack();
+    TSetupRun first(setup, dir.Path());
+    ASSERT_TRUE(first.Started());
+    TWizard w;
+    ASSERT_TRUE(w.Find(first.Driver()));
+    {
+        const TWatchedRun second = RunWatched(setup, dir.Path(), "/S");
+        EXPECT_EQ(second.Status, 1618);
+        EXPECT_FALSE(second.Window);
+    }
+    EXPECT_FALSE(FileExists(program + "\\unist.exe"));
+    {
+        TSetupRun second(setup, dir.Path());
+        ASSERT_TRUE(second.Started());
+        std::string text;
+        ASSERT_TRUE(Answer(second.Driver(), "Setup", "&Retry", &text));
+        EXPECT_NE(text.find("Another setup is running"), std::string::npos) << text;
+        ASSERT_TRUE(Answer(second.Driver(), "Setup", "Cancel"));
+        EXPECT_EQ(second.Exit(15000), 1602);
+    }
+    TDriver::Click(w.Cancel);
+    ASSERT_TRUE(Answer(first.Driver(), "Confirm", "&Yes"));
+    EXPECT_EQ(first.Exit(15000), 1602);
+    // Once it has ended, the next one runs.
+    EXPECT_EQ(SilentInstall(), 0);
+}
+
 // Unattended switches in any case and order, and the folder quoted whole
 // or in its value, as scripts and shells pass it: each installs into the
 // folder it names, and the uninstaller takes its switches the same way.
