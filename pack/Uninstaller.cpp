@@ -113,7 +113,9 @@ std::string TUninstaller::AddTo(TInputs& inputs, const std::string& title, bool 
         return "the uninstaller's temporary file cannot be read (" + reason + "), so the setup file has no " +
                kUninstallerName;
     inputs.Items.push_back(std::move(item));
-    inputs.Paths.push_back(PathToUtf8(FFile));
+    // Named as the payload names it, in the progress bar too: the temporary
+    // file is nothing the vendor knows.
+    inputs.Paths.push_back(kUninstallerName);
     inputs.Names.push_back(kUninstallerName);
     return std::string();
 }

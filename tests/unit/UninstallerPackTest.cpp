@@ -199,6 +199,20 @@ TEST(Uninstaller, LeftOutWhenThePayloadHasOneOrWhenAskedTo) {
     }
 }
 
+// What the progress bar and the messages call it: its name in the payload,
+// not the temporary file it is made in.
+TEST(Uninstaller, NamedAsThePayloadNamesIt) {
+    Fixture f;
+    pack::TUninstaller uninstaller;
+    pack::TInputs inputs;
+    ASSERT_EQ(uninstaller.AddTo(inputs, "App", false, {f.Path("bin\\ostrel-unist-x86.exe")}), "");
+    ASSERT_EQ(inputs.Items.size(), 1u);
+    EXPECT_EQ(inputs.Paths, std::vector<std::string>{"unist.exe"});
+    EXPECT_EQ(inputs.Names, std::vector<std::string>{"unist.exe"});
+    // The file it is read from is the temporary one.
+    EXPECT_EQ(inputs.Items[0].Source.parent_path(), Utf8ToPath(f.Path("tmp")));
+}
+
 TEST(Uninstaller, NotFoundWarnsAndTheBuildGoesOn) {
     Fixture f;
     pack::TUninstaller uninstaller;
