@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <random>
 #include <thread>
 
 #include "archive/format/Format.h"
@@ -23,9 +25,11 @@
 #include "pack/Commands.h"
 #include "pack/Companions.h"
 #include "pack/Inputs.h"
+#include "pack/SignCommand.h"
 #include "pack/Terminal.h"
 #include "pack/Text.h"
 #include "pack/Uninstaller.h"
+#include "platform/BinaryFile.h"
 #include "platform/FileStamp.h"
 
 namespace fs = std::filesystem;
@@ -234,6 +238,41 @@ void RemoveStaleVolumes(const std::string& out, size_t count, TPackIo& io) {
     io.Err << ", left by an earlier run\n";
 }
 
+// The setup file as the writer leaves it for the signing command: a name
+// of its own beside the output (so that the signed file moves over the
+// output in one step), removed unless it took the output's place.
+class TUnsignedOutput {
+public:
+    explicit TUnsignedOutput(const fs::path& output) : FOutput(output) {
+        std::random_device random;
+        std::error_code ec;
+        for (int attempt = 0; attempt < 16 && FPath.empty(); ++attempt) {
+            fs::path candidate = output;
+            candidate += ".unsigned-" + std::to_string(ProcessId()) + "-" + std::to_string(random()) + ".exe";
+            if (!fs::exists(candidate, ec)) FPath = candidate;
+        }
+        if (FPath.empty()) throw EPackFailure(PathToUtf8(output), "no free name beside it for the unsigned setup file");
+    }
+    ~TUnsignedOutput() {
+        std::error_code ec;
+        if (!FMoved) fs::remove(FPath, ec);
+    }
+    TUnsignedOutput(const TUnsignedOutput&) = delete;
+    TUnsignedOutput& operator=(const TUnsignedOutput&) = delete;
+    const fs::path& Path() const { return FPath; }
+    void MoveOver() {
+        std::string reason;
+        if (!ostrel::MoveOver(FPath, FOutput, &reason))
+            throw EPackFailure(PathToUtf8(FOutput), "cannot write (" + reason + ")");
+        FMoved = true;
+    }
+
+private:
+    fs::path FOutput;
+    fs::path FPath;
+    bool FMoved = false;
+};
+
 // What the setup file's version resource tells, as Explorer's properties and
 // the system's download checks show it: the product and the publisher.
 format::TVersionInfo SetupVersionInfo(const std::string& title, const format::TProductInfo& product,
@@ -406,10 +445,15 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     const bool utf8Names = solid;
     if (utf8Names) writer.SolidFlags |= format::kSolidUtf8Names;
     for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
+    // The vendor's signing command signs the uninstaller as it goes into
+    // the payload and the setup file before it takes its place.
+    std::optional<TSigner> signer;
+    if (setup && !o.SignCommand.empty()) signer.emplace(o.SignCommand, Utf8ToPath(o.SignFolder), out, io.Stop);
     TUninstaller uninstaller;  // its temporary file goes when the run ends
     if (setup && !o.NoUninstaller)
         if (std::string w = uninstaller.AddTo(inputs, writer.Title, utf8Names,
-                                              UninstallerCandidates(io.ProgramPath, UninstallerArch(stub, o.Arch)));
+                                              UninstallerCandidates(io.ProgramPath, UninstallerArch(stub, o.Arch)),
+                                              signer ? &*signer : nullptr);
             !w.empty())
             io.Err << "ostrel-pack: warning: " << w << "\n";
     if (io.Stop && io.Stop->load())
@@ -439,12 +483,24 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         if (setup) {
             writer.AfterStub =
                 format::SetupOptionsBlock(o.AllowExistingFiles ? uint32_t{format::soAllowExistingFiles} : 0u);
-            writer.WriteSetupFile(outPath, stubImage);
+            if (signer) {
+                // Written and signed under a name of its own beside the
+                // output, which it replaces only once signed.
+                TUnsignedOutput unsignedOut(outPath);
+                writer.WriteSetupFile(unsignedOut.Path(), stubImage);
+                signer->Sign(unsignedOut.Path(), out);
+                unsignedOut.MoveOver();
+            } else {
+                writer.WriteSetupFile(outPath, stubImage);
+            }
             written.push_back(outPath);
         } else {
             written = writer.WriteArchive(outPath);
             RemoveStaleVolumes(out, written.size(), io);
         }
+    } catch (const EPackFailure&) {
+        bar.Finish();
+        throw;
     } catch (const EArchiveWriteStopped& e) {
         bar.Finish();
         throw EPackFailure("", "stopped; " + out + " was not written", kExitSignal + e.Signal());
@@ -458,6 +514,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         io.Out << out << ": " << Count(static_cast<int64_t>(writer.Items.size()), "file") << ", "
                << Count(fileBytes, "byte");
         if (written.size() > 1) io.Out << ", " << Count(static_cast<int64_t>(written.size()), "volume");
+        if (signer) io.Out << ", signed";
         io.Out << "\n";
     }
     return kExitOk;
@@ -470,7 +527,8 @@ const TCommand kBuildCommand{
     "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [--compression lzma2|zlib] "
     "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] [--icon FILE.ico] "
     "[--product-name NAME] [--publisher NAME] [--product-version VERSION] [--url URL] [--program FILE] "
-    "[--help-file FILE | --no-help-file] [--install-folder FOLDER] [--flat] [--config FILE] [-q] PATH...",
+    "[--help-file FILE | --no-help-file] [--install-folder FOLDER] [--flat] [--sign-command CMD] [--config FILE] [-q] "
+    "PATH...",
     "Build a setup file: the setup stub, an archive of PATH..., and the trailer that locates it.\n"
     "The archive is compressed as one LZMA2 stream unless --compression zlib asks for the\n"
     "older format of independent zlib blocks, which every earlier setup stub reads.\n"
@@ -480,12 +538,14 @@ const TCommand kBuildCommand{
     "The product's name, publisher, version, program, help file and folder describe it to users\n"
     "(the title stands for all by default), in the setup program, the shortcuts, the uninstall entry\n"
     "and the setup file's version information; --icon gives the setup file the vendor's icon.\n"
+    "--sign-command runs the vendor's signing tool on the uninstaller before it goes in and on the\n"
+    "setup file before it takes its place; its failure fails the build, and nothing is written.\n"
     "--config reads all of it and every other setting from a TOML build file, which the options\n"
     "given here override.",
     {&kTitleOption, &kSetupOutputOption, &kArchOption, &kStubOption, &kCompressionOption, &kDictionaryOption,
      &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kIconOption,
      &kProductNameOption, &kPublisherOption, &kProductVersionOption, &kUrlOption, &kProgramOption, &kHelpFileOption,
-     &kNoHelpFileOption, &kInstallFolderOption, &kFlatOption, &kConfigOption, &kQuietOption},
+     &kNoHelpFileOption, &kInstallFolderOption, &kFlatOption, &kSignCommandOption, &kConfigOption, &kQuietOption},
     "ostrel-pack build -t myapp -o myapp-setup.exe --icon myapp.ico payload",
     [](const TOptions& o, TPackIo& io) { return Pack(o, io, true); },
     true,

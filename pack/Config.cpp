@@ -5,6 +5,7 @@
 #define TOML_EXCEPTIONS 1
 #include <toml++/toml.h>
 
+#include "pack/SignCommand.h"
 #include "platform/FilePaths.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +35,7 @@ constexpr TKey kTopKeys[] = {
     {"allow_existing_files", "--allow-existing-files"},
     {"quiet", "--quiet"},
     {"flat", "--flat"},
+    {"sign_command", "--sign-command"},
 };
 constexpr TKey kProductKeys[] = {
     {"name", "--product-name"},         {"publisher", "--publisher"}, {"version", "--product-version"},
@@ -60,6 +62,7 @@ public:
     void Take(TOptions& o, const TKey& key, const toml::node& node) const {
         const TOption* option = FindOption(FTaken, key.Option);
         if (!option) Fail(node, std::string(key.Name) + " is not a setting of this command");
+        if (std::string(key.Name) == "sign_command") return SignCommand(o, node);
         std::string value;
         if (!option->Value || std::string(key.Name) == "help_file") {
             if (const auto* flag = node.as_boolean()) {
@@ -114,6 +117,31 @@ public:
                 Fail(node, "unknown key " + key + (std::string(where).empty() ? "" : " in [" + std::string(where) + "]"));
             Take(o, *found, node);
         }
+    }
+
+    // A text split as the option's value is, or a list of the words
+    // themselves; run in the build file's folder, where its relative paths
+    // point.
+    void SignCommand(TOptions& o, const toml::node& node) const {
+        std::vector<std::string> words;
+        const auto* text = node.as_string();
+        if (const auto* list = node.as_array()) {
+            for (const auto& item : *list) {
+                const auto* word = item.as_string();
+                if (!word) Fail(item, "sign_command must be a text or a list of texts");
+                words.push_back(word->get());
+            }
+        } else if (!text) {
+            Fail(node, "sign_command must be a text or a list of texts");
+        }
+        try {
+            if (text) words = SplitCommand(text->get());
+            CheckSignCommand(words);
+        } catch (const EUsage& e) {
+            Fail(node, e.Message());
+        }
+        o.SignCommand = std::move(words);
+        o.SignFolder = PathToUtf8(FFolder);
     }
 
     void Payload(TOptions& o, const toml::node& node) const {

@@ -1,6 +1,7 @@
 #include "pack/Options.h"
 
 #include "archive/write/Writer.h"
+#include "pack/SignCommand.h"
 
 namespace ostrel::pack {
 
@@ -232,6 +233,15 @@ const TOption kFlatOption{0, "--flat", nullptr,
                           "install every file into the install folder itself, as setup files of the older "
                           "format do (subfolders are kept by default)",
                           [](TOptions& o, const std::string&) { o.Flat = true; }};
+const TOption kSignCommandOption{
+    0, "--sign-command", "CMD",
+    "sign the uninstaller and the setup file with CMD (run without a shell), which names the file as "
+    "{in} and {out}, or as {file} for a tool that signs in place",
+    [](TOptions& o, const std::string& v) {
+        o.SignCommand = SplitCommand(v);
+        CheckSignCommand(o.SignCommand);
+        o.SignFolder.clear();
+    }};
 const TOption kConfigOption{0, "--config", "FILE",
                             "read the build's settings from a TOML file; options given here override it",
                             [](TOptions& o, const std::string& v) { o.Config = v; }};

@@ -52,6 +52,10 @@ struct TOptions {
     // --no-help-file, which stores it empty) and --install-folder.
     format::TProductInfo Product;
     std::optional<std::string> Config;  // --config: a build file
+    // --sign-command: the signing command's words (pack/SignCommand.h), and
+    // the folder it runs in (a build file's; empty: the current one).
+    std::vector<std::string> SignCommand;
+    std::string SignFolder;
 };
 
 // One option: its letter (0 for none), long name and value's placeholder
@@ -71,7 +75,7 @@ extern const TOption kTitleOption, kArchOption, kStubOption, kJobsOption, kCodeP
     kAllowExistingFilesOption, kIconOption, kQuietOption, kVolumeSizeOption, kJsonOption, kDirOption, kModeOption,
     kFullPathOption, kCompressionOption, kSolidOption, kDictionaryOption, kProductNameOption, kPublisherOption,
     kProductVersionOption, kUrlOption, kProgramOption, kHelpFileOption, kNoHelpFileOption, kInstallFolderOption,
-    kConfigOption, kFlatOption;
+    kConfigOption, kFlatOption, kSignCommandOption;
 // -o: the placeholder says what the command writes.
 extern const TOption kSetupOutputOption, kArchiveOutputOption;
 
