@@ -38,49 +38,63 @@ namespace ostrel::pack {
 
 namespace {
 
-// The stub build takes: --stub, else the first one found for --arch.
-fs::path FindStub(const TOptions& o, const TPackIo& io) {
+// The stub build takes: --stub, else the first one found for the
+// architecture (StubArch's).
+fs::path FindStub(const TOptions& o, const std::string& arch, const TPackIo& io) {
     if (o.Stub) {
         const fs::path stub = Utf8ToPath(*o.Stub);
         if (!fs::is_regular_file(stub)) throw EPackFailure("", "no such stub: " + *o.Stub);
         return stub;
     }
-    const std::vector<std::string> candidates = StubCandidates(io.ProgramPath, o.Arch);
+    const std::vector<std::string> candidates = StubCandidates(io.ProgramPath, arch);
     const std::string found = FirstExisting(candidates);
     if (found.empty()) {
         std::string tried;
         for (const auto& candidate : candidates) tried += "\n  " + candidate;
-        throw EPackFailure(
-            "", "the " + o.Arch + " setup stub was not found; give one with --stub FILE. Looked in:" + tried);
+        throw EPackFailure("",
+                           "the " + arch + " setup stub was not found; give one with --stub FILE. Looked in:" + tried);
     }
     return Utf8ToPath(found);
+}
+
+// --arch auto: the stub that matches the program setup starts, by its PE
+// header's machine: x64 for a 64-bit program, x86 for any other (a 32-bit
+// one, or a file whose header names neither), as Windows itself and
+// package managers tell the two apart.
+std::string StubArch(const std::string& arch, const fs::path& program) {
+    if (arch != "auto") return arch;
+    return ProgramArch(program) == "x64" ? "x64" : "x86";
 }
 
 // The setup program starts the program (TITLE.exe unless the product names
 // another) once it has installed, and makes a help shortcut to the help file
 // (TITLE.hlp, or the product's, or none); Windows matches names ignoring case.
-void CheckProgramAndHelp(const std::string& title, const format::TProductInfo& product, bool keptFolders,
-                         TInputs& inputs) {
-    bool program = false, help = false;
+// Returns the program's item.
+size_t CheckProgramAndHelp(const std::string& title, const format::TProductInfo& product, bool keptFolders,
+                           TInputs& inputs) {
+    size_t program = inputs.Names.size();
+    bool help = false;
     const std::string programName = product.Program.value_or(title + ".exe");
     const std::string helpName = product.Help.value_or(title + ".hlp");
     const std::u32string exe = FoldedName(programName), hlp = FoldedName(helpName);
-    for (const auto& name : inputs.Names) {
+    for (size_t i = 0; i < inputs.Names.size(); ++i) {
+        const std::string& name = inputs.Names[i];
         // Where setup puts the file: below the install folder as stored, or
         // in it by its bare name.
         const size_t slash = name.rfind('\\');
         const std::u32string last =
             FoldedName(keptFolders || slash == std::string::npos ? name : name.substr(slash + 1));
-        program = program || last == exe;
+        if (program == inputs.Names.size() && last == exe) program = i;
         help = help || last == hlp;
     }
-    if (!program)
+    if (program == inputs.Names.size())
         throw EPackFailure("", "the payload holds no " + programName +
                                    ", the program the setup starts when it has installed; nothing was written");
     if (!help && !helpName.empty())
         inputs.Warnings.push_back("the payload holds no " + helpName +
                                   ": the setup's help shortcut would point at nothing" +
                                   (product.Help ? "" : " (--no-help-file: a product without one)"));
+    return program;
 }
 
 // The product's description as the setup program takes it: a name that
@@ -375,10 +389,13 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
                                        : "the title cannot be written in " + codePage.Description() + ": " + title);
 
     const fs::path outPath = Utf8ToPath(out);
+    // The stub: found and read at once when --stub or --arch names it, else
+    // (--arch auto) once the program is known, whose machine it follows.
+    std::string arch = o.Arch;
     fs::path stub;
     std::vector<uint8_t> stubImage;
-    if (setup) {
-        stub = FindStub(o, io);
+    auto readStub = [&] {
+        stub = FindStub(o, arch, io);
         char mz[2] = {0, 0};
         std::ifstream(stub, std::ios::binary).read(mz, 2);
         if (mz[0] != 'M' || mz[1] != 'Z')
@@ -389,7 +406,9 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
                    << " carries no mark of an Ostrel setup stub: the setup file is built, but it will not install "
                       "unless the program is one\n";
         stubImage = SetupStubImage(stub, SetupVersionInfo(title, product, outPath), o.Icon, io);
-    }
+    };
+    const bool stubNamed = o.Stub || arch != "auto";
+    if (setup && stubNamed) readStub();
 
     // The files this run writes over or removes: the output and, for an
     // archive, every volume of its name already there. Each is known by its
@@ -401,8 +420,12 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     };
     noteReplaced(out);
     // Nor is the stub, which is read while the output is written.
-    if (TFileIdentity id; setup && IdentityOfPath(stub, id) && replaced.count(id))
-        throw EPackFailure(out, "is the stub being read (" + PathToUtf8(stub) + "); nothing was written", kExitUsage);
+    auto refuseReplacingTheStub = [&] {
+        if (TFileIdentity id; IdentityOfPath(stub, id) && replaced.count(id))
+            throw EPackFailure(out, "is the stub being read (" + PathToUtf8(stub) + "); nothing was written",
+                               kExitUsage);
+    };
+    if (setup && stubNamed) refuseReplacingTheStub();
     if (!setup)
         for (int volume = 2; volume <= format::kMaxVolumes; ++volume) noteReplaced(format::VolumeFile(out, volume));
 
@@ -427,8 +450,15 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
                                    " cannot be stored; nothing was written");
     }
     if (setup) {
-        CheckProgramAndHelp(title, product, keptFolders, inputs);
-        WarnOf64BitPrograms(stub, o.Arch, inputs);
+        const size_t program = CheckProgramAndHelp(title, product, keptFolders, inputs);
+        // With --stub, the stub's own header tells its architecture, and
+        // the program's stands in where it does not.
+        arch = StubArch(o.Arch, inputs.Items[program].Source);
+        if (!stubNamed) {
+            readStub();
+            refuseReplacingTheStub();
+        }
+        WarnOf64BitPrograms(stub, arch, inputs);
         WarnOfLongShortcutTargets(title, product, inputs);
     }
     // The flag goes only on a payload that has folders: one without installs
@@ -452,7 +482,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     TUninstaller uninstaller;  // its temporary file goes when the run ends
     if (setup && !o.NoUninstaller)
         if (std::string w = uninstaller.AddTo(inputs, writer.Title, utf8Names,
-                                              UninstallerCandidates(io.ProgramPath, UninstallerArch(stub, o.Arch)),
+                                              UninstallerCandidates(io.ProgramPath, UninstallerArch(stub, arch)),
                                               signer ? &*signer : nullptr);
             !w.empty())
             io.Err << "ostrel-pack: warning: " << w << "\n";
@@ -524,12 +554,13 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
 
 const TCommand kBuildCommand{
     "build",
-    "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [--compression lzma2|zlib] "
+    "ostrel-pack build -t TITLE -o OUT.exe [--arch auto|x86|x64] [--stub FILE] [--compression lzma2|zlib] "
     "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] [--icon FILE.ico] "
     "[--product-name NAME] [--publisher NAME] [--product-version VERSION] [--url URL] [--program FILE] "
     "[--help-file FILE | --no-help-file] [--install-folder FOLDER] [--flat] [--sign-command CMD] [--config FILE] [-q] "
     "PATH...",
     "Build a setup file: the setup stub, an archive of PATH..., and the trailer that locates it.\n"
+    "The stub is the 64-bit one for a 64-bit program, else the 32-bit one, unless --arch says.\n"
     "The archive is compressed as one LZMA2 stream unless --compression zlib asks for the\n"
     "older format of independent zlib blocks, which every earlier setup stub reads.\n"
     "The uninstaller of the stub's architecture goes in as unist.exe unless PATH... holds one.\n"

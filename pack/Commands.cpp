@@ -110,8 +110,7 @@ int PackMain(const std::vector<std::string>& args, TPackIo& io) {
                   "LZMA SDK (public domain).\n";
         for (const char* arch : {"x86", "x64"}) {
             const std::string found = FoundStub(io.ProgramPath, arch);
-            io.Out << "stub " << arch << ": " << (found.empty() ? "not found" : found)
-                   << (arch == std::string(kDefaultArch) ? " (default)" : "") << "\n";
+            io.Out << "stub " << arch << ": " << (found.empty() ? "not found" : found) << "\n";
         }
         return kExitOk;
     }

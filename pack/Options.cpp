@@ -77,12 +77,14 @@ const TOption kSetupOutputOption{'o', "--output", "OUT.exe", "the setup file to 
                                  [](TOptions& o, const std::string& v) { o.Output = v; }};
 const TOption kArchiveOutputOption{'o', "--output", "OUT.arc", "the archive (its first volume) to write",
                                    [](TOptions& o, const std::string& v) { o.Output = v; }};
-const TOption kArchOption{0, "--arch", "x86|x64",
-                          "the setup stub's architecture (x86 by default: runs on every Windows)",
-                          [](TOptions& o, const std::string& v) {
-                              if (v != "x86" && v != "x64") throw EUsage("unknown --arch " + v + " (x86 or x64)");
-                              o.Arch = v;
-                          }};
+const TOption kArchOption{
+    0, "--arch", "auto|x86|x64",
+    "the setup stub's architecture: auto (the default) follows the program setup starts, x64 for a 64-bit "
+    "one and x86 (which runs on every Windows) otherwise",
+    [](TOptions& o, const std::string& v) {
+        if (v != "auto" && v != "x86" && v != "x64") throw EUsage("unknown --arch " + v + " (auto, x86 or x64)");
+        o.Arch = v;
+    }};
 const TOption kStubOption{0, "--stub", "FILE", "the setup stub to use in place of the one found beside ostrel-pack",
                           [](TOptions& o, const std::string& v) { o.Stub = v; }};
 const TOption kJobsOption{

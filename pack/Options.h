@@ -22,14 +22,15 @@ public:
     using Exception::Exception;
 };
 
-// The stub `build` takes when --arch names none: "x86" or "x64".
-inline const char* const kDefaultArch = "x86";
+// The stub `build` takes when --arch names none: "auto", the program's
+// machine (x64 for a 64-bit program, x86 otherwise).
+inline const char* const kDefaultArch = "auto";
 
 // Every option's value, as the command line gave it or by default.
 struct TOptions {
     std::optional<std::string> Title;   // -t
     std::optional<std::string> Output;  // -o
-    std::string Arch = kDefaultArch;    // --arch: "x86" or "x64"
+    std::string Arch = kDefaultArch;    // --arch: "auto", "x86" or "x64"
     std::optional<std::string> Stub;    // --stub
     int Jobs = 0;                       // -j; 0: one for each core
     TCodePage CodePage;                 // --codepage; 1252 unless given

@@ -120,7 +120,7 @@ TEST(Uninstaller, BuildAddsItWithTheTitleAndTheBareNamesOfThePayload) {
     EXPECT_EQ(f.Restored(), (std::vector<std::string>{"App.exe", "App.hlp", "unist.exe"}));
 
     const Carried c = ReadCarried(f.dir / "x\\unist.exe");
-    EXPECT_EQ(c.program, f.x86);  // the stub's header does not say: the default --arch
+    EXPECT_EQ(c.program, f.x86);  // the stub's header does not say: the program's, which names no machine
     EXPECT_EQ(c.title, std::string(format::kUtf8ListMark) + "App");  // a solid payload's names are UTF-8
     const std::string dos = std::to_string(UnixToDosDateTime(1000000000));
     EXPECT_EQ(c.list, (std::vector<std::string>{"App.exe\t" + dos + "=7", "App.hlp\t" + dos + "=7"}));
