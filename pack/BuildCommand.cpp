@@ -69,8 +69,12 @@ std::string StubArch(const std::string& arch, const fs::path& program) {
 // The setup program starts the program (TITLE.exe unless the product names
 // another) once it has installed, and makes a help shortcut to the help file
 // (TITLE.hlp, or the product's, or none); Windows matches names ignoring case.
+// A described product that names no help file has one only when the payload
+// holds TITLE.hlp: without it, it is stored as having none (no shortcut, no
+// warning), as most programs today ship no help file; a setup file that
+// describes no product keeps the help shortcut that such files always made.
 // Returns the program's item.
-size_t CheckProgramAndHelp(const std::string& title, const format::TProductInfo& product, bool keptFolders,
+size_t CheckProgramAndHelp(const std::string& title, format::TProductInfo& product, bool described, bool keptFolders,
                            TInputs& inputs) {
     size_t program = inputs.Names.size();
     bool help = false;
@@ -90,7 +94,10 @@ size_t CheckProgramAndHelp(const std::string& title, const format::TProductInfo&
     if (program == inputs.Names.size())
         throw EPackFailure("", "the payload holds no " + programName +
                                    ", the program the setup starts when it has installed; nothing was written");
-    if (!help && !helpName.empty())
+    if (help || helpName.empty()) return program;
+    if (described && !product.Help)
+        product.Help = std::string();
+    else
         inputs.Warnings.push_back("the payload holds no " + helpName +
                                   ": the setup's help shortcut would point at nothing" +
                                   (product.Help ? "" : " (--no-help-file: a product without one)"));
@@ -368,7 +375,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     // Solid setup files keep the payload's folders below the install folder
     // unless --flat; the older format installs every file into it.
     const bool keptFolders = setup && o.Solid.value_or(setup) && !o.Flat;
-    const format::TProductInfo product =
+    format::TProductInfo product =
         setup ? CheckedProduct(title, o.Product, keptFolders) : format::TProductInfo();
     if (product != format::TProductInfo() && !o.Solid.value_or(setup))
         throw EUsage("the product's description (--product-name, --publisher...) needs --compression lzma2: "
@@ -383,7 +390,6 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
                << (setup ? "--compression zlib" : "an archive without --solid")
                << "): a solid payload stores names as UTF-8\n";
     TArchiveWriter writer;
-    writer.SolidMetadata = format::ProductInfoText(product);
     if (!codePage.FromUtf8(title, writer.Title))
         throw EUsage(codePage.IsUtf8() ? "the title is not UTF-8 text: " + Printable(title)
                                        : "the title cannot be written in " + codePage.Description() + ": " + title);
@@ -450,7 +456,8 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
                                    " cannot be stored; nothing was written");
     }
     if (setup) {
-        const size_t program = CheckProgramAndHelp(title, product, keptFolders, inputs);
+        const size_t program =
+            CheckProgramAndHelp(title, product, product != format::TProductInfo(), keptFolders, inputs);
         // With --stub, the stub's own header tells its architecture, and
         // the program's stands in where it does not.
         arch = StubArch(o.Arch, inputs.Items[program].Source);
@@ -461,6 +468,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         WarnOf64BitPrograms(stub, arch, inputs);
         WarnOfLongShortcutTargets(title, product, inputs);
     }
+    writer.SolidMetadata = format::ProductInfoText(product);
     // The flag goes only on a payload that has folders: one without installs
     // the same either way, with every setup program that reads the format.
     if (keptFolders && std::any_of(inputs.Names.begin(), inputs.Names.end(), [](const std::string& name) {
@@ -565,7 +573,8 @@ const TCommand kBuildCommand{
     "older format of independent zlib blocks, which every earlier setup stub reads.\n"
     "The uninstaller of the stub's architecture goes in as unist.exe unless PATH... holds one.\n"
     "The payload must hold TITLE.exe, the program the setup starts when it is done;\n"
-    "TITLE.hlp, the help file its shortcut opens, is missed with a warning.\n"
+    "A described product has a help shortcut when it names a help file or PATH... holds TITLE.hlp;\n"
+    "a setup file that describes none misses TITLE.hlp with a warning.\n"
     "The product's name, publisher, version, program, help file and folder describe it to users\n"
     "(the title stands for all by default), in the setup program, the shortcuts, the uninstall entry\n"
     "and the setup file's version information; --icon gives the setup file the vendor's icon.\n"

@@ -214,7 +214,9 @@ const TOption kProgramOption{0, "--program", "FILE",
                              [](TOptions& o, const std::string& v) {
                                  o.Product.Program = PayloadFileValue("--program", v);
                              }};
-const TOption kHelpFileOption{0, "--help-file", "FILE", "the help file of the help shortcut (TITLE.hlp by default)",
+const TOption kHelpFileOption{0, "--help-file", "FILE",
+                              "the help file of the help shortcut (by default TITLE.hlp, which a described "
+                              "product without it goes without)",
                               [](TOptions& o, const std::string& v) {
                                   if (o.Product.Help && o.Product.Help->empty())
                                       throw EUsage("--help-file cannot go with --no-help-file");

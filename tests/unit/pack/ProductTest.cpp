@@ -17,7 +17,10 @@ struct Product : Payload {
     explicit Product(const std::string& exe = "Quill.exe", const std::string& hlp = "Quill.hlp") {
         ForceDirectories(dir / "app");
         WriteFileBytes(dir / ("app\\" + exe), {'M', 'Z'});
-        if (!hlp.empty()) WriteFileBytes(dir / ("app\\" + hlp), TextBytes("help"));
+        if (!hlp.empty()) {
+            if (hlp.find('\\') != std::string::npos) ForceDirectories(dir / ("app\\" + hlp.substr(0, hlp.rfind('\\'))));
+            WriteFileBytes(dir / ("app\\" + hlp), TextBytes("help"));
+        }
         program = Path("app");
     }
     Bytes Built(const std::string& name) const { return ReadFileBytes(dir / name); }
@@ -104,6 +107,66 @@ TEST(ProductBuild, TheProgramAndTheHelpFileAreTheProducts) {
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
     r = Pack({"list", "--json", p.Path("s.exe")});
     EXPECT_NE(r.out.find("\"program\": \"QUILL-MAIN.EXE\", \"help_file\": \"\""), std::string::npos) << r.out;
+}
+
+// A described product has a help file only when it names one or the
+// payload holds TITLE.hlp: without either it is stored as having none (the
+// setup program then makes no help shortcut), and nothing is warned of. A
+// help file named and missing is still warned of, as is TITLE.hlp missing
+// from a setup file that describes no product, whose setup program makes
+// the help shortcut that such files always had.
+TEST(ProductBuild, NoHelpFileUnlessThereIsOne) {
+    struct Case {
+        const char* what;
+        const char* hlp;  // the payload's help file, or ""
+        std::vector<std::string> options;
+        const char* stored;  // the help file in the metadata: a JSON member, or "" for none
+        bool described, warned;
+    };
+    const Case cases[] = {
+        {"described, no help file", "", {"--product-version", "1.0"}, "\"help_file\": \"\"", true, false},
+        {"described, TITLE.hlp there", "Quill.hlp", {"--product-version", "1.0"}, "", true, false},
+        {"described, TITLE.hlp in another case", "QUILL.HLP", {"--product-version", "1.0"}, "", true, false},
+        {"described, a help file named",
+         "manual.chm",
+         {"--help-file", "manual.chm"},
+         "\"help_file\": \"manual.chm\"",
+         true,
+         false},
+        {"described, a help file named and missing",
+         "",
+         {"--help-file", "manual.chm"},
+         "\"help_file\": \"manual.chm\"",
+         true,
+         true},
+        {"not described, no help file", "", {}, "", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Product p("Quill.exe", c.hlp);
+        std::vector<std::string> args = {"build",         "-t",     "Quill", "-o",
+                                         p.Path("s.exe"), "--stub", p.stub,  "--no-uninstaller"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(p.program);
+        auto r = Pack(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("warning: the payload holds no") != std::string::npos, c.warned) << r.err;
+        r = Pack({"list", "--json", p.Path("s.exe")});
+        EXPECT_EQ(r.out.find("\"product\"") != std::string::npos, c.described) << r.out;
+        if (*c.stored)
+            EXPECT_NE(r.out.find(c.stored), std::string::npos) << r.out;
+        else
+            EXPECT_EQ(r.out.find("help_file"), std::string::npos) << r.out;
+    }
+    // A build file's [product] names one as help_file.
+    Product p("Quill.exe", "docs\\guide.chm");
+    WriteFileBytes(p.dir / "b.toml", TextBytes("[product]\nversion = \"1.0\"\nhelp_file = 'docs\\guide.chm'\n"));
+    auto r = Pack({"build", "-t", "Quill", "-o", p.Path("s.exe"), "--stub", p.stub, "--no-uninstaller", "--config",
+                   p.Path("b.toml"), p.program});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    r = Pack({"list", "--json", p.Path("s.exe")});
+    EXPECT_NE(r.out.find("\"help_file\": \"docs\\\\guide.chm\""), std::string::npos) << r.out;
 }
 
 TEST(ProductBuild, DescriptionsSetupCannotTakeAreRefusedBeforeWriting) {
