@@ -377,7 +377,10 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     const bool keptFolders = setup && o.Solid.value_or(setup) && !o.Flat;
     format::TProductInfo product =
         setup ? CheckedProduct(title, o.Product, keptFolders) : format::TProductInfo();
-    if (product != format::TProductInfo() && !o.Solid.value_or(setup))
+    const format::TCatalogInfo catalog = setup ? o.Catalog : format::TCatalogInfo();
+    // Any of it makes the setup file one that describes its product.
+    const bool described = product != format::TProductInfo() || catalog != format::TCatalogInfo();
+    if (described && !o.Solid.value_or(setup))
         throw EUsage("the product's description (--product-name, --publisher...) needs --compression lzma2: "
                      "setup files of the older format cannot carry it");
     // A solid payload stores its names and title in UTF-8, as its metadata;
@@ -456,8 +459,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
                                    " cannot be stored; nothing was written");
     }
     if (setup) {
-        const size_t program =
-            CheckProgramAndHelp(title, product, product != format::TProductInfo(), keptFolders, inputs);
+        const size_t program = CheckProgramAndHelp(title, product, described, keptFolders, inputs);
         // With --stub, the stub's own header tells its architecture, and
         // the program's stands in where it does not.
         arch = StubArch(o.Arch, inputs.Items[program].Source);
@@ -468,7 +470,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         WarnOf64BitPrograms(stub, arch, inputs);
         WarnOfLongShortcutTargets(title, product, inputs);
     }
-    writer.SolidMetadata = format::ProductInfoText(product);
+    writer.SolidMetadata = format::ProductInfoText(product) + format::CatalogInfoText(catalog);
     // The flag goes only on a payload that has folders: one without installs
     // the same either way, with every setup program that reads the format.
     if (keptFolders && std::any_of(inputs.Names.begin(), inputs.Names.end(), [](const std::string& name) {
@@ -565,8 +567,8 @@ const TCommand kBuildCommand{
     "ostrel-pack build -t TITLE -o OUT.exe [--arch auto|x86|x64] [--stub FILE] [--compression lzma2|zlib] "
     "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] [--icon FILE.ico] "
     "[--product-name NAME] [--publisher NAME] [--product-version VERSION] [--url URL] [--program FILE] "
-    "[--help-file FILE | --no-help-file] [--install-folder FOLDER] [--flat] [--sign-command CMD] [--config FILE] [-q] "
-    "PATH...",
+    "[--help-file FILE | --no-help-file] [--install-folder FOLDER] [--license NAME] [--description TEXT] [--flat] "
+    "[--sign-command CMD] [--config FILE] [-q] PATH...",
     "Build a setup file: the setup stub, an archive of PATH..., and the trailer that locates it.\n"
     "The stub is the 64-bit one for a 64-bit program, else the 32-bit one, unless --arch says.\n"
     "The archive is compressed as one LZMA2 stream unless --compression zlib asks for the\n"
@@ -577,7 +579,8 @@ const TCommand kBuildCommand{
     "a setup file that describes none misses TITLE.hlp with a warning.\n"
     "The product's name, publisher, version, program, help file and folder describe it to users\n"
     "(the title stands for all by default), in the setup program, the shortcuts, the uninstall entry\n"
-    "and the setup file's version information; --icon gives the setup file the vendor's icon.\n"
+    "and the setup file's version information; its licence and description are for package\n"
+    "catalogs (ostrel-pack manifest); --icon gives the setup file the vendor's icon.\n"
     "--sign-command runs the vendor's signing tool on the uninstaller before it goes in and on the\n"
     "setup file before it takes its place; its failure fails the build, and nothing is written.\n"
     "--config reads all of it and every other setting from a TOML build file, which the options\n"
@@ -585,7 +588,8 @@ const TCommand kBuildCommand{
     {&kTitleOption, &kSetupOutputOption, &kArchOption, &kStubOption, &kCompressionOption, &kDictionaryOption,
      &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kIconOption,
      &kProductNameOption, &kPublisherOption, &kProductVersionOption, &kUrlOption, &kProgramOption, &kHelpFileOption,
-     &kNoHelpFileOption, &kInstallFolderOption, &kFlatOption, &kSignCommandOption, &kConfigOption, &kQuietOption},
+     &kNoHelpFileOption, &kInstallFolderOption, &kLicenseOption, &kDescriptionOption, &kFlatOption,
+     &kSignCommandOption, &kConfigOption, &kQuietOption},
     "ostrel-pack build -t myapp -o myapp-setup.exe --icon myapp.ico payload",
     [](const TOptions& o, TPackIo& io) { return Pack(o, io, true); },
     true,

@@ -41,6 +41,8 @@ constexpr TKey kProductKeys[] = {
     {"name", "--product-name"},         {"publisher", "--publisher"}, {"version", "--product-version"},
     {"url", "--url"},                   {"program", "--program"},     {"help_file", "--help-file"},
     {"install_folder", "--install-folder"},
+    {"license", "--license"},
+    {"description", "--description"},
 };
 
 class TBuildFile {

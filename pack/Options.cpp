@@ -77,6 +77,10 @@ const TOption kSetupOutputOption{'o', "--output", "OUT.exe", "the setup file to 
                                  [](TOptions& o, const std::string& v) { o.Output = v; }};
 const TOption kArchiveOutputOption{'o', "--output", "OUT.arc", "the archive (its first volume) to write",
                                    [](TOptions& o, const std::string& v) { o.Output = v; }};
+const TOption kManifestOutputOption{'o', "--output", "DIR",
+                                    "the folder to write the manifests into (made when missing; the current one by "
+                                    "default)",
+                                    [](TOptions& o, const std::string& v) { o.Output = v; }};
 const TOption kArchOption{
     0, "--arch", "auto|x86|x64",
     "the setup stub's architecture: auto (the default) follows the program setup starts, x64 for a 64-bit "
@@ -237,6 +241,30 @@ const TOption kFlatOption{0, "--flat", nullptr,
                           "install every file into the install folder itself, as setup files of the older "
                           "format do (subfolders are kept by default)",
                           [](TOptions& o, const std::string&) { o.Flat = true; }};
+const TOption kLicenseOption{0, "--license", "NAME",
+                             "the name of the product's licence (MIT, Proprietary...), for package catalogs",
+                             [](TOptions& o, const std::string& v) {
+                                 o.Catalog.License = ProductValue("--license", v);
+                             }};
+const TOption kDescriptionOption{0, "--description", "TEXT",
+                                 "one sentence of what the product is, for package catalogs",
+                                 [](TOptions& o, const std::string& v) {
+                                     o.Catalog.Description = ProductValue("--description", v);
+                                 }};
+const TOption kShortDescriptionOption{0, "--short-description", "TEXT",
+                                      "one sentence of what the product is (the setup file's description by "
+                                      "default)",
+                                      [](TOptions& o, const std::string& v) {
+                                          o.Catalog.Description = ProductValue("--short-description", v);
+                                      }};
+const TOption kWingetOption{0, "--winget", nullptr, "write winget's multi-file manifests (version 1.10.0)",
+                            [](TOptions& o, const std::string&) { o.Winget = true; }};
+const TOption kPackageIdOption{0, "--id", "PUBLISHER.NAME",
+                               "the package's identifier in the catalog (two to eight parts joined by dots)",
+                               [](TOptions& o, const std::string& v) { o.PackageId = v; }};
+const TOption kInstallerUrlOption{0, "--installer-url", "URL",
+                                  "the https:// (or http://) address the setup file is downloaded from",
+                                  [](TOptions& o, const std::string& v) { o.InstallerUrl = v; }};
 const TOption kSignCommandOption{
     0, "--sign-command", "CMD",
     "sign the uninstaller and the setup file with CMD (run without a shell), which names the file as "

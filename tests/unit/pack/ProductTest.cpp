@@ -47,6 +47,31 @@ TEST(ProductMetadata, EveryValueComesBackInAnyScript) {
     EXPECT_FALSE(back.Publisher);
 }
 
+// The licence and the description follow the product's keys; the setup
+// program's reading passes over them and takes the same product.
+TEST(ProductMetadata, TheCatalogsKeysAreTheirOwn) {
+    format::TProductInfo info;
+    info.Name = "Quillpad";
+    info.Version = "2.0";
+    format::TCatalogInfo catalog;
+    catalog.License = "MIT";
+    catalog.Description = "A notepad that keeps every page — 日本語 too";
+    const std::string text = format::ProductInfoText(info) + format::CatalogInfoText(catalog);
+    EXPECT_EQ(text, "name=Quillpad\nversion=2.0\nlicense=MIT\ndescription=" + *catalog.Description + "\n");
+    format::TProductInfo back;
+    format::TCatalogInfo catalogBack;
+    std::string why;
+    ASSERT_TRUE(format::ParseProductInfo(text, back, why)) << why;
+    EXPECT_EQ(back, info);
+    ASSERT_TRUE(format::ParseCatalogInfo(text, catalogBack, why)) << why;
+    EXPECT_EQ(catalogBack, catalog);
+    EXPECT_FALSE(format::ParseCatalogInfo("license=MIT\nlicense=GPL\n", catalogBack, why));
+    EXPECT_NE(why.find("license is given twice"), std::string::npos) << why;
+    // Keys that merely begin alike are not its keys.
+    ASSERT_TRUE(format::ParseCatalogInfo("licenses=x\ndescriptions=y\n", catalogBack, why)) << why;
+    EXPECT_EQ(catalogBack, format::TCatalogInfo());
+}
+
 TEST(ProductMetadata, DamagedTextIsRefused) {
     const struct {
         const char* text;
@@ -57,10 +82,10 @@ TEST(ProductMetadata, DamagedTextIsRefused) {
         {"name=Q\nname=R\n", "twice"},
         {"name=Q\tR\n", "control"},
         {"name=Q\rR\n", "control"},
-        {"name=\xC0\xAF\n", "UTF-8"},           // an overlong "/"
-        {"name=\xED\xA0\x80\n", "UTF-8"},       // a surrogate
-        {"name=\xE6\x97\n", "UTF-8"},           // cut short
-        {"name=\xF4\x90\x80\x80\n", "UTF-8"},   // past U+10FFFF
+        {"name=\xC0\xAF\n", "UTF-8"},          // an overlong "/"
+        {"name=\xED\xA0\x80\n", "UTF-8"},      // a surrogate
+        {"name=\xE6\x97\n", "UTF-8"},          // cut short
+        {"name=\xF4\x90\x80\x80\n", "UTF-8"},  // past U+10FFFF
     };
     for (const auto& c : cases) {
         format::TProductInfo info;
@@ -167,6 +192,42 @@ TEST(ProductBuild, NoHelpFileUnlessThereIsOne) {
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
     r = Pack({"list", "--json", p.Path("s.exe")});
     EXPECT_NE(r.out.find("\"help_file\": \"docs\\\\guide.chm\""), std::string::npos) << r.out;
+}
+
+// --license and --description (license and description in [product])
+// describe the product too, alone or with the rest, and list shows them.
+TEST(ProductBuild, TheLicenceAndTheDescriptionAreStored) {
+    Product p("Quill.exe", "");
+    auto r = Pack({"build", "-t", "Quill", "-o", p.Path("s.exe"), "--stub", p.stub, "--no-uninstaller", "--license",
+                   "MIT", "--description", "A notepad.", p.program});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;  // a described product: no help file
+    r = Pack({"list", "--json", p.Path("s.exe")});
+    EXPECT_NE(r.out.find("\"product\": {\"help_file\": \"\", \"license\": \"MIT\", \"description\": \"A notepad.\"}"),
+              std::string::npos)
+        << r.out;
+    r = Pack({"list", p.Path("s.exe")});
+    EXPECT_NE(r.out.find("Product license: MIT\nProduct description: A notepad.\n"), std::string::npos) << r.out;
+
+    WriteFileBytes(p.dir / "b.toml",
+                   TextBytes("[product]\nversion = \"2.0\"\nlicense = \"Proprietary\"\ndescription = \"Pads.\"\n"));
+    r = Pack({"build", "-t", "Quill", "-o", p.Path("f.exe"), "--stub", p.stub, "--no-uninstaller", "--config",
+              p.Path("b.toml"), "--license", "MIT", p.program});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Pack({"list", "--json", p.Path("f.exe")});
+    EXPECT_NE(r.out.find("\"version\": \"2.0\", \"help_file\": \"\", \"license\": \"MIT\", \"description\": \"Pads.\""),
+              std::string::npos)
+        << r.out;
+    for (const char* option : {"--license", "--description"}) {
+        r = Pack({"build", "-t", "Quill", "-o", p.Path("x.exe"), "--stub", p.stub, option, "a\tb", p.program});
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_NE(r.err.find(std::string(option) + " holds a control character"), std::string::npos) << r.err;
+        r = Pack({"build", "-t", "Quill", "-o", p.Path("x.exe"), "--stub", p.stub, "--compression", "zlib", option, "x",
+                  p.program});
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_NE(r.err.find("needs --compression lzma2"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(FileExists(p.Path("x.exe")));
 }
 
 TEST(ProductBuild, DescriptionsSetupCannotTakeAreRefusedBeforeWriting) {
