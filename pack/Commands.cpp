@@ -13,7 +13,8 @@ namespace {
 
 // The commands in the order the help shows them. A new command is a file of
 // its own with its TCommand, and one line here.
-const TCommand* const kCommands[] = {&kBuildCommand, &kCreateCommand, &kListCommand, &kTestCommand, &kExtractCommand};
+const TCommand* const kCommands[] = {&kBuildCommand, &kCreateCommand,  &kListCommand,
+                                     &kTestCommand,  &kExtractCommand, &kManifestCommand};
 
 // What the whole help says after the commands.
 const char* const kUsageEnd =

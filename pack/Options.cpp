@@ -251,6 +251,11 @@ const TOption kDescriptionOption{0, "--description", "TEXT",
                                  [](TOptions& o, const std::string& v) {
                                      o.Catalog.Description = ProductValue("--description", v);
                                  }};
+const TOption kManifestLicenseOption{0, "--license", "NAME",
+                                     "the name of the product's licence (the setup file's by default)",
+                                     [](TOptions& o, const std::string& v) {
+                                         o.Catalog.License = ProductValue("--license", v);
+                                     }};
 const TOption kShortDescriptionOption{0, "--short-description", "TEXT",
                                       "one sentence of what the product is (the setup file's description by "
                                       "default)",

@@ -83,8 +83,8 @@ extern const TOption kTitleOption, kArchOption, kStubOption, kJobsOption, kCodeP
     kAllowExistingFilesOption, kIconOption, kQuietOption, kVolumeSizeOption, kJsonOption, kDirOption, kModeOption,
     kFullPathOption, kCompressionOption, kSolidOption, kDictionaryOption, kProductNameOption, kPublisherOption,
     kProductVersionOption, kUrlOption, kProgramOption, kHelpFileOption, kNoHelpFileOption, kInstallFolderOption,
-    kConfigOption, kFlatOption, kSignCommandOption, kLicenseOption, kDescriptionOption, kShortDescriptionOption,
-    kWingetOption, kPackageIdOption, kInstallerUrlOption;
+    kConfigOption, kFlatOption, kSignCommandOption, kLicenseOption, kDescriptionOption, kManifestLicenseOption,
+    kShortDescriptionOption, kWingetOption, kPackageIdOption, kInstallerUrlOption;
 // -o: the placeholder says what the command writes.
 extern const TOption kSetupOutputOption, kArchiveOutputOption, kManifestOutputOption;
 

@@ -107,7 +107,7 @@ deb)
   zcat root/usr/share/man/man1/ostrel-pack.1.gz | groff -man -Tascii -rHY=0 -rLL=1000n -P-cbou 2>/dev/null |
     awk '/^OPTIONS$/ {on = 1; next} /^[A-Z][A-Z ]+$/ {on = 0} on' >man.txt
   helps="$($run --help)"
-  for command in build create list test extract; do helps+=$'\n'"$($run help $command)"; done
+  for command in build create list test extract manifest; do helps+=$'\n'"$($run help $command)"; done
   options="$(grep -oE -- '(^|[^A-Za-z0-9-])--?[A-Za-z][A-Za-z0-9-]*' <<<"$helps" |
     grep -oE -- '--?[A-Za-z][A-Za-z0-9-]*' | sort -u)"
   [ -n "$options" ] || fail "no option found in the help"

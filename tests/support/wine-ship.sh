@@ -9,6 +9,9 @@
 #   ship_run PROGRAM ARGS...    runs a Windows program (a Z: or C: path, or
 #                               a Unix one) and waits until the prefix is
 #                               idle again: the uninstaller's copy has ended
+#   ship_run_line LINE          runs a command line as it stands (quotes and
+#                               all, as a deployment tool or winget passes
+#                               it), through a batch file, and waits the same
 #   ship_entry TITLE NAME       a value of TITLE's uninstall entry (64-bit
 #                               view), empty when there is none
 #   ship_has_entry TITLE        whether TITLE's uninstall entry is there
@@ -41,6 +44,11 @@ ship_run() {
   wine "$@" </dev/null >/dev/null 2>&1 || status=$?
   timeout 60 wineserver -w || fail "the prefix did not become idle within 60 s after $1"
   return $status
+}
+
+ship_run_line() {
+  printf '@%s\r\n@exit /b %%ERRORLEVEL%%\r\n' "$1" >"$WINEPREFIX/drive_c/ostrel-ship-run.cmd"
+  ship_run cmd /c 'C:\ostrel-ship-run.cmd'
 }
 
 ship_entry() {
