@@ -1,5 +1,7 @@
 #include "pack/Commands.h"
 
+#include <iterator>
+
 #include "pack/Companions.h"
 #include "pack/Config.h"
 
@@ -28,7 +30,9 @@ const char* const kUsageEnd =
     "in the code page CP (1252 unless given).\n"
     "SOURCE_DATE_EPOCH, when set, caps the stored date-times and has them taken in UTC.\n"
     "Exit status: 0 done, 1 an archive or a file failed, 2 wrong usage,\n"
-    "130 or 143 create, build or extract stopped by SIGINT (Ctrl-C) or SIGTERM.\n";
+    "130 or 143 create, build or extract stopped by SIGINT (Ctrl-C) or SIGTERM.\n"
+    "The user guide, one page per topic: docs/ in the source, /usr/share/doc/ostrel-pack/guide/\n"
+    "(Debian), guide\\ beside ostrel-pack.exe (Windows); and man ostrel-pack.\n";
 
 // text broken into lines of at most width columns, each after indent.
 std::string Wrapped(const std::string& text, size_t indent, size_t width) {
@@ -93,6 +97,10 @@ std::string CommandNames() {
 }
 
 }  // namespace
+
+std::vector<const TCommand*> AllCommands() {
+    return std::vector<const TCommand*>(std::begin(kCommands), std::end(kCommands));
+}
 
 const TCommand* FindCommand(const std::string& name) {
     for (const TCommand* c : kCommands)

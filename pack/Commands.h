@@ -67,6 +67,8 @@ extern const TCommand kBuildCommand, kCreateCommand, kListCommand, kTestCommand,
 
 // The command of that name, or nullptr.
 const TCommand* FindCommand(const std::string& name);
+// Every command, in the order the help shows them.
+std::vector<const TCommand*> AllCommands();
 
 int PackMain(const std::vector<std::string>& args, TPackIo& io);
 

@@ -168,6 +168,17 @@ private:
 
 }  // namespace
 
+std::vector<std::string> BuildFileKeys(bool product) {
+    std::vector<std::string> keys;
+    if (product) {
+        for (const TKey& k : kProductKeys) keys.push_back(k.Name);
+    } else {
+        for (const TKey& k : kTopKeys) keys.push_back(k.Name);
+        keys.push_back("payload");
+    }
+    return keys;
+}
+
 TOptions ReadBuildFile(const std::string& file, const std::vector<const TOption*>& taken) {
     std::error_code ec;
     const fs::path path = Utf8ToPath(file);

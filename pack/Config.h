@@ -19,4 +19,8 @@ namespace ostrel::pack {
 
 TOptions ReadBuildFile(const std::string& file, const std::vector<const TOption*>& taken);
 
+// The keys a build file may hold: the top level's (with payload), or the
+// [product] table's.
+std::vector<std::string> BuildFileKeys(bool product);
+
 }  // namespace ostrel::pack

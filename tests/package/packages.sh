@@ -125,7 +125,8 @@ deb)
     ./usr/share/man/man1/ostrel-pack.1.gz ./usr/share/doc/ostrel-pack/README.md \
     ./usr/share/doc/ostrel-pack/copyright ./usr/lib/cmake/Ostrel/OstrelConfig.cmake \
     ./usr/lib/cmake/Ostrel/OstrelConfigVersion.cmake ./usr/lib/cmake/Ostrel/Ostrel.cmake \
-    ./usr/lib/cmake/Ostrel/OstrelCPack.cmake ./usr/lib/cmake/Ostrel/OstrelCPackScript.cmake; do
+    ./usr/lib/cmake/Ostrel/OstrelCPack.cmake ./usr/lib/cmake/Ostrel/OstrelCPackScript.cmake \
+    ./usr/share/doc/ostrel-pack/guide/README.md ./usr/share/doc/ostrel-pack/guide/build-file.md; do
     grep -q " $f\$" contents.txt || fail "the package lacks $f"
   done
   dpkg-deb -x "${deb[0]}" root
@@ -167,6 +168,7 @@ zip)
   top=(unpacked/*)
   mv "${top[0]}" root
   [ -f root/README.md ] || fail "the zip holds no README.md"
+  [ -f root/guide/README.md ] && [ -f root/guide/build-file.md ] || fail "the zip holds no guide"
   run="$here/../../scripts/wine-run.sh $work/root/ostrel-pack.exe"
   stubs_shown='[A-Za-z]:.*root[\\/]ostrel-stub-'
   check_packer "$work/root"
