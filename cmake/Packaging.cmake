@@ -1,8 +1,8 @@
 # The packages (`cpack`, or scripts/package.sh for both): a Debian package of
 # the Linux build, ostrel-pack_VERSION_amd64.deb, and a zip of the Windows
 # build, ostrel-pack-VERSION-win64.zip (or -win32); each with the packer,
-# both setup stubs, both uninstallers and the README, as the install rules of
-# pack/ lay them out.
+# both setup stubs, both uninstallers, the README, the user guide and the
+# CMake package, as the install rules of pack/ lay them out.
 set(CPACK_PACKAGE_NAME ostrel-pack)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Ostrel Setup developers")

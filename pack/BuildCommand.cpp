@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <random>
 #include <thread>
 
 #include "archive/format/Format.h"
@@ -23,9 +25,11 @@
 #include "pack/Commands.h"
 #include "pack/Companions.h"
 #include "pack/Inputs.h"
+#include "pack/SignCommand.h"
 #include "pack/Terminal.h"
 #include "pack/Text.h"
 #include "pack/Uninstaller.h"
+#include "platform/BinaryFile.h"
 #include "platform/FileStamp.h"
 
 namespace fs = std::filesystem;
@@ -34,49 +38,70 @@ namespace ostrel::pack {
 
 namespace {
 
-// The stub build takes: --stub, else the first one found for --arch.
-fs::path FindStub(const TOptions& o, const TPackIo& io) {
+// The stub build takes: --stub, else the first one found for the
+// architecture (StubArch's).
+fs::path FindStub(const TOptions& o, const std::string& arch, const TPackIo& io) {
     if (o.Stub) {
         const fs::path stub = Utf8ToPath(*o.Stub);
         if (!fs::is_regular_file(stub)) throw EPackFailure("", "no such stub: " + *o.Stub);
         return stub;
     }
-    const std::vector<std::string> candidates = StubCandidates(io.ProgramPath, o.Arch);
+    const std::vector<std::string> candidates = StubCandidates(io.ProgramPath, arch);
     const std::string found = FirstExisting(candidates);
     if (found.empty()) {
         std::string tried;
         for (const auto& candidate : candidates) tried += "\n  " + candidate;
-        throw EPackFailure(
-            "", "the " + o.Arch + " setup stub was not found; give one with --stub FILE. Looked in:" + tried);
+        throw EPackFailure("",
+                           "the " + arch + " setup stub was not found; give one with --stub FILE. Looked in:" + tried);
     }
     return Utf8ToPath(found);
+}
+
+// --arch auto: the stub that matches the program setup starts, by its PE
+// header's machine: x64 for a 64-bit program, x86 for any other (a 32-bit
+// one, or a file whose header names neither), as Windows itself and
+// package managers tell the two apart.
+std::string StubArch(const std::string& arch, const fs::path& program) {
+    if (arch != "auto") return arch;
+    return ProgramArch(program) == "x64" ? "x64" : "x86";
 }
 
 // The setup program starts the program (TITLE.exe unless the product names
 // another) once it has installed, and makes a help shortcut to the help file
 // (TITLE.hlp, or the product's, or none); Windows matches names ignoring case.
-void CheckProgramAndHelp(const std::string& title, const format::TProductInfo& product, bool keptFolders,
-                         TInputs& inputs) {
-    bool program = false, help = false;
+// A described product that names no help file has one only when the payload
+// holds TITLE.hlp: without it, it is stored as having none (no shortcut, no
+// warning), as most programs today ship no help file; a setup file that
+// describes no product keeps the help shortcut that such files always made.
+// Returns the program's item.
+size_t CheckProgramAndHelp(const std::string& title, format::TProductInfo& product, bool described, bool keptFolders,
+                           TInputs& inputs) {
+    size_t program = inputs.Names.size();
+    bool help = false;
     const std::string programName = product.Program.value_or(title + ".exe");
     const std::string helpName = product.Help.value_or(title + ".hlp");
     const std::u32string exe = FoldedName(programName), hlp = FoldedName(helpName);
-    for (const auto& name : inputs.Names) {
+    for (size_t i = 0; i < inputs.Names.size(); ++i) {
+        const std::string& name = inputs.Names[i];
         // Where setup puts the file: below the install folder as stored, or
         // in it by its bare name.
         const size_t slash = name.rfind('\\');
         const std::u32string last =
             FoldedName(keptFolders || slash == std::string::npos ? name : name.substr(slash + 1));
-        program = program || last == exe;
+        if (program == inputs.Names.size() && last == exe) program = i;
         help = help || last == hlp;
     }
-    if (!program)
+    if (program == inputs.Names.size())
         throw EPackFailure("", "the payload holds no " + programName +
                                    ", the program the setup starts when it has installed; nothing was written");
-    if (!help && !helpName.empty())
+    if (help || helpName.empty()) return program;
+    if (described && !product.Help)
+        product.Help = std::string();
+    else
         inputs.Warnings.push_back("the payload holds no " + helpName +
                                   ": the setup's help shortcut would point at nothing" +
                                   (product.Help ? "" : " (--no-help-file: a product without one)"));
+    return program;
 }
 
 // The product's description as the setup program takes it: a name that
@@ -234,6 +259,41 @@ void RemoveStaleVolumes(const std::string& out, size_t count, TPackIo& io) {
     io.Err << ", left by an earlier run\n";
 }
 
+// The setup file as the writer leaves it for the signing command: a name
+// of its own beside the output (so that the signed file moves over the
+// output in one step), removed unless it took the output's place.
+class TUnsignedOutput {
+public:
+    explicit TUnsignedOutput(const fs::path& output) : FOutput(output) {
+        std::random_device random;
+        std::error_code ec;
+        for (int attempt = 0; attempt < 16 && FPath.empty(); ++attempt) {
+            fs::path candidate = output;
+            candidate += ".unsigned-" + std::to_string(ProcessId()) + "-" + std::to_string(random()) + ".exe";
+            if (!fs::exists(candidate, ec)) FPath = candidate;
+        }
+        if (FPath.empty()) throw EPackFailure(PathToUtf8(output), "no free name beside it for the unsigned setup file");
+    }
+    ~TUnsignedOutput() {
+        std::error_code ec;
+        if (!FMoved) fs::remove(FPath, ec);
+    }
+    TUnsignedOutput(const TUnsignedOutput&) = delete;
+    TUnsignedOutput& operator=(const TUnsignedOutput&) = delete;
+    const fs::path& Path() const { return FPath; }
+    void MoveOver() {
+        std::string reason;
+        if (!ostrel::MoveOver(FPath, FOutput, &reason))
+            throw EPackFailure(PathToUtf8(FOutput), "cannot write (" + reason + ")");
+        FMoved = true;
+    }
+
+private:
+    fs::path FOutput;
+    fs::path FPath;
+    bool FMoved = false;
+};
+
 // What the setup file's version resource tells, as Explorer's properties and
 // the system's download checks show it: the product and the publisher.
 format::TVersionInfo SetupVersionInfo(const std::string& title, const format::TProductInfo& product,
@@ -315,9 +375,12 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     // Solid setup files keep the payload's folders below the install folder
     // unless --flat; the older format installs every file into it.
     const bool keptFolders = setup && o.Solid.value_or(setup) && !o.Flat;
-    const format::TProductInfo product =
+    format::TProductInfo product =
         setup ? CheckedProduct(title, o.Product, keptFolders) : format::TProductInfo();
-    if (product != format::TProductInfo() && !o.Solid.value_or(setup))
+    const format::TCatalogInfo catalog = setup ? o.Catalog : format::TCatalogInfo();
+    // Any of it makes the setup file one that describes its product.
+    const bool described = product != format::TProductInfo() || catalog != format::TCatalogInfo();
+    if (described && !o.Solid.value_or(setup))
         throw EUsage("the product's description (--product-name, --publisher...) needs --compression lzma2: "
                      "setup files of the older format cannot carry it");
     // A solid payload stores its names and title in UTF-8, as its metadata;
@@ -330,16 +393,18 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
                << (setup ? "--compression zlib" : "an archive without --solid")
                << "): a solid payload stores names as UTF-8\n";
     TArchiveWriter writer;
-    writer.SolidMetadata = format::ProductInfoText(product);
     if (!codePage.FromUtf8(title, writer.Title))
         throw EUsage(codePage.IsUtf8() ? "the title is not UTF-8 text: " + Printable(title)
                                        : "the title cannot be written in " + codePage.Description() + ": " + title);
 
     const fs::path outPath = Utf8ToPath(out);
+    // The stub: found and read at once when --stub or --arch names it, else
+    // (--arch auto) once the program is known, whose machine it follows.
+    std::string arch = o.Arch;
     fs::path stub;
     std::vector<uint8_t> stubImage;
-    if (setup) {
-        stub = FindStub(o, io);
+    auto readStub = [&] {
+        stub = FindStub(o, arch, io);
         char mz[2] = {0, 0};
         std::ifstream(stub, std::ios::binary).read(mz, 2);
         if (mz[0] != 'M' || mz[1] != 'Z')
@@ -350,7 +415,9 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
                    << " carries no mark of an Ostrel setup stub: the setup file is built, but it will not install "
                       "unless the program is one\n";
         stubImage = SetupStubImage(stub, SetupVersionInfo(title, product, outPath), o.Icon, io);
-    }
+    };
+    const bool stubNamed = o.Stub || arch != "auto";
+    if (setup && stubNamed) readStub();
 
     // The files this run writes over or removes: the output and, for an
     // archive, every volume of its name already there. Each is known by its
@@ -362,8 +429,12 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     };
     noteReplaced(out);
     // Nor is the stub, which is read while the output is written.
-    if (TFileIdentity id; setup && IdentityOfPath(stub, id) && replaced.count(id))
-        throw EPackFailure(out, "is the stub being read (" + PathToUtf8(stub) + "); nothing was written", kExitUsage);
+    auto refuseReplacingTheStub = [&] {
+        if (TFileIdentity id; IdentityOfPath(stub, id) && replaced.count(id))
+            throw EPackFailure(out, "is the stub being read (" + PathToUtf8(stub) + "); nothing was written",
+                               kExitUsage);
+    };
+    if (setup && stubNamed) refuseReplacingTheStub();
     if (!setup)
         for (int volume = 2; volume <= format::kMaxVolumes; ++volume) noteReplaced(format::VolumeFile(out, volume));
 
@@ -388,10 +459,18 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
                                    " cannot be stored; nothing was written");
     }
     if (setup) {
-        CheckProgramAndHelp(title, product, keptFolders, inputs);
-        WarnOf64BitPrograms(stub, o.Arch, inputs);
+        const size_t program = CheckProgramAndHelp(title, product, described, keptFolders, inputs);
+        // With --stub, the stub's own header tells its architecture, and
+        // the program's stands in where it does not.
+        arch = StubArch(o.Arch, inputs.Items[program].Source);
+        if (!stubNamed) {
+            readStub();
+            refuseReplacingTheStub();
+        }
+        WarnOf64BitPrograms(stub, arch, inputs);
         WarnOfLongShortcutTargets(title, product, inputs);
     }
+    writer.SolidMetadata = format::ProductInfoText(product) + format::CatalogInfoText(catalog);
     // The flag goes only on a payload that has folders: one without installs
     // the same either way, with every setup program that reads the format.
     if (keptFolders && std::any_of(inputs.Names.begin(), inputs.Names.end(), [](const std::string& name) {
@@ -406,10 +485,15 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     const bool utf8Names = solid;
     if (utf8Names) writer.SolidFlags |= format::kSolidUtf8Names;
     for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
+    // The vendor's signing command signs the uninstaller as it goes into
+    // the payload and the setup file before it takes its place.
+    std::optional<TSigner> signer;
+    if (setup && !o.SignCommand.empty()) signer.emplace(o.SignCommand, Utf8ToPath(o.SignFolder), out, io.Stop);
     TUninstaller uninstaller;  // its temporary file goes when the run ends
     if (setup && !o.NoUninstaller)
         if (std::string w = uninstaller.AddTo(inputs, writer.Title, utf8Names,
-                                              UninstallerCandidates(io.ProgramPath, UninstallerArch(stub, o.Arch)));
+                                              UninstallerCandidates(io.ProgramPath, UninstallerArch(stub, arch)),
+                                              signer ? &*signer : nullptr);
             !w.empty())
             io.Err << "ostrel-pack: warning: " << w << "\n";
     if (io.Stop && io.Stop->load())
@@ -439,12 +523,24 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         if (setup) {
             writer.AfterStub =
                 format::SetupOptionsBlock(o.AllowExistingFiles ? uint32_t{format::soAllowExistingFiles} : 0u);
-            writer.WriteSetupFile(outPath, stubImage);
+            if (signer) {
+                // Written and signed under a name of its own beside the
+                // output, which it replaces only once signed.
+                TUnsignedOutput unsignedOut(outPath);
+                writer.WriteSetupFile(unsignedOut.Path(), stubImage);
+                signer->Sign(unsignedOut.Path(), out);
+                unsignedOut.MoveOver();
+            } else {
+                writer.WriteSetupFile(outPath, stubImage);
+            }
             written.push_back(outPath);
         } else {
             written = writer.WriteArchive(outPath);
             RemoveStaleVolumes(out, written.size(), io);
         }
+    } catch (const EPackFailure&) {
+        bar.Finish();
+        throw;
     } catch (const EArchiveWriteStopped& e) {
         bar.Finish();
         throw EPackFailure("", "stopped; " + out + " was not written", kExitSignal + e.Signal());
@@ -458,6 +554,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         io.Out << out << ": " << Count(static_cast<int64_t>(writer.Items.size()), "file") << ", "
                << Count(fileBytes, "byte");
         if (written.size() > 1) io.Out << ", " << Count(static_cast<int64_t>(written.size()), "volume");
+        if (signer) io.Out << ", signed";
         io.Out << "\n";
     }
     return kExitOk;
@@ -467,25 +564,32 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
 
 const TCommand kBuildCommand{
     "build",
-    "ostrel-pack build -t TITLE -o OUT.exe [--arch x86|x64] [--stub FILE] [--compression lzma2|zlib] "
+    "ostrel-pack build -t TITLE -o OUT.exe [--arch auto|x86|x64] [--stub FILE] [--compression lzma2|zlib] "
     "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] [--icon FILE.ico] "
     "[--product-name NAME] [--publisher NAME] [--product-version VERSION] [--url URL] [--program FILE] "
-    "[--help-file FILE | --no-help-file] [--install-folder FOLDER] [--flat] [--config FILE] [-q] PATH...",
+    "[--help-file FILE | --no-help-file] [--install-folder FOLDER] [--license NAME] [--description TEXT] [--flat] "
+    "[--sign-command CMD] [--config FILE] [-q] PATH...",
     "Build a setup file: the setup stub, an archive of PATH..., and the trailer that locates it.\n"
+    "The stub is the 64-bit one for a 64-bit program, else the 32-bit one, unless --arch says.\n"
     "The archive is compressed as one LZMA2 stream unless --compression zlib asks for the\n"
     "older format of independent zlib blocks, which every earlier setup stub reads.\n"
     "The uninstaller of the stub's architecture goes in as unist.exe unless PATH... holds one.\n"
     "The payload must hold TITLE.exe, the program the setup starts when it is done;\n"
-    "TITLE.hlp, the help file its shortcut opens, is missed with a warning.\n"
+    "A described product has a help shortcut when it names a help file or PATH... holds TITLE.hlp;\n"
+    "a setup file that describes none misses TITLE.hlp with a warning.\n"
     "The product's name, publisher, version, program, help file and folder describe it to users\n"
     "(the title stands for all by default), in the setup program, the shortcuts, the uninstall entry\n"
-    "and the setup file's version information; --icon gives the setup file the vendor's icon.\n"
+    "and the setup file's version information; its licence and description are for package\n"
+    "catalogs (ostrel-pack manifest); --icon gives the setup file the vendor's icon.\n"
+    "--sign-command runs the vendor's signing tool on the uninstaller before it goes in and on the\n"
+    "setup file before it takes its place; its failure fails the build, and nothing is written.\n"
     "--config reads all of it and every other setting from a TOML build file, which the options\n"
     "given here override.",
     {&kTitleOption, &kSetupOutputOption, &kArchOption, &kStubOption, &kCompressionOption, &kDictionaryOption,
      &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kIconOption,
      &kProductNameOption, &kPublisherOption, &kProductVersionOption, &kUrlOption, &kProgramOption, &kHelpFileOption,
-     &kNoHelpFileOption, &kInstallFolderOption, &kFlatOption, &kConfigOption, &kQuietOption},
+     &kNoHelpFileOption, &kInstallFolderOption, &kLicenseOption, &kDescriptionOption, &kFlatOption,
+     &kSignCommandOption, &kConfigOption, &kQuietOption},
     "ostrel-pack build -t myapp -o myapp-setup.exe --icon myapp.ico payload",
     [](const TOptions& o, TPackIo& io) { return Pack(o, io, true); },
     true,

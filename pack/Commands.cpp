@@ -1,5 +1,7 @@
 #include "pack/Commands.h"
 
+#include <iterator>
+
 #include "pack/Companions.h"
 #include "pack/Config.h"
 
@@ -13,7 +15,8 @@ namespace {
 
 // The commands in the order the help shows them. A new command is a file of
 // its own with its TCommand, and one line here.
-const TCommand* const kCommands[] = {&kBuildCommand, &kCreateCommand, &kListCommand, &kTestCommand, &kExtractCommand};
+const TCommand* const kCommands[] = {&kBuildCommand, &kCreateCommand,  &kListCommand,
+                                     &kTestCommand,  &kExtractCommand, &kManifestCommand};
 
 // What the whole help says after the commands.
 const char* const kUsageEnd =
@@ -27,7 +30,9 @@ const char* const kUsageEnd =
     "in the code page CP (1252 unless given).\n"
     "SOURCE_DATE_EPOCH, when set, caps the stored date-times and has them taken in UTC.\n"
     "Exit status: 0 done, 1 an archive or a file failed, 2 wrong usage,\n"
-    "130 or 143 create, build or extract stopped by SIGINT (Ctrl-C) or SIGTERM.\n";
+    "130 or 143 create, build or extract stopped by SIGINT (Ctrl-C) or SIGTERM.\n"
+    "The user guide, one page per topic: docs/ in the source, /usr/share/doc/ostrel-pack/guide/\n"
+    "(Debian), guide\\ beside ostrel-pack.exe (Windows); and man ostrel-pack.\n";
 
 // text broken into lines of at most width columns, each after indent.
 std::string Wrapped(const std::string& text, size_t indent, size_t width) {
@@ -93,6 +98,10 @@ std::string CommandNames() {
 
 }  // namespace
 
+std::vector<const TCommand*> AllCommands() {
+    return std::vector<const TCommand*>(std::begin(kCommands), std::end(kCommands));
+}
+
 const TCommand* FindCommand(const std::string& name) {
     for (const TCommand* c : kCommands)
         if (name == c->Name) return c;
@@ -110,8 +119,7 @@ int PackMain(const std::vector<std::string>& args, TPackIo& io) {
                   "LZMA SDK (public domain).\n";
         for (const char* arch : {"x86", "x64"}) {
             const std::string found = FoundStub(io.ProgramPath, arch);
-            io.Out << "stub " << arch << ": " << (found.empty() ? "not found" : found)
-                   << (arch == std::string(kDefaultArch) ? " (default)" : "") << "\n";
+            io.Out << "stub " << arch << ": " << (found.empty() ? "not found" : found) << "\n";
         }
         return kExitOk;
     }

@@ -1,5 +1,5 @@
 // The ostrel-pack command line: a table of commands (build, create, list,
-// test, extract), each a function in a file of its own with its options,
+// test, extract, manifest), each a function in a file of its own with its options,
 // usage and help; the dispatch; and the one place where failures become
 // messages and exit statuses (0 done, 1 an archive or a file failed, 2 wrong
 // usage, 128 and the signal's number for a run stopped by a signal).
@@ -63,10 +63,12 @@ struct TCommand {
 };
 
 // The commands, each defined beside its function.
-extern const TCommand kBuildCommand, kCreateCommand, kListCommand, kTestCommand, kExtractCommand;
+extern const TCommand kBuildCommand, kCreateCommand, kListCommand, kTestCommand, kExtractCommand, kManifestCommand;
 
 // The command of that name, or nullptr.
 const TCommand* FindCommand(const std::string& name);
+// Every command, in the order the help shows them.
+std::vector<const TCommand*> AllCommands();
 
 int PackMain(const std::vector<std::string>& args, TPackIo& io);
 

@@ -5,6 +5,7 @@
 #define TOML_EXCEPTIONS 1
 #include <toml++/toml.h>
 
+#include "pack/SignCommand.h"
 #include "platform/FilePaths.h"
 
 namespace fs = std::filesystem;
@@ -34,11 +35,14 @@ constexpr TKey kTopKeys[] = {
     {"allow_existing_files", "--allow-existing-files"},
     {"quiet", "--quiet"},
     {"flat", "--flat"},
+    {"sign_command", "--sign-command"},
 };
 constexpr TKey kProductKeys[] = {
     {"name", "--product-name"},         {"publisher", "--publisher"}, {"version", "--product-version"},
     {"url", "--url"},                   {"program", "--program"},     {"help_file", "--help-file"},
     {"install_folder", "--install-folder"},
+    {"license", "--license"},
+    {"description", "--description"},
 };
 
 class TBuildFile {
@@ -60,6 +64,7 @@ public:
     void Take(TOptions& o, const TKey& key, const toml::node& node) const {
         const TOption* option = FindOption(FTaken, key.Option);
         if (!option) Fail(node, std::string(key.Name) + " is not a setting of this command");
+        if (std::string(key.Name) == "sign_command") return SignCommand(o, node);
         std::string value;
         if (!option->Value || std::string(key.Name) == "help_file") {
             if (const auto* flag = node.as_boolean()) {
@@ -116,6 +121,31 @@ public:
         }
     }
 
+    // A text split as the option's value is, or a list of the words
+    // themselves; run in the build file's folder, where its relative paths
+    // point.
+    void SignCommand(TOptions& o, const toml::node& node) const {
+        std::vector<std::string> words;
+        const auto* text = node.as_string();
+        if (const auto* list = node.as_array()) {
+            for (const auto& item : *list) {
+                const auto* word = item.as_string();
+                if (!word) Fail(item, "sign_command must be a text or a list of texts");
+                words.push_back(word->get());
+            }
+        } else if (!text) {
+            Fail(node, "sign_command must be a text or a list of texts");
+        }
+        try {
+            if (text) words = SplitCommand(text->get());
+            CheckSignCommand(words);
+        } catch (const EUsage& e) {
+            Fail(node, e.Message());
+        }
+        o.SignCommand = std::move(words);
+        o.SignFolder = PathToUtf8(FFolder);
+    }
+
     void Payload(TOptions& o, const toml::node& node) const {
         if (const auto* text = node.as_string()) {
             o.Paths.push_back(Resolved(text->get()));
@@ -137,6 +167,17 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> BuildFileKeys(bool product) {
+    std::vector<std::string> keys;
+    if (product) {
+        for (const TKey& k : kProductKeys) keys.push_back(k.Name);
+    } else {
+        for (const TKey& k : kTopKeys) keys.push_back(k.Name);
+        keys.push_back("payload");
+    }
+    return keys;
+}
 
 TOptions ReadBuildFile(const std::string& file, const std::vector<const TOption*>& taken) {
     std::error_code ec;

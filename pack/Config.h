@@ -4,8 +4,9 @@
 // "--" and with "_" for "-" (title, output, arch, compression...); the
 // payload's paths are `payload` (a path or a list of paths); the product's
 // keys go in a [product] table (name, publisher, version, url, program,
-// help_file, or false for none, install_folder). Paths in the file are
-// relative to the file's folder. An unknown key or a value of the wrong type
+// help_file, or false for none, install_folder, license, description). Paths in the file are
+// relative to the file's folder, and sign_command (a text, or a list of its
+// words) runs there. An unknown key or a value of the wrong type
 // is a usage error that names the file and the line.
 #pragma once
 
@@ -17,5 +18,9 @@
 namespace ostrel::pack {
 
 TOptions ReadBuildFile(const std::string& file, const std::vector<const TOption*>& taken);
+
+// The keys a build file may hold: the top level's (with payload), or the
+// [product] table's.
+std::vector<std::string> BuildFileKeys(bool product);
 
 }  // namespace ostrel::pack

@@ -19,7 +19,7 @@ namespace ostrel::pack {
 
 struct TInputs {
     std::vector<TArchiveItem> Items;
-    std::vector<std::string> Paths;     // each item's path as given, UTF-8, for messages
+    std::vector<std::string> Paths;     // each item's path as given, UTF-8, for messages (unist.exe: its name)
     std::vector<std::string> Names;     // each item's stored name without "c:\", in UTF-8
     std::vector<std::string> Warnings;  // clamped dates and the like
     // "PATH: why" for what a folder holds and is not packed: links to

@@ -58,17 +58,25 @@ int List(const TOptions& o, TPackIo& io) {
     const format::TArchiveHeader& header = scan.Header;
     // The product a solid setup file describes, in UTF-8 whatever the code page.
     format::TProductInfo product;
+    format::TCatalogInfo catalog;
     if (scan.IsSolid) {
         std::string why;
-        if (!format::ParseProductInfo(scan.Solid.Metadata, product, why))
+        if (!format::ParseProductInfo(scan.Solid.Metadata, product, why) ||
+            !format::ParseCatalogInfo(scan.Solid.Metadata, catalog, why))
             throw EPackFailure(file, "damaged product description: " + why);
     }
     const std::pair<const char*, const std::optional<std::string>*> described[] = {
-        {"name", &product.Name},       {"publisher", &product.Publisher}, {"version", &product.Version},
-        {"url", &product.Url},         {"program", &product.Program},     {"help_file", &product.Help},
+        {"name", &product.Name},
+        {"publisher", &product.Publisher},
+        {"version", &product.Version},
+        {"url", &product.Url},
+        {"program", &product.Program},
+        {"help_file", &product.Help},
         {"install_folder", &product.Folder},
+        {"license", &catalog.License},
+        {"description", &catalog.Description},
     };
-    const bool hasProduct = product != format::TProductInfo();
+    const bool hasProduct = product != format::TProductInfo() || catalog != format::TCatalogInfo();
     if (o.Json) {
         io.Out << "{\"title\": " << JsonString(codePage.ToUtf8(header.Title))
                << ", \"total_size\": " << header.TotalSize << ", \"file_count\": " << header.FileCount;

@@ -1,6 +1,7 @@
 #include "pack/Options.h"
 
 #include "archive/write/Writer.h"
+#include "pack/SignCommand.h"
 
 namespace ostrel::pack {
 
@@ -76,12 +77,18 @@ const TOption kSetupOutputOption{'o', "--output", "OUT.exe", "the setup file to 
                                  [](TOptions& o, const std::string& v) { o.Output = v; }};
 const TOption kArchiveOutputOption{'o', "--output", "OUT.arc", "the archive (its first volume) to write",
                                    [](TOptions& o, const std::string& v) { o.Output = v; }};
-const TOption kArchOption{0, "--arch", "x86|x64",
-                          "the setup stub's architecture (x86 by default: runs on every Windows)",
-                          [](TOptions& o, const std::string& v) {
-                              if (v != "x86" && v != "x64") throw EUsage("unknown --arch " + v + " (x86 or x64)");
-                              o.Arch = v;
-                          }};
+const TOption kManifestOutputOption{'o', "--output", "DIR",
+                                    "the folder to write the manifests into (made when missing; the current one by "
+                                    "default)",
+                                    [](TOptions& o, const std::string& v) { o.Output = v; }};
+const TOption kArchOption{
+    0, "--arch", "auto|x86|x64",
+    "the setup stub's architecture: auto (the default) follows the program setup starts, x64 for a 64-bit "
+    "one and x86 (which runs on every Windows) otherwise",
+    [](TOptions& o, const std::string& v) {
+        if (v != "auto" && v != "x86" && v != "x64") throw EUsage("unknown --arch " + v + " (auto, x86 or x64)");
+        o.Arch = v;
+    }};
 const TOption kStubOption{0, "--stub", "FILE", "the setup stub to use in place of the one found beside ostrel-pack",
                           [](TOptions& o, const std::string& v) { o.Stub = v; }};
 const TOption kJobsOption{
@@ -211,7 +218,9 @@ const TOption kProgramOption{0, "--program", "FILE",
                              [](TOptions& o, const std::string& v) {
                                  o.Product.Program = PayloadFileValue("--program", v);
                              }};
-const TOption kHelpFileOption{0, "--help-file", "FILE", "the help file of the help shortcut (TITLE.hlp by default)",
+const TOption kHelpFileOption{0, "--help-file", "FILE",
+                              "the help file of the help shortcut (by default TITLE.hlp, which a described "
+                              "product without it goes without)",
                               [](TOptions& o, const std::string& v) {
                                   if (o.Product.Help && o.Product.Help->empty())
                                       throw EUsage("--help-file cannot go with --no-help-file");
@@ -232,6 +241,44 @@ const TOption kFlatOption{0, "--flat", nullptr,
                           "install every file into the install folder itself, as setup files of the older "
                           "format do (subfolders are kept by default)",
                           [](TOptions& o, const std::string&) { o.Flat = true; }};
+const TOption kLicenseOption{0, "--license", "NAME",
+                             "the name of the product's licence (MIT, Proprietary...), for package catalogs",
+                             [](TOptions& o, const std::string& v) {
+                                 o.Catalog.License = ProductValue("--license", v);
+                             }};
+const TOption kDescriptionOption{0, "--description", "TEXT",
+                                 "one sentence of what the product is, for package catalogs",
+                                 [](TOptions& o, const std::string& v) {
+                                     o.Catalog.Description = ProductValue("--description", v);
+                                 }};
+const TOption kManifestLicenseOption{0, "--license", "NAME",
+                                     "the name of the product's licence (the setup file's by default)",
+                                     [](TOptions& o, const std::string& v) {
+                                         o.Catalog.License = ProductValue("--license", v);
+                                     }};
+const TOption kShortDescriptionOption{0, "--short-description", "TEXT",
+                                      "one sentence of what the product is (the setup file's description by "
+                                      "default)",
+                                      [](TOptions& o, const std::string& v) {
+                                          o.Catalog.Description = ProductValue("--short-description", v);
+                                      }};
+const TOption kWingetOption{0, "--winget", nullptr, "write winget's multi-file manifests (version 1.10.0)",
+                            [](TOptions& o, const std::string&) { o.Winget = true; }};
+const TOption kPackageIdOption{0, "--id", "PUBLISHER.NAME",
+                               "the package's identifier in the catalog (two to eight parts joined by dots)",
+                               [](TOptions& o, const std::string& v) { o.PackageId = v; }};
+const TOption kInstallerUrlOption{0, "--installer-url", "URL",
+                                  "the https:// (or http://) address the setup file is downloaded from",
+                                  [](TOptions& o, const std::string& v) { o.InstallerUrl = v; }};
+const TOption kSignCommandOption{
+    0, "--sign-command", "CMD",
+    "sign the uninstaller and the setup file with CMD (run without a shell), which names the file as "
+    "{in} and {out}, or as {file} for a tool that signs in place",
+    [](TOptions& o, const std::string& v) {
+        o.SignCommand = SplitCommand(v);
+        CheckSignCommand(o.SignCommand);
+        o.SignFolder.clear();
+    }};
 const TOption kConfigOption{0, "--config", "FILE",
                             "read the build's settings from a TOML file; options given here override it",
                             [](TOptions& o, const std::string& v) { o.Config = v; }};

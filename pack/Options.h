@@ -22,14 +22,15 @@ public:
     using Exception::Exception;
 };
 
-// The stub `build` takes when --arch names none: "x86" or "x64".
-inline const char* const kDefaultArch = "x86";
+// The stub `build` takes when --arch names none: "auto", the program's
+// machine (x64 for a 64-bit program, x86 otherwise).
+inline const char* const kDefaultArch = "auto";
 
 // Every option's value, as the command line gave it or by default.
 struct TOptions {
     std::optional<std::string> Title;   // -t
     std::optional<std::string> Output;  // -o
-    std::string Arch = kDefaultArch;    // --arch: "x86" or "x64"
+    std::string Arch = kDefaultArch;    // --arch: "auto", "x86" or "x64"
     std::optional<std::string> Stub;    // --stub
     int Jobs = 0;                       // -j; 0: one for each core
     TCodePage CodePage;                 // --codepage; 1252 unless given
@@ -51,7 +52,18 @@ struct TOptions {
     // --publisher, --product-version, --url, --program, --help-file (or
     // --no-help-file, which stores it empty) and --install-folder.
     format::TProductInfo Product;
+    // What package catalogs ask of it: --license, --description (build) or
+    // --short-description (manifest).
+    format::TCatalogInfo Catalog;
     std::optional<std::string> Config;  // --config: a build file
+    // --sign-command: the signing command's words (pack/SignCommand.h), and
+    // the folder it runs in (a build file's; empty: the current one).
+    std::vector<std::string> SignCommand;
+    std::string SignFolder;
+    // manifest: --winget, --id, --installer-url.
+    bool Winget = false;
+    std::optional<std::string> PackageId;
+    std::optional<std::string> InstallerUrl;
 };
 
 // One option: its letter (0 for none), long name and value's placeholder
@@ -71,9 +83,10 @@ extern const TOption kTitleOption, kArchOption, kStubOption, kJobsOption, kCodeP
     kAllowExistingFilesOption, kIconOption, kQuietOption, kVolumeSizeOption, kJsonOption, kDirOption, kModeOption,
     kFullPathOption, kCompressionOption, kSolidOption, kDictionaryOption, kProductNameOption, kPublisherOption,
     kProductVersionOption, kUrlOption, kProgramOption, kHelpFileOption, kNoHelpFileOption, kInstallFolderOption,
-    kConfigOption, kFlatOption;
+    kConfigOption, kFlatOption, kSignCommandOption, kLicenseOption, kDescriptionOption, kManifestLicenseOption,
+    kShortDescriptionOption, kWingetOption, kPackageIdOption, kInstallerUrlOption;
 // -o: the placeholder says what the command writes.
-extern const TOption kSetupOutputOption, kArchiveOutputOption;
+extern const TOption kSetupOutputOption, kArchiveOutputOption, kManifestOutputOption;
 
 // Options come as "-t VALUE", "-tVALUE", "--title VALUE" or "--title=VALUE",
 // flags as "-q" or "--quiet"; "--" ends the options, and "-" alone is a

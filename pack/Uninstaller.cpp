@@ -9,6 +9,7 @@
 #include "archive/format/StoredName.h"
 #include "archive/pe/PeImage.h"
 #include "pack/Companions.h"
+#include "pack/SignCommand.h"
 #include "pack/Terminal.h"
 
 namespace fs = std::filesystem;
@@ -53,7 +54,7 @@ TUninstaller::~TUninstaller() {
 }
 
 std::string TUninstaller::AddTo(TInputs& inputs, const std::string& title, bool utf8Names,
-                                const std::vector<std::string>& candidates) {
+                                const std::vector<std::string>& candidates, const TSigner* signer) {
     for (const std::string& name : inputs.Names)
         if (SameNameIgnoringCase(name, kUninstallerName)) return std::string();
     fs::path program;
@@ -103,17 +104,23 @@ std::string TUninstaller::AddTo(TInputs& inputs, const std::string& title, bool 
     if (FFile.empty())
         return std::string("no temporary file for the uninstaller, so the setup file has no ") + kUninstallerName;
 
+    // Signed as it goes into the payload, its list and all: the signature
+    // covers what is installed.
+    if (signer) signer->Sign(FFile, kUninstallerName);
+
     TArchiveItem item;
     item.Source = FFile;
     item.Name = format::NameWithDrive(kUninstallerName);
     for (const auto& other : inputs.Items) item.DateTime = std::max(item.DateTime, other.DateTime);
-    item.Size = static_cast<int64_t>(data.size());
     std::string reason;
     if (!StampOfPath(FFile, item.Stamp, &reason))
         return "the uninstaller's temporary file cannot be read (" + reason + "), so the setup file has no " +
                kUninstallerName;
+    item.Size = item.Stamp.Size;
     inputs.Items.push_back(std::move(item));
-    inputs.Paths.push_back(PathToUtf8(FFile));
+    // Named as the payload names it, in the progress bar too: the temporary
+    // file is nothing the vendor knows.
+    inputs.Paths.push_back(kUninstallerName);
     inputs.Names.push_back(kUninstallerName);
     return std::string();
 }

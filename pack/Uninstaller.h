@@ -14,6 +14,8 @@
 
 namespace ostrel::pack {
 
+class TSigner;
+
 // The name the uninstaller has in the program folder: the uninstall entry
 // and the Start-menu shortcut name it.
 inline const char* const kUninstallerName = "unist.exe";
@@ -49,9 +51,11 @@ public:
     // Adds unist.exe to inputs unless one of them already has that name
     // (ignoring case): the payload's own always wins. The program is the
     // first of candidates that exists; its list as InstalledListFile makes
-    // it. Returns a warning when no uninstaller could be added, else empty.
+    // it; with a signer, it is signed then, list and all (a failure of the
+    // signer is raised). Returns a warning when no uninstaller could be
+    // added, else empty.
     std::string AddTo(TInputs& inputs, const std::string& title, bool utf8Names,
-                      const std::vector<std::string>& candidates);
+                      const std::vector<std::string>& candidates, const TSigner* signer = nullptr);
 
 private:
     std::filesystem::path FFile;

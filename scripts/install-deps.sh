@@ -12,7 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils
   zip unzip pigz zopfli
-  python3
+  python3 python3-jsonschema python3-yaml
   osslsigncode openssl lintian dpkg-dev
 )
 

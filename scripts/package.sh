@@ -2,7 +2,8 @@
 # Makes both packages: the Debian package of the native build
 # (ostrel-pack_VERSION_amd64.deb) and the zip of the win64 build
 # (ostrel-pack-VERSION-win64.zip), each with the packer, both setup stubs
-# and the README. They land in build/packages/.
+# and uninstallers, the README, the user guide and the CMake package. They
+# land in build/packages/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"

@@ -18,6 +18,12 @@
 //              "{programfiles}\", which the setup program replaces with the
 //              system's Program Files folder (default: the setup system's
 //              own folder and the title)
+//
+// Then what package catalogs (winget's manifests) ask of a product beyond
+// what the setup program shows, which it passes over (TCatalogInfo):
+//
+//   license=      the name of the product's licence ("MIT", "Proprietary")
+//   description=  one sentence of what the product is
 #pragma once
 
 #include <optional>
@@ -48,6 +54,21 @@ std::string ProductInfoText(const TProductInfo& info);
 
 // Reads a section's text; false when it is damaged (error says how).
 bool ParseProductInfo(const std::string& text, TProductInfo& info, std::string& error);
+
+// The keys for package catalogs, read by the packer only (CatalogInfo.cpp).
+struct TCatalogInfo {
+    std::optional<std::string> License;
+    std::optional<std::string> Description;
+
+    bool operator==(const TCatalogInfo&) const = default;
+};
+
+// Their lines, to follow ProductInfoText's in the section.
+std::string CatalogInfoText(const TCatalogInfo& info);
+
+// Reads them from a section's text that ParseProductInfo takes; false when
+// one of them is given twice.
+bool ParseCatalogInfo(const std::string& text, TCatalogInfo& info, std::string& error);
 
 // Why a value cannot be stored (a control character), or empty.
 std::string ProductValueProblem(const std::string& value);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -389,15 +390,27 @@ void TArchiveWriter::WriteSolid(TSink& sink) {
     // installer memory.
     const uint32_t dictionary = static_cast<uint32_t>(std::min<uint64_t>(Dictionary, std::max<uint64_t>(size, 4096)));
     const int64_t total = TotalSize();
-    std::mutex nameMutex;
-    std::string name;
+    // The producer runs ahead of the encoder by as much as the pipe and the
+    // encoder's own buffers hold, which is most of a small payload: the name
+    // in hand is the one whose bytes the encoder has reached, found from
+    // where the producer began each entry in the stored archive.
+    struct TMark {
+        uint64_t At;
+        std::string Name;
+    };
+    std::mutex marksMutex;
+    std::deque<TMark> marks;
     const format::TLzma2Encoding encoding = format::EncodeLzma2(
         size, dictionary,
         [&](const format::TByteSink& to) {
             TSink inner(to);
+            uint64_t chunkStart = 0;
             WriteTo(inner, true, [&](int64_t, int64_t, const std::string& now) {
-                std::lock_guard lock(nameMutex);
-                if (name != now) name = now;
+                {
+                    std::lock_guard lock(marksMutex);
+                    if (marks.empty() || marks.back().Name != now) marks.push_back({chunkStart, now});
+                }
+                chunkStart = static_cast<uint64_t>(inner.Position());
             });
         },
         [&](const void* data, size_t count) { sink.Raw(data, count); },
@@ -406,8 +419,9 @@ void TArchiveWriter::WriteSolid(TSink& sink) {
             if (OnProgress) {
                 std::string now;
                 {
-                    std::lock_guard lock(nameMutex);
-                    now = name;
+                    std::lock_guard lock(marksMutex);
+                    while (marks.size() > 1 && marks[1].At <= done) marks.pop_front();
+                    if (!marks.empty() && marks.front().At <= done) now = marks.front().Name;
                 }
                 OnProgress(static_cast<int64_t>(done * static_cast<uint64_t>(total) / size), total, now);
             }

@@ -6,11 +6,16 @@
 #     unpacked (dpkg-deb -x) into WORK/root, where its ostrel-pack finds the
 #     stubs in ../share/ostrel and builds setup files with no --stub that
 #     pass `ostrel-pack test`; its man page names every option the help
-#     prints; lintian reports no error on it, and no warning of the man page.
+#     prints; lintian reports no error on it, and no warning of the man page;
+#     a CMake project finds the package's Ostrel package (find_package with
+#     CMAKE_PREFIX_PATH=WORK/root/usr) and builds a setup file with
+#     ostrel_add_setup.
 #   packages.sh zip BUILD WORK
 #     cpack makes the zip of the Windows build BUILD; unzipped into
 #     WORK/root, its ostrel-pack.exe does the same under Wine with the stubs
-#     beside it. WORK/root/ostrel-pack.exe stays for the tests that follow.
+#     beside it, and a CMake project finds its Ostrel package
+#     (CMAKE_PREFIX_PATH=WORK/root), which names that ostrel-pack.exe.
+#     WORK/root/ostrel-pack.exe stays for the tests that follow.
 # Exits 77 (ctest: skipped) when the build has no stubs to package.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -83,6 +88,32 @@ check_packer() { # STUBDIR
   $run test setup.exe || fail "ostrel-pack test setup.exe"
 }
 
+# A project that finds the Ostrel package under PREFIX, whose packer must be
+# PACK; with "build", it also builds a setup file with ostrel_add_setup.
+check_cmake_package() { # PREFIX PACK [build]
+  rm -rf findpackage
+  mkdir -p findpackage
+  printf 'title = "Packaged"\n' >findpackage/setup.toml
+  cat >findpackage/CMakeLists.txt <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(Packaged NONE)
+find_package(Ostrel 0.1 REQUIRED)
+message(STATUS "ostrel-pack: \${OSTREL_PACK_EXECUTABLE}")
+if(DEFINED SETUP)
+  ostrel_add_setup(packaged-setup ALL CONFIG setup.toml PAYLOAD "$work/payload")
+endif()
+CMAKE
+  local define=()
+  [ "${3:-}" = build ] && define=(-DSETUP=1)
+  cmake -S findpackage -B findpackage/build -DCMAKE_PREFIX_PATH="$1" "${define[@]}" >findpackage.log 2>&1 ||
+    fail "find_package(Ostrel) under $1: $(cat findpackage.log)"
+  grep -q -- "-- ostrel-pack: $2\$" findpackage.log || fail "the Ostrel package does not name $2: $(cat findpackage.log)"
+  if [ "${3:-}" = build ]; then
+    cmake --build findpackage/build >>findpackage.log 2>&1 || fail "ostrel_add_setup: $(cat findpackage.log)"
+    $run test -q findpackage/build/packaged-setup.exe || fail "ostrel_add_setup's setup file does not test"
+  fi
+}
+
 case "$mode" in
 deb)
   deb=(pkg/ostrel-pack_*_amd64.deb)
@@ -92,13 +123,17 @@ deb)
   for f in ./usr/bin/ostrel-pack ./usr/share/ostrel/ostrel-stub-x86.exe ./usr/share/ostrel/ostrel-stub-x64.exe \
     ./usr/share/ostrel/ostrel-unist-x86.exe ./usr/share/ostrel/ostrel-unist-x64.exe \
     ./usr/share/man/man1/ostrel-pack.1.gz ./usr/share/doc/ostrel-pack/README.md \
-    ./usr/share/doc/ostrel-pack/copyright; do
+    ./usr/share/doc/ostrel-pack/copyright ./usr/lib/cmake/Ostrel/OstrelConfig.cmake \
+    ./usr/lib/cmake/Ostrel/OstrelConfigVersion.cmake ./usr/lib/cmake/Ostrel/Ostrel.cmake \
+    ./usr/lib/cmake/Ostrel/OstrelCPack.cmake ./usr/lib/cmake/Ostrel/OstrelCPackScript.cmake \
+    ./usr/share/doc/ostrel-pack/guide/README.md ./usr/share/doc/ostrel-pack/guide/build-file.md; do
     grep -q " $f\$" contents.txt || fail "the package lacks $f"
   done
   dpkg-deb -x "${deb[0]}" root
   run="$work/root/usr/bin/ostrel-pack"
   stubs_shown="$work/root/usr/share/ostrel/"
   check_packer "$work/root/usr/share/ostrel"
+  check_cmake_package "$work/root/usr" "$work/root/usr/bin/ostrel-pack" build
   zcat root/usr/share/man/man1/ostrel-pack.1.gz | groff -man -Tutf8 -ww -z 2>man.log
   [ ! -s man.log ] || fail "the man page has groff warnings: $(cat man.log)"
   # Every option the help prints (the whole help and each command's) is in
@@ -107,7 +142,7 @@ deb)
   zcat root/usr/share/man/man1/ostrel-pack.1.gz | groff -man -Tascii -rHY=0 -rLL=1000n -P-cbou 2>/dev/null |
     awk '/^OPTIONS$/ {on = 1; next} /^[A-Z][A-Z ]+$/ {on = 0} on' >man.txt
   helps="$($run --help)"
-  for command in build create list test extract; do helps+=$'\n'"$($run help $command)"; done
+  for command in build create list test extract manifest; do helps+=$'\n'"$($run help $command)"; done
   options="$(grep -oE -- '(^|[^A-Za-z0-9-])--?[A-Za-z][A-Za-z0-9-]*' <<<"$helps" |
     grep -oE -- '--?[A-Za-z][A-Za-z0-9-]*' | sort -u)"
   [ -n "$options" ] || fail "no option found in the help"
@@ -133,9 +168,12 @@ zip)
   top=(unpacked/*)
   mv "${top[0]}" root
   [ -f root/README.md ] || fail "the zip holds no README.md"
+  [ -f root/guide/README.md ] && [ -f root/guide/build-file.md ] || fail "the zip holds no guide"
   run="$here/../../scripts/wine-run.sh $work/root/ostrel-pack.exe"
   stubs_shown='[A-Za-z]:.*root[\\/]ostrel-stub-'
   check_packer "$work/root"
+  [ -f root/cmake/OstrelConfig.cmake ] || fail "the zip holds no cmake/OstrelConfig.cmake"
+  check_cmake_package "$work/root" "$work/root/ostrel-pack.exe"
   ;;
 *)
   fail "unknown mode $mode"

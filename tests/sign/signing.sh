@@ -13,6 +13,14 @@
 #     stub of ARCH, x86 or x64, beside it, or STUB), signed and verified as
 #     OUT/setup.exe. ARCH is the test's own word size, whose registry view
 #     it reads the uninstall entry from.
+#   signing.sh hook PACK WORK
+#     PACK (the native ostrel-pack, with the stubs and uninstallers it
+#     finds: beside it in the native build) builds with --sign-command running
+#     osslsigncode: the setup file and the unist.exe in it verify, and the
+#     uninstaller still reads its own list past its signature; a signing
+#     command that fails writes nothing and leaves the earlier setup file
+#     as it was. Under Wine the signed setup file installs with /S, the
+#     installed unist.exe verifies, and it removes the product with /S.
 # Exits 77 (ctest: skipped) when a tool or the stub is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -119,6 +127,65 @@ e2e)
   sign unsigned.exe setup.exe
   verify setup.exe || fail "osslsigncode verify refused the signed file: $report"
   echo "signed setup file: $out/setup.exe"
+  ;;
+hook)
+  pack="$1" work="$2"
+  rm -rf "$work"
+  mkdir -p "$work/payload"
+  cd "$work"
+  "$pack" --version | grep -q '^stub x64: /' || skip "no x64 stub beside $pack"
+  printf 'MZ' >"payload/Hook Test.exe"
+  printf 'read me\r\n' >payload/readme.txt
+  make_certificate
+  signer='osslsigncode sign -certs cert.pem -key key.pem -n "Ostrel test" -in {in} -out {out}'
+  "$pack" build -q --arch x64 -t "Hook Test" --product-version 1.2 -o setup.exe --sign-command "$signer" payload ||
+    fail "ostrel-pack build --sign-command"
+  verify setup.exe || fail "the setup file does not verify: $report"
+  "$pack" extract setup.exe -d out -q || fail "ostrel-pack extract setup.exe"
+  verify out/unist.exe || fail "the unist.exe in the payload does not verify: $report"
+  # The list the packer appends to the uninstaller is signed with it, and
+  # still found past the certificate table.
+  carried="$(python3 - out/unist.exe <<'PY'
+import struct, sys
+b = open(sys.argv[1], "rb").read()
+pe = struct.unpack_from("<I", b, 0x3C)[0]
+directories = pe + 24 + (112 if struct.unpack_from("<H", b, pe + 24)[0] == 0x20B else 96)
+table, size = struct.unpack_from("<II", b, directories + 4 * 8)
+end = table if size and table + size == len(b) else len(b)
+archive = struct.unpack_from("<i", b, end - 4)[0]
+length = struct.unpack_from("<i", b, archive)[0]
+print(b[archive + 4:archive + 4 + length].decode("utf-8", "replace").lstrip("\ufeff"))
+PY
+)"
+  [ "$carried" = "Hook Test" ] || fail "the signed unist.exe's own list is not found past its signature: '$carried'"
+  [ -z "$(ls "$work" | grep -v -x -e setup.exe -e payload -e out -e cert.pem -e key.pem)" ] ||
+    fail "the build left files beside the setup file: $(ls "$work")"
+
+  # A signing command that fails: status 1, nothing written.
+  cp setup.exe earlier.exe
+  status=0
+  "$pack" build -q --arch x64 -t "Hook Test" -o setup.exe \
+    --sign-command 'osslsigncode sign -certs cert.pem -key missing-key.pem -in {in} -out {out}' payload 2>err.txt ||
+    status=$?
+  [ "$status" -eq 1 ] || fail "a failing signing command ended the build with status $status: $(cat err.txt)"
+  grep -q 'the signing command failed on unist.exe' err.txt || fail "the failure is not said: $(cat err.txt)"
+  cmp -s setup.exe earlier.exe || fail "a failing signing command changed the earlier setup file"
+  [ -z "$(ls "$work" | grep -v -x -e setup.exe -e earlier.exe -e err.txt -e payload -e out -e cert.pem -e key.pem)" ] ||
+    fail "the failed build left files: $(ls "$work")"
+
+  # Installed and removed under Wine as a deployment tool runs it.
+  . "$here/../support/wine-ship.sh"
+  ship_prefix
+  folder='C:\program files\ostrel\Hook Test'
+  ship_run "Z:$work/setup.exe" /S || fail "setup.exe /S ended with status $?"
+  installed="$(ship_unix "$folder\unist.exe")"
+  [ -n "$installed" ] || fail "setup.exe /S installed no $folder\unist.exe"
+  verify "$installed" || fail "the installed unist.exe does not verify: $report"
+  [ "$(ship_entry "Hook Test" DisplayVersion)" = 1.2 ] || fail "no uninstall entry with DisplayVersion 1.2"
+  ship_run "$folder\unist.exe" /S || fail "the signed unist.exe /S ended with status $?"
+  ! ship_has_entry "Hook Test" || fail "the uninstall entry is still there after unist.exe /S"
+  [ -z "$(ship_unix "$folder")" ] || fail "$folder is still there after unist.exe /S: $(ls "$(ship_unix "$folder")")"
+  echo "signed by the build: the setup file and its unist.exe verify; installed and removed under Wine"
   ;;
 *)
   fail "unknown mode $mode"

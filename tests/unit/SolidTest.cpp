@@ -6,6 +6,8 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "archive/format/Crc32.h"
 #include "archive/format/Format.h"
@@ -140,6 +142,37 @@ TEST(SolidRoundTrip, AStopLeavesNothingAndTheOldFileAsItWas) {
     EXPECT_EQ(TemporaryNames(f.dir.Path()), std::vector<std::string>{});
 }
 
+// The encoder lags behind the files' reading by as much as its buffers
+// hold: the name each progress report gives is that of the file whose bytes
+// the encoder has reached, not the one being read (which is at the end of
+// the payload for most of a small build).
+TEST(SolidRoundTrip, ProgressNamesTheFileTheEncoderIsIn) {
+    SolidFixture f;
+    f.Add("large.bin", Filler(3 << 20, 4, false));
+    f.Add("last.txt", Filler(20000, 5, true));
+    std::vector<std::pair<int64_t, std::string>> reports;
+    f.writer.OnProgress = [&](int64_t done, int64_t, const std::string& name) { reports.emplace_back(done, name); };
+    f.Write();
+    ASSERT_FALSE(reports.empty());
+    // Each file's bytes as the reports count them (the file list's first);
+    // the stored blocks' few bytes of framing make the slack.
+    std::map<std::string, std::pair<int64_t, int64_t>> spans;
+    int64_t at = static_cast<int64_t>(f.writer.FileListText().size());
+    for (const auto& item : f.writer.Items) {
+        spans[item.Name] = {at, at + item.Size};
+        at += item.Size;
+    }
+    const int64_t slack = 4096;
+    std::set<std::string> named;
+    for (const auto& [done, name] : reports) {
+        if (name.empty() || name == format::kFileListName) continue;
+        ASSERT_TRUE(spans.count(name)) << name;
+        named.insert(name);
+        EXPECT_GE(done, spans[name].first - slack) << name;
+        EXPECT_LE(done, spans[name].second + slack) << name;
+    }
+    EXPECT_TRUE(named.count("c:\\large.bin")) << "no report while the encoder was in the large file";
+}
 TEST(SolidRoundTrip, RefusesVolumesAndDictionariesOutOfRange) {
     struct {
         int32_t maxSize;

@@ -120,7 +120,7 @@ TEST(Uninstaller, BuildAddsItWithTheTitleAndTheBareNamesOfThePayload) {
     EXPECT_EQ(f.Restored(), (std::vector<std::string>{"App.exe", "App.hlp", "unist.exe"}));
 
     const Carried c = ReadCarried(f.dir / "x\\unist.exe");
-    EXPECT_EQ(c.program, f.x86);  // the stub's header does not say: the default --arch
+    EXPECT_EQ(c.program, f.x86);  // the stub's header does not say: the program's, which names no machine
     EXPECT_EQ(c.title, std::string(format::kUtf8ListMark) + "App");  // a solid payload's names are UTF-8
     const std::string dos = std::to_string(UnixToDosDateTime(1000000000));
     EXPECT_EQ(c.list, (std::vector<std::string>{"App.exe\t" + dos + "=7", "App.hlp\t" + dos + "=7"}));
@@ -197,6 +197,20 @@ TEST(Uninstaller, LeftOutWhenThePayloadHasOneOrWhenAskedTo) {
             EXPECT_EQ(ReadFileBytes(f.dir / (std::string("x\\") + c.own)), TextBytes("the vendor's own"));
         }
     }
+}
+
+// What the progress bar and the messages call it: its name in the payload,
+// not the temporary file it is made in.
+TEST(Uninstaller, NamedAsThePayloadNamesIt) {
+    Fixture f;
+    pack::TUninstaller uninstaller;
+    pack::TInputs inputs;
+    ASSERT_EQ(uninstaller.AddTo(inputs, "App", false, {f.Path("bin\\ostrel-unist-x86.exe")}), "");
+    ASSERT_EQ(inputs.Items.size(), 1u);
+    EXPECT_EQ(inputs.Paths, std::vector<std::string>{"unist.exe"});
+    EXPECT_EQ(inputs.Names, std::vector<std::string>{"unist.exe"});
+    // The file it is read from is the temporary one.
+    EXPECT_EQ(inputs.Items[0].Source.parent_path(), Utf8ToPath(f.Path("tmp")));
 }
 
 TEST(Uninstaller, NotFoundWarnsAndTheBuildGoesOn) {

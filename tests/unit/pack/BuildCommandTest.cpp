@@ -74,7 +74,8 @@ TEST(PackStub, TheArchChoosesTheStubAndStubFileWins) {
         Bytes stub;
     };
     const Case cases[] = {
-        {{}, std::string(pack::kDefaultArch) == "x86" ? x86 : x64},
+        {{}, x86},  // auto: the program's header names no machine
+        {{"--arch", "auto"}, x86},
         {{"--arch", "x64"}, x64},
         {{"--arch", "x86"}, x86},
         {{"--arch=x86", "--stub", p.Path("other.exe")}, other},
@@ -101,10 +102,62 @@ TEST(PackStub, TheArchChoosesTheStubAndStubFileWins) {
     r = run({"--version"});
     EXPECT_EQ(r.status, 0);
     for (const char* arch : {"x86", "x64"})
-        EXPECT_NE(r.out.find(std::string("stub ") + arch + ": " + pack::StubCandidates(program, arch)[0] +
-                             (arch == std::string(pack::kDefaultArch) ? " (default)\n" : "\n")),
+        EXPECT_NE(r.out.find(std::string("stub ") + arch + ": " + pack::StubCandidates(program, arch)[0] + "\n"),
                   std::string::npos)
             << r.out;
+}
+
+// By default the stub follows the program setup starts (TITLE.exe, or the
+// product's): x64 for a 64-bit one, x86 otherwise; --arch chooses by hand,
+// and a 32-bit stub chosen so for a 64-bit program is warned of.
+TEST(PackStub, ByDefaultTheStubFollowsTheProgramsMachine) {
+    Payload p;
+    ForceDirectories(p.dir / "root\\bin");
+    const Bytes x64 = {'M', 'Z', '6', '4'}, x86 = {'M', 'Z', '8', '6'};
+    WriteFileBytes(p.dir / "root\\bin\\ostrel-stub-x64.exe", x64);
+    WriteFileBytes(p.dir / "root\\bin\\ostrel-stub-x86.exe", x86);
+    auto pe = [](uint16_t magic) {
+        TPeImage image;
+        image.Magic = magic;
+        return image.Build();
+    };
+    struct Case {
+        const char* what;
+        Bytes program;  // T.exe
+        Bytes other;    // src/Other.exe
+        std::vector<std::string> options;
+        Bytes stub;
+        bool warned;  // of the 64-bit program under a 32-bit stub
+    };
+    const Case cases[] = {
+        {"a 64-bit program", pe(TPeImage::kPe32Plus), pe(TPeImage::kPe32), {}, x64, false},
+        {"a 32-bit program", pe(TPeImage::kPe32), pe(TPeImage::kPe32), {}, x86, false},
+        {"a 32-bit program beside a 64-bit one", pe(TPeImage::kPe32), pe(TPeImage::kPe32Plus), {}, x86, true},
+        {"the product's program is 64-bit",
+         pe(TPeImage::kPe32),
+         pe(TPeImage::kPe32Plus),
+         {"--program", "Other.exe"},
+         x64,
+         false},
+        {"a 64-bit program, --arch x86", pe(TPeImage::kPe32Plus), pe(TPeImage::kPe32), {"--arch", "x86"}, x86, true},
+        {"a 32-bit program, --arch x64", pe(TPeImage::kPe32), pe(TPeImage::kPe32), {"--arch", "x64"}, x64, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string programDir = p.Program("T");
+        WriteFileBytes(p.dir / "program\\T.exe", c.program);
+        WriteFileBytes(p.dir / "src\\Other.exe", c.other);
+        std::vector<std::string> args = {"build", "-t", "T", "-o", p.Path("s.exe"), "--no-uninstaller"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {p.src, programDir});
+        std::ostringstream out, err;
+        pack::TPackIo io{out, err, false, p.Path("root\\bin\\ostrel-pack"), nullptr, {}};
+        ASSERT_EQ(pack::PackMain(args, io), 0) << err.str();
+        const Bytes b = ReadFileBytes(p.dir / "s.exe");
+        EXPECT_EQ(Bytes(b.begin(), b.begin() + format::GetInt32(&b[b.size() - 4])), c.stub);
+        EXPECT_EQ(err.str().find("is a 64-bit program, but the setup stub is 32-bit") != std::string::npos, c.warned)
+            << err.str();
+    }
 }
 
 TEST(PackInputs, TitlesAndNamesAsWindowsTakesThem) {

@@ -17,7 +17,10 @@ struct Product : Payload {
     explicit Product(const std::string& exe = "Quill.exe", const std::string& hlp = "Quill.hlp") {
         ForceDirectories(dir / "app");
         WriteFileBytes(dir / ("app\\" + exe), {'M', 'Z'});
-        if (!hlp.empty()) WriteFileBytes(dir / ("app\\" + hlp), TextBytes("help"));
+        if (!hlp.empty()) {
+            if (hlp.find('\\') != std::string::npos) ForceDirectories(dir / ("app\\" + hlp.substr(0, hlp.rfind('\\'))));
+            WriteFileBytes(dir / ("app\\" + hlp), TextBytes("help"));
+        }
         program = Path("app");
     }
     Bytes Built(const std::string& name) const { return ReadFileBytes(dir / name); }
@@ -44,6 +47,31 @@ TEST(ProductMetadata, EveryValueComesBackInAnyScript) {
     EXPECT_FALSE(back.Publisher);
 }
 
+// The licence and the description follow the product's keys; the setup
+// program's reading passes over them and takes the same product.
+TEST(ProductMetadata, TheCatalogsKeysAreTheirOwn) {
+    format::TProductInfo info;
+    info.Name = "Quillpad";
+    info.Version = "2.0";
+    format::TCatalogInfo catalog;
+    catalog.License = "MIT";
+    catalog.Description = "A notepad that keeps every page — 日本語 too";
+    const std::string text = format::ProductInfoText(info) + format::CatalogInfoText(catalog);
+    EXPECT_EQ(text, "name=Quillpad\nversion=2.0\nlicense=MIT\ndescription=" + *catalog.Description + "\n");
+    format::TProductInfo back;
+    format::TCatalogInfo catalogBack;
+    std::string why;
+    ASSERT_TRUE(format::ParseProductInfo(text, back, why)) << why;
+    EXPECT_EQ(back, info);
+    ASSERT_TRUE(format::ParseCatalogInfo(text, catalogBack, why)) << why;
+    EXPECT_EQ(catalogBack, catalog);
+    EXPECT_FALSE(format::ParseCatalogInfo("license=MIT\nlicense=GPL\n", catalogBack, why));
+    EXPECT_NE(why.find("license is given twice"), std::string::npos) << why;
+    // Keys that merely begin alike are not its keys.
+    ASSERT_TRUE(format::ParseCatalogInfo("licenses=x\ndescriptions=y\n", catalogBack, why)) << why;
+    EXPECT_EQ(catalogBack, format::TCatalogInfo());
+}
+
 TEST(ProductMetadata, DamagedTextIsRefused) {
     const struct {
         const char* text;
@@ -54,10 +82,10 @@ TEST(ProductMetadata, DamagedTextIsRefused) {
         {"name=Q\nname=R\n", "twice"},
         {"name=Q\tR\n", "control"},
         {"name=Q\rR\n", "control"},
-        {"name=\xC0\xAF\n", "UTF-8"},           // an overlong "/"
-        {"name=\xED\xA0\x80\n", "UTF-8"},       // a surrogate
-        {"name=\xE6\x97\n", "UTF-8"},           // cut short
-        {"name=\xF4\x90\x80\x80\n", "UTF-8"},   // past U+10FFFF
+        {"name=\xC0\xAF\n", "UTF-8"},          // an overlong "/"
+        {"name=\xED\xA0\x80\n", "UTF-8"},      // a surrogate
+        {"name=\xE6\x97\n", "UTF-8"},          // cut short
+        {"name=\xF4\x90\x80\x80\n", "UTF-8"},  // past U+10FFFF
     };
     for (const auto& c : cases) {
         format::TProductInfo info;
@@ -104,6 +132,102 @@ TEST(ProductBuild, TheProgramAndTheHelpFileAreTheProducts) {
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
     r = Pack({"list", "--json", p.Path("s.exe")});
     EXPECT_NE(r.out.find("\"program\": \"QUILL-MAIN.EXE\", \"help_file\": \"\""), std::string::npos) << r.out;
+}
+
+// A described product has a help file only when it names one or the
+// payload holds TITLE.hlp: without either it is stored as having none (the
+// setup program then makes no help shortcut), and nothing is warned of. A
+// help file named and missing is still warned of, as is TITLE.hlp missing
+// from a setup file that describes no product, whose setup program makes
+// the help shortcut that such files always had.
+TEST(ProductBuild, NoHelpFileUnlessThereIsOne) {
+    struct Case {
+        const char* what;
+        const char* hlp;  // the payload's help file, or ""
+        std::vector<std::string> options;
+        const char* stored;  // the help file in the metadata: a JSON member, or "" for none
+        bool described, warned;
+    };
+    const Case cases[] = {
+        {"described, no help file", "", {"--product-version", "1.0"}, "\"help_file\": \"\"", true, false},
+        {"described, TITLE.hlp there", "Quill.hlp", {"--product-version", "1.0"}, "", true, false},
+        {"described, TITLE.hlp in another case", "QUILL.HLP", {"--product-version", "1.0"}, "", true, false},
+        {"described, a help file named",
+         "manual.chm",
+         {"--help-file", "manual.chm"},
+         "\"help_file\": \"manual.chm\"",
+         true,
+         false},
+        {"described, a help file named and missing",
+         "",
+         {"--help-file", "manual.chm"},
+         "\"help_file\": \"manual.chm\"",
+         true,
+         true},
+        {"not described, no help file", "", {}, "", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Product p("Quill.exe", c.hlp);
+        std::vector<std::string> args = {"build",         "-t",     "Quill", "-o",
+                                         p.Path("s.exe"), "--stub", p.stub,  "--no-uninstaller"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(p.program);
+        auto r = Pack(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("warning: the payload holds no") != std::string::npos, c.warned) << r.err;
+        r = Pack({"list", "--json", p.Path("s.exe")});
+        EXPECT_EQ(r.out.find("\"product\"") != std::string::npos, c.described) << r.out;
+        if (*c.stored)
+            EXPECT_NE(r.out.find(c.stored), std::string::npos) << r.out;
+        else
+            EXPECT_EQ(r.out.find("help_file"), std::string::npos) << r.out;
+    }
+    // A build file's [product] names one as help_file.
+    Product p("Quill.exe", "docs\\guide.chm");
+    WriteFileBytes(p.dir / "b.toml", TextBytes("[product]\nversion = \"1.0\"\nhelp_file = 'docs\\guide.chm'\n"));
+    auto r = Pack({"build", "-t", "Quill", "-o", p.Path("s.exe"), "--stub", p.stub, "--no-uninstaller", "--config",
+                   p.Path("b.toml"), p.program});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    r = Pack({"list", "--json", p.Path("s.exe")});
+    EXPECT_NE(r.out.find("\"help_file\": \"docs\\\\guide.chm\""), std::string::npos) << r.out;
+}
+
+// --license and --description (license and description in [product])
+// describe the product too, alone or with the rest, and list shows them.
+TEST(ProductBuild, TheLicenceAndTheDescriptionAreStored) {
+    Product p("Quill.exe", "");
+    auto r = Pack({"build", "-t", "Quill", "-o", p.Path("s.exe"), "--stub", p.stub, "--no-uninstaller", "--license",
+                   "MIT", "--description", "A notepad.", p.program});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;  // a described product: no help file
+    r = Pack({"list", "--json", p.Path("s.exe")});
+    EXPECT_NE(r.out.find("\"product\": {\"help_file\": \"\", \"license\": \"MIT\", \"description\": \"A notepad.\"}"),
+              std::string::npos)
+        << r.out;
+    r = Pack({"list", p.Path("s.exe")});
+    EXPECT_NE(r.out.find("Product license: MIT\nProduct description: A notepad.\n"), std::string::npos) << r.out;
+
+    WriteFileBytes(p.dir / "b.toml",
+                   TextBytes("[product]\nversion = \"2.0\"\nlicense = \"Proprietary\"\ndescription = \"Pads.\"\n"));
+    r = Pack({"build", "-t", "Quill", "-o", p.Path("f.exe"), "--stub", p.stub, "--no-uninstaller", "--config",
+              p.Path("b.toml"), "--license", "MIT", p.program});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Pack({"list", "--json", p.Path("f.exe")});
+    EXPECT_NE(r.out.find("\"version\": \"2.0\", \"help_file\": \"\", \"license\": \"MIT\", \"description\": \"Pads.\""),
+              std::string::npos)
+        << r.out;
+    for (const char* option : {"--license", "--description"}) {
+        r = Pack({"build", "-t", "Quill", "-o", p.Path("x.exe"), "--stub", p.stub, option, "a\tb", p.program});
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_NE(r.err.find(std::string(option) + " holds a control character"), std::string::npos) << r.err;
+        r = Pack({"build", "-t", "Quill", "-o", p.Path("x.exe"), "--stub", p.stub, "--compression", "zlib", option, "x",
+                  p.program});
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_NE(r.err.find("needs --compression lzma2"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(FileExists(p.Path("x.exe")));
 }
 
 TEST(ProductBuild, DescriptionsSetupCannotTakeAreRefusedBeforeWriting) {
