@@ -22,16 +22,20 @@ using namespace ostrel;
 namespace {
 
 const char* const kOptions =
-    "setup.exe [/S [/D=FOLDER] [/COMPONENTS=LIST]] [/LOG=FILE]\n\n"
+    "setup.exe [/S [/D=FOLDER] [/COMPONENTS=LIST] [/CLOSEAPPLICATIONS]]\n"
+    "          [/LOG=FILE]\n\n"
     "/S\tinstall without a window: into the default folder, with both\n"
     "\tshortcuts, without starting the program; nothing waits for an\n"
     "\tanswer. Exit status 0 done, 1 failed (taken back), 2 bad\n"
-    "\targuments, 4 a folder it must not install into, 5 a damaged\n"
-    "\tsetup file\n"
+    "\targuments, 3 files in use, 4 a folder it must not install\n"
+    "\tinto, 5 a damaged setup file, 1618 another setup runs,\n"
+    "\t3010 a restart finishes it\n"
     "/D=FOLDER\tinstall into FOLDER (with /S; a full path, blanks\n"
     "\tallowed, in quotes or not)\n"
     "/COMPONENTS=LIST\tinstall these components (with /S; ids with\n"
     "\tcommas: exactly those; -id, +id: the defaults less or more)\n"
+    "/CLOSEAPPLICATIONS\tclose the programs that use the product's files\n"
+    "\t(with /S; without it, setup stops with status 3)\n"
     "/LOG=FILE\tadd what is done and every failure to FILE\n"
     "/?\tshow these options\n\n"
     "The switches may come in any order and any case.";
@@ -51,6 +55,7 @@ int CheckArguments(const TCommandLine& args) {
     if (error.empty() && args.HasProduct) error = "unknown option /T=" + args.Product;
     if (error.empty() && args.HasFolder && !args.Silent) error = "/D= is taken with /S only";
     if (error.empty() && args.HasComponents && !args.Silent) error = "/COMPONENTS= is taken with /S only";
+    if (error.empty() && args.CloseApplications && !args.Silent) error = "/CLOSEAPPLICATIONS is taken with /S only";
     if (error.empty() && args.HasFolder && !IsFullFolderPath(args.Folder))
         error = "/D= needs a full path (c:\\... or \\\\server\\share\\...): " + args.Folder;
     if (error.empty() && args.Help && args.Silent) error = "/? is not taken with /S";
@@ -71,6 +76,7 @@ int CheckArguments(const TCommandLine& args) {
 int InstallUnattended(TSetupRun& run, const TCommandLine& args) {
     try {
         const int status = run.ReadPayload(TRunMode::rmUnattended);
+        run.CloseApplications = args.CloseApplications;
         return status != esDone ? status
                                 : run.InstallUnattended(args.Folder, args.HasComponents ? &args.Components : nullptr);
     } catch (const std::exception& e) {

@@ -318,6 +318,22 @@ void TForm1::RunInstallation() {
     if (!question.empty() && MessageDlg(question + "\n\nInstall " + product.Name + " into this folder all the same?",
                                         mtConfirmation, mbYesNo) != mrYes)
         return;
+    // Programs that use the files it replaces: closed when the user says
+    // so, ended only when they do not close and the user says so again.
+    std::vector<TProgramInUse> programs = Run.ProgramsUsing(target);
+    if (!programs.empty()) {
+        if (MessageDlg("These programs use files of " + target + ":" + ProgramNames(programs) +
+                           "\n\nSetup can close them. Close them and go on?",
+                       mtConfirmation, mbYesNo) != mrYes)
+            return;
+        programs = ClosePrograms(programs, 10000);
+        if (!programs.empty() &&
+            (MessageDlg("These programs did not close:" + ProgramNames(programs) +
+                            "\n\nEnd them? What they have not saved is lost.",
+                        mtConfirmation, mbYesNo) != mrYes ||
+             !EndPrograms(programs)))
+            return;
+    }
     TChoices choices;
     choices.Target = target;
     choices.StartMenu = CheckBox1->Checked();
@@ -345,6 +361,8 @@ void TForm1::RunInstallation() {
     FStatus = Run.Install(choices, TRunMode::rmWizard);
     // The folder or its log could not be made: nothing was installed.
     if (!Run.Refusal().empty()) ShowMessage(Run.Refusal());
+    if (FStatus == esRestartNeeded)
+        ShowMessage("Some files were in use; they take their place when the computer restarts.");
     CloseDown();
 }
 

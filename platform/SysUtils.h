@@ -103,6 +103,13 @@ bool FileIsReadOnly(const std::string& path);
 // Windows a hidden or system file's new copy keeps those attributes. False
 // on failure, see LastOSErrorText.
 bool MoveFileOver(const std::string& from, const std::string& to);
+// Whether the last failure (of MoveFileOver, say) was a file in use by a
+// running program; never on a system that has no such refusal.
+bool LastFailureWasInUse();
+// Has `from` take the name `to` at the next restart, replacing what stands
+// there then (Windows only, with administrator rights); false when it
+// cannot be arranged.
+bool MoveFileAtRestart(const std::string& from, const std::string& to);
 // The process's current folder, and changing it (EInOutError on failure).
 std::string GetCurrentDir();
 void ChDir(const std::string& path);

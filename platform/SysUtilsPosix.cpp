@@ -115,6 +115,14 @@ bool MoveFileOver(const std::string& from, const std::string& to) {
     return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }
 
+bool LastFailureWasInUse() {
+    return false;
+}
+
+bool MoveFileAtRestart(const std::string&, const std::string&) {
+    return false;
+}
+
 std::string GetCurrentDir() {
     char buf[PATH_MAX];
     return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();

@@ -99,6 +99,17 @@ bool MoveFileOver(const std::string& from, const std::string& to) {
     return true;
 }
 
+bool LastFailureWasInUse() {
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_USER_MAPPED_FILE;
+}
+
+bool MoveFileAtRestart(const std::string& from, const std::string& to) {
+    return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING) !=
+           0;
+}
+
 std::string GetCurrentDir() {
     wchar_t buf[MAX_PATH + 1];
     DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, buf);

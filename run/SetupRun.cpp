@@ -20,6 +20,7 @@
 #include "platform/WideText.h"
 #include "platform/WindowsNames.h"
 #include "run/Folders.h"
+#include "run/InUse.h"
 #include "run/LogFile.h"
 #include "run/SystemSteps.h"
 #include "run/Trust.h"
@@ -229,7 +230,8 @@ TTargetCheck TSetupRun::CheckTarget(const std::string& target) const {
     TTargetCheck check;
     check.Forbidden = ForbiddenTarget(target);
     if (!check.Forbidden.empty()) return check;
-    const TTargetSurvey survey = SurveyTarget(target, FProduct.Title, LogVouched(target, FProduct.Title));
+    check.Own = LogVouched(target, FProduct.Title);
+    const TTargetSurvey survey = SurveyTarget(target, FProduct.Title, check.Own);
     if (!survey.OtherProducts.empty()) check.OtherProduct = survey.OtherProducts[0];
     check.Foreign = survey.Foreign;
     for (const std::string& name : PayloadNames())
@@ -241,6 +243,15 @@ TTargetCheck TSetupRun::CheckTarget(const std::string& target) const {
     check.UsersCanWrite =
         DirectoryExists(target) && RunsElevated() && !BelowProgramFiles(target) && UsersCanWritePath(target);
     return check;
+}
+
+std::vector<TProgramInUse> TSetupRun::ProgramsUsing(const std::string& target) const {
+    if (!DirectoryExists(target)) return {};
+    std::vector<std::string> files;
+    const std::string folder = IncludeTrailingBackslash(target);
+    for (const std::string& name : PayloadNames())
+        if (FileExists(folder + name)) files.push_back(folder + name);
+    return ProgramsInUse(target, files);
 }
 
 int TSetupRun::InstallUnattended(const std::string& folder, const std::string* components) {
@@ -264,13 +275,27 @@ int TSetupRun::InstallUnattended(const std::string& folder, const std::string* c
         why = "setup does not install here: " + check.Forbidden;
     else if (!check.OtherProduct.empty())
         why = "it holds another program (" + check.OtherProduct + ")";
-    else if (!check.Foreign.empty() && !(FOptions & format::soAllowExistingFiles))
-        why = "it holds files that setup did not install (" + check.Foreign[0] + ")";
+    // In the product's own folder, what its program wrote there (settings,
+    // logs) is no reason to refuse it; only a file the payload would replace.
+    else if (!(check.Own ? check.Replaced : check.Foreign).empty() && !(FOptions & format::soAllowExistingFiles))
+        why = "it holds files that setup did not install (" + (check.Own ? check.Replaced : check.Foreign)[0] + ")";
     else if (check.UsersCanWrite)
         why = "users who are not administrators may change it, and so the program setup installs";
     if (!why.empty()) {
         Fail(target, why);
         return esFolderRefused;
+    }
+    // Programs that use the files it would replace: closed when allowed,
+    // else the run stops before it writes anything.
+    std::vector<TProgramInUse> programs = ProgramsUsing(target);
+    if (!programs.empty() && CloseApplications) {
+        watchdog::Step("closing the programs that use the product's files");
+        programs = ClosePrograms(programs, 10000);
+        if (!programs.empty() && EndPrograms(programs)) programs.clear();
+    }
+    if (!programs.empty()) {
+        Fail(target, "programs use its files:" + ProgramNames(programs));
+        return esFilesInUse;
     }
     choices.Target = target;
     choices.StartMenu = choices.Desktop = true;
@@ -330,7 +355,13 @@ int TSetupRun::Install(const TChoices& choices, TRunMode mode) {
             return s.Damaged ? esDamaged : esFailed;
         }
     }
-    return all ? esDone : esFailed;
+    if (!all) return esFailed;
+    // Files that replace ones still in use take their place at the restart.
+    if (FBackup.AtRestart() > 0) {
+        runlog::Write("files in use are replaced at the next restart", IntToStr(FBackup.AtRestart()));
+        return esRestartNeeded;
+    }
+    return esDone;
 }
 
 bool TSetupRun::MakeTarget(TInstallState& s) {
@@ -431,6 +462,9 @@ bool TSetupRun::RestoreFiles(TInstallState& s) {
     else
         FBackup.OnProgress = OnProgress;
     FArchive.Stream->Seek(FArchive.Offset, TSeekOrigin::soBeginning);
+    // A file still in use is replaced at the next restart, which needs
+    // administrator rights.
+    FBackup.ReplaceInUseAtRestart = RunsElevated();
     // A solid payload is decoded on a thread of its own while the files are
     // written.
     if (FArchive.Solid) FArchive.Solid->DecodeAhead();

@@ -16,6 +16,7 @@
 #include "archive/read/Solid.h"
 #include "desktop/Product.h"
 #include "platform/Classes.h"
+#include "run/InUse.h"
 #include "run/Steps.h"
 
 namespace ostrel {
@@ -29,6 +30,7 @@ struct TTargetCheck {
     std::string OtherProduct;            // another product installed there
     std::vector<std::string> Foreign;    // what it holds that no install of this product put there
     std::vector<std::string> Replaced;   // of those, what the payload would replace
+    bool Own = false;                    // the product's entry names the folder: a repair or an upgrade
     bool UsersCanWrite = false;          // it stood before, and users may change it (run elevated)
 };
 
@@ -87,6 +89,12 @@ public:
     int Install(const TChoices& choices, TRunMode mode);
     // What stands against installing into target.
     TTargetCheck CheckTarget(const std::string& target) const;
+    // The programs that use the files of target that the install replaces
+    // (run/InUse.h).
+    std::vector<TProgramInUse> ProgramsUsing(const std::string& target) const;
+    // Unattended, programs that use the product's files are closed (asked,
+    // then ended) rather than the run stopped (/CLOSEAPPLICATIONS).
+    bool CloseApplications = false;
     // Why the last install could not begin (the folder or its log cannot be
     // made, its path is too long), as the wizard tells it; empty when it began.
     const std::string& Refusal() const { return FRefusal; }

@@ -124,6 +124,18 @@ TCommandLine ParseCommandLine(const std::string& arguments) {
             continue;
         }
         i = word.End;
+        // The switches that stand alone, but for /S and /?.
+        const struct {
+            const char* Name;
+            bool* Set;
+        } flags[] = {{"/CLOSEAPPLICATIONS", &r.CloseApplications}};
+        bool flag = false;
+        for (const auto& f : flags) {
+            if (!SameNoCase(word.Text, f.Name)) continue;
+            if (*f.Set) fail(std::string(f.Name) + " given twice");
+            *f.Set = flag = true;
+        }
+        if (flag) continue;
         if (SameNoCase(word.Text, "/S")) {
             if (r.Silent) fail("/S given twice");
             r.Silent = true;

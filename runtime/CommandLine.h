@@ -1,7 +1,8 @@
 // The unattended options that the setup program and the uninstaller take:
 // /S (no window, no question), /D=FOLDER (the folder), /T=TITLE (the product
 // the uninstaller removes), /LOG=FILE (what the run does, line by line),
-// /COMPONENTS=LIST (the components setup installs), /? (the options in a
+// /COMPONENTS=LIST (the components setup installs), /CLOSEAPPLICATIONS
+// (programs using the product's files are closed), /? (the options in a
 // message box). Portable, so the parsing is checked without Windows.
 //
 // How a line is read:
@@ -40,6 +41,9 @@ struct TCommandLine {
     std::string Log;       // /LOG=FILE, as given
     bool HasComponents = false;
     std::string Components;  // /COMPONENTS=LIST, as given
+    // /CLOSEAPPLICATIONS: programs that use the product's files are closed
+    // (asked, then ended) rather than the run stopped.
+    bool CloseApplications = false;
     std::string Handover;  // /HANDOVER=N: the uninstaller's own copy (see uninstall/)
     std::string Error;     // empty when every argument was understood
 };

@@ -19,8 +19,8 @@
 //   1638    a newer version is installed         -
 //   3010    done; a restart finishes it (both)
 //
-// Statuses 3 and 1638 are kept for the checks that give them; no path gives
-// them yet. 1618: a setup of any product holds the lock while it runs.
+// Status 1638 is kept for the check that gives it; no path gives it yet.
+// 1618: a setup of any product holds the lock while it runs.
 #pragma once
 
 namespace ostrel {

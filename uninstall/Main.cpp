@@ -35,6 +35,7 @@
 #include "platform/SysUtils.h"
 #include "platform/WideText.h"
 #include "platform/WindowsNames.h"
+#include "run/InUse.h"
 #include "run/LogFile.h"
 #include "runtime/CommandLine.h"
 #include "runtime/Hardening.h"
@@ -50,11 +51,13 @@ namespace {
 
 const char* const kCaption = "Uninstall";
 const char* const kOptions =
-    "unist.exe [/S] [/T=TITLE] [/LOG=FILE]\n\n"
+    "unist.exe [/S [/CLOSEAPPLICATIONS]] [/T=TITLE] [/LOG=FILE]\n\n"
     "/S\tremove without a question and without messages; exit status 0,\n"
     "\t3010 when something stays until the next restart, 1 when\n"
     "\tsomething could not be removed, 2 bad arguments, 6 no record of\n"
-    "\tthe product\n"
+    "\tthe product, 3 files in use\n"
+    "/CLOSEAPPLICATIONS\tclose the programs that use the product's files\n"
+    "\t(with /S; without it, nothing is removed while they run)\n"
     "/T=TITLE\tremove the product TITLE installed in this folder (blanks\n"
     "\tallowed, in quotes or not)\n"
     "/LOG=FILE\tadd what is removed and every failure to FILE\n"
@@ -250,6 +253,31 @@ int Run() {
     if (!args.Silent &&
         Box("Remove " + installed.Title + " and all of its components?", caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return esCancelled;
+
+    // Programs that use the product's files (this one aside): closed when
+    // the user or /CLOSEAPPLICATIONS says so, else nothing is removed.
+    std::vector<std::string> files;
+    for (const std::string& name : installed.Values(TLogKind::lkFile))
+        if (IsInstalledName(name) && FileExists(folder + name)) files.push_back(folder + name);
+    std::vector<TProgramInUse> programs = ProgramsInUse(folder, files);
+    if (!programs.empty() &&
+        (args.Silent ? args.CloseApplications
+                     : Box("These programs use files of " + installed.Title + ":" + ProgramNames(programs) +
+                               "\n\nClose them and go on?",
+                           caption, MB_YESNO | MB_ICONQUESTION) == IDYES)) {
+        watchdog::Step("closing the programs that use the product's files");
+        programs = ClosePrograms(programs, 10000);
+        if (!programs.empty() &&
+            (args.Silent || Box("These programs did not close:" + ProgramNames(programs) +
+                                    "\n\nEnd them? What they have not saved is lost.",
+                                caption, MB_YESNO | MB_ICONWARNING) == IDYES) &&
+            EndPrograms(programs))
+            programs.clear();
+    }
+    if (!programs.empty()) {
+        runlog::Failed(folder, "programs use its files:" + ProgramNames(programs));
+        return esFilesInUse;
+    }
 
     // What another product installed into the same folder stays, this
     // program among it.

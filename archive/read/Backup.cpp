@@ -247,6 +247,7 @@ bool TBackupFile::RestoreFromStream(TStream* Stream, const std::string& TargetDi
 void TBackupFile::BeginRun() {
     FErrorCode = 0;
     FRestoredCount = 0;
+    FAtRestart = 0;
     FContinue = true;
     FFailure = TRestoreFailure();
     FCheckedFolder.clear();
@@ -523,9 +524,19 @@ bool TBackupFile::CommitPending() {
         throw;
     }
     delete stream;
-    if (failure.empty() && !pending.Direct &&
-        (FileIsReadOnly(pending.Target) || !MoveFileOver(tempName, pending.Target)))
-        failure = LastOSErrorText();
+    if (failure.empty() && !pending.Direct) {
+        const bool readOnly = FileIsReadOnly(pending.Target);
+        if (readOnly || !MoveFileOver(tempName, pending.Target)) {
+            const bool inUse = !readOnly && LastFailureWasInUse();
+            failure = LastOSErrorText();
+            // A file in use goes at the next restart, when the host allows it.
+            if (inUse && ReplaceInUseAtRestart && MoveFileAtRestart(tempName, pending.Target)) {
+                ++FAtRestart;
+                ++FRestoredCount;
+                return true;
+            }
+        }
+    }
     if (!failure.empty()) {
         RemoveFile(tempName);
         return FailWrite(pending.Target, "cannot write", failure);

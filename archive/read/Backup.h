@@ -83,6 +83,9 @@ public:
     bool SetArchiveFlag = false;
     bool RestoreFullPath = false;
     bool SaveFileID = false;
+    // A file that replaces one in use by a running program takes its place
+    // at the next restart (AtRestart() counts them) rather than failing.
+    bool ReplaceInUseAtRestart = false;
     TProgressEvent OnProgress;
     TNeedDiskEvent OnNeedDisk;
     TRestoreFileEvent OnRestoreFile;
@@ -122,6 +125,8 @@ public:
     int32_t FileCount() const { return FFileCount; }
     int64_t Processed() const { return FProcessed; }
     int32_t RestoredCount() const { return FRestoredCount; }
+    // The files of the last restore that take their place at the next restart.
+    int32_t AtRestart() const { return FAtRestart; }
     const std::string& FileName() const { return FFileName; }
     // The stored name of the entry being restored, for OnRestoreFile.
     const std::string& StoredName() const { return FStoredName; }
@@ -166,6 +171,7 @@ private:
     int32_t FFileCount = 0;
     int64_t FProcessed = 0;
     int32_t FRestoredCount = 0;
+    int32_t FAtRestart = 0;
     std::string FFileName;
     std::string FStoredName;
     TStream* FSourceStream = nullptr;

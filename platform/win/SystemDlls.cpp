@@ -70,4 +70,27 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes) {
     return f ? f(classes) : FALSE;
 }
 
+DWORD RmStartSession(DWORD* session, DWORD flags, WCHAR* key) {
+    static auto f = SystemFunction<DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*)>("rstrtmgr.dll", "RmStartSession");
+    return f ? f(session, flags, key) : ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+DWORD RmRegisterResources(DWORD session, UINT files, const wchar_t** names, UINT applications,
+                          RM_UNIQUE_PROCESS* processes, UINT services, const wchar_t** serviceNames) {
+    static auto f = SystemFunction<DWORD(WINAPI*)(DWORD, UINT, const wchar_t**, UINT, RM_UNIQUE_PROCESS*, UINT,
+                                                  const wchar_t**)>("rstrtmgr.dll", "RmRegisterResources");
+    return f ? f(session, files, names, applications, processes, services, serviceNames) : ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+DWORD RmGetList(DWORD session, UINT* needed, UINT* count, RM_PROCESS_INFO* infos, DWORD* reasons) {
+    static auto f =
+        SystemFunction<DWORD(WINAPI*)(DWORD, UINT*, UINT*, RM_PROCESS_INFO*, DWORD*)>("rstrtmgr.dll", "RmGetList");
+    return f ? f(session, needed, count, infos, reasons) : ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+DWORD RmEndSession(DWORD session) {
+    static auto f = SystemFunction<DWORD(WINAPI*)(DWORD)>("rstrtmgr.dll", "RmEndSession");
+    return f ? f(session) : ERROR_CALL_NOT_IMPLEMENTED;
+}
+
 }  // namespace ostrel::sys

@@ -10,6 +10,7 @@
 // clang-format off
 #include <windows.h>
 #include <commctrl.h>
+#include <restartmanager.h>
 // clang-format on
 
 namespace ostrel::sys {
@@ -28,5 +29,13 @@ void CoTaskMemFree(void* memory);
 // Tells the shell of a change (SHCNE_ASSOCCHANGED: file types); nothing when
 // the shell is missing.
 void SHChangeNotify(LONG event, UINT flags, const void* item1, const void* item2);
+
+// The Restart Manager (rstrtmgr.dll): which programs use files.
+// ERROR_CALL_NOT_IMPLEMENTED when the DLL or the function is missing.
+DWORD RmStartSession(DWORD* session, DWORD flags, WCHAR* key);
+DWORD RmRegisterResources(DWORD session, UINT files, const wchar_t** names, UINT applications,
+                          RM_UNIQUE_PROCESS* processes, UINT services, const wchar_t** serviceNames);
+DWORD RmGetList(DWORD session, UINT* needed, UINT* count, RM_PROCESS_INFO* infos, DWORD* reasons);
+DWORD RmEndSession(DWORD session);
 
 }  // namespace ostrel::sys

@@ -329,7 +329,7 @@ TEST_F(UninstallTest, OptionsBadArgumentsAndTheirStatuses) {
         const char* box;  // the text the box begins with, or none
         long status;
     } cases[] = {
-        {"/?", "setup.exe [/S [/D=FOLDER] [/COMPONENTS=LIST]]", 0},
+        {"/?", "setup.exe [/S [/D=FOLDER] [/COMPONENTS=LIST] [/CLOSEAPPLICATIONS]]", 0},
         {"/X", "unknown option /X", 2},
         {"/D=c:\\somewhere", "/D= is taken with /S only", 2},
         {"/COMPONENTS=docs", "/COMPONENTS= is taken with /S only", 2},
@@ -707,6 +707,74 @@ TEST_F(UninstallTest, OnlyOneSetupRunsAtATime) {
     EXPECT_EQ(first.Exit(15000), 1602);
     // Once it has ended, the next one runs.
     EXPECT_EQ(SilentInstall(), 0);
+}
+
+// A program of the product that runs from its folder: setup with /S stops
+// before it writes anything (status 3); with /CLOSEAPPLICATIONS it asks the
+// program to close, and ends it when it does not, then installs. The
+// uninstaller does the same, and the wizard asks before it closes them.
+TEST_F(UninstallTest, ProgramsThatUseTheFilesAreClosedOrStopTheRun) {
+    ASSERT_TRUE(CopyFileA((HereFolder() + "holder.exe").c_str(), (dir / "payload\\holder.exe").c_str(), FALSE));
+    const std::string setup = Pack();
+    ASSERT_EQ(SilentInstall(), 0);
+    const std::string running = temp + "\\holder-running.txt";
+    auto start = [&](const char* how) {
+        DeleteFileA(running.c_str());
+        auto holder = std::make_unique<TSetupRun>(program + "\\holder.exe", program, how);
+        EXPECT_TRUE(holder->Started());
+        EXPECT_TRUE(WaitUntil([&] { return FileExists(running); }));
+        return holder;
+    };
+    for (const char* how : {"", "--stubborn"}) {
+        SCOPED_TRACE(*how ? how : "closes when asked");
+        auto holder = start(how);
+        const int32_t before = FileAge(program + "\\readme.txt");
+        test::WriteFileBytes(dir / "payload\\readme.txt", test::TextBytes(std::string("version ") + how + "\r\n"));
+        const std::string next = Pack();
+        EXPECT_EQ(RunWatched(next, dir.Path(), "/S").Status, 3);
+        EXPECT_EQ(holder->Exit(0), -1);  // still running
+        EXPECT_EQ(FileAge(program + "\\readme.txt"), before);
+        EXPECT_EQ(RunWatched(next, dir.Path(), "/S /CLOSEAPPLICATIONS").Status, 0);
+        EXPECT_GE(holder->Exit(15000), 0);
+        ExpectRestored(program, PayloadFiles());
+    }
+    {
+        auto holder = start("");
+        EXPECT_EQ(SilentRemoval(program), 3);
+        EXPECT_TRUE(FileExists(program + "\\readme.txt"));
+        EXPECT_EQ(SilentRemoval(program, "/S /CLOSEAPPLICATIONS"), 0);
+        EXPECT_GE(holder->Exit(15000), 0);
+        ExpectAllGone(program);
+    }
+    // The wizard names the program and closes it when the user says so.
+    ASSERT_EQ(SilentInstall(), 0);
+    auto holder = start("");
+    TSetupRun run(setup, dir.Path());
+    ASSERT_TRUE(run.Started());
+    TWizard w;
+    ASSERT_TRUE(w.Find(run.Driver()));
+    WalkAndFinish(w);
+    std::string text;
+    ASSERT_TRUE(Answer(run.Driver(), "Confirm", "&Yes", &text));
+    EXPECT_NE(text.find("holder.exe"), std::string::npos) << text;
+    EXPECT_EQ(run.Exit(60000), 0);
+    EXPECT_GE(holder->Exit(15000), 0);
+    EXPECT_FALSE(StartedIn(program).empty());  // the launch, before the folder is cleaned
+}
+
+// A file that stays in use (held by a program outside the folder, which no
+// look finds) is replaced at the next restart: the run says so and ends
+// with status 3010.
+TEST_F(UninstallTest, AFileThatStaysInUseIsReplacedAtTheNextRestart) {
+    ASSERT_EQ(SilentInstall(), 0);
+    const std::string busy = program + "\\big.bin";
+    THandleCloser open{CreateFileA(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)};
+    ASSERT_NE(open.h, INVALID_HANDLE_VALUE);
+    test::WriteFileBytes(dir / "payload\\big.bin", test::Filler(1 << 20, 9, false));
+    EXPECT_EQ(SilentInstall("/S /LOG=" + (dir / "locked.log")), 3010) << TextOf(dir / "locked.log");
+    const std::string pending = PendingText();
+    EXPECT_NE(pending.find(Lower(busy)), std::string::npos) << pending;
+    ExpectRestored(program, {"readme.txt"});
 }
 
 // Unattended switches in any case and order, and the folder quoted whole

@@ -89,6 +89,9 @@ TEST(CommandLine, OptionsAndErrors) {
     EXPECT_EQ(components.Folder, "c:\\x");
     EXPECT_EQ(ParseCommandLine("/COMPONENTS=").Error, "/COMPONENTS= names no component");
     EXPECT_EQ(ParseCommandLine("/COMPONENTS=a /COMPONENTS=b").Error, "/COMPONENTS= given twice");
+    EXPECT_TRUE(ParseCommandLine("/S /closeApplications").CloseApplications);
+    EXPECT_FALSE(ParseCommandLine("/S").CloseApplications);
+    EXPECT_EQ(ParseCommandLine("/CLOSEAPPLICATIONS /CloseApplications").Error, "/CLOSEAPPLICATIONS given twice");
     EXPECT_NE(ParseCommandLine("/HANDOVER=1 /HANDOVER=2").Error, "");
 }
 
