@@ -29,13 +29,14 @@ const char* const kOptions =
     "\tanswer. Exit status 0 done, 1 failed (taken back), 2 bad\n"
     "\targuments, 3 files in use, 4 a folder it must not install\n"
     "\tinto, 5 a damaged setup file, 1618 another setup runs,\n"
-    "\t3010 a restart finishes it\n"
+    "\t1638 a newer version is installed, 3010 a restart finishes it\n"
     "/D=FOLDER\tinstall into FOLDER (with /S; a full path, blanks\n"
     "\tallowed, in quotes or not)\n"
     "/COMPONENTS=LIST\tinstall these components (with /S; ids with\n"
     "\tcommas: exactly those; -id, +id: the defaults less or more)\n"
     "/CLOSEAPPLICATIONS\tclose the programs that use the product's files\n"
     "\t(with /S; without it, setup stops with status 3)\n"
+    "/ALLOWDOWNGRADE\tinstall over a newer version (else status 1638)\n"
     "/LOG=FILE\tadd what is done and every failure to FILE\n"
     "/?\tshow these options\n\n"
     "The switches may come in any order and any case.";
@@ -76,7 +77,8 @@ int CheckArguments(const TCommandLine& args) {
 int InstallUnattended(TSetupRun& run, const TCommandLine& args) {
     try {
         const int status = run.ReadPayload(TRunMode::rmUnattended);
-        run.CloseApplications = args.CloseApplications;
+        run.CloseApplications = run.CloseApplications || args.CloseApplications;
+        run.AllowDowngrade = run.AllowDowngrade || args.AllowDowngrade;
         return status != esDone ? status
                                 : run.InstallUnattended(args.Folder, args.HasComponents ? &args.Components : nullptr);
     } catch (const std::exception& e) {
@@ -128,6 +130,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (const int status = run.ReadPayload(TRunMode::rmWizard); status != esDone) {
         Application.MessageBox(run.Problem(), Application.Title, run.TrailerRead() ? MB_OK | MB_ICONERROR : MB_OK);
         EndProgram(status);
+    }
+    // An older version over a newer one: said, and nothing done.
+    if (run.Downgrade() && !run.AllowDowngrade && !args.AllowDowngrade) {
+        const std::string text = "A newer version of " + run.Product().Name + " (" + run.InstalledVersion() +
+                                 ") is installed. Setup does not install version " + run.Product().Version +
+                                 " over it.";
+        runlog::Failed("setup", text);
+        Application.MessageBox(text, run.Product().Name + " Setup", MB_OK | MB_ICONINFORMATION);
+        EndProgram(esNewerInstalled);
     }
     Form1 = Application.CreateForm<TForm1>(run);
     AboutForm = Application.CreateForm<TAboutForm>();

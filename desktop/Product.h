@@ -23,6 +23,9 @@ struct TProduct {
     std::string Program;    // inside the install folder
     std::string Help;       // inside the install folder; empty: no help file
     std::string Folder;     // where setup installs unless told otherwise
+    std::string Id;         // its identity across versions (described products)
+    std::string Scope;      // "machine", "user" or "either"; empty: as setup files always have
+    std::string Mutex;      // held by its program while it runs; empty: none
     bool Described = false; // the setup file describes its product
     // The payload holds the uninstaller (build --no-uninstaller leaves it
     // out): without it, no uninstall entry and no shortcut to start it.
@@ -33,7 +36,13 @@ struct TProduct {
 TProduct DefaultProduct(const std::string& title);
 
 // The product a setup file describes: what it leaves out as by default, its
-// folder's "{programfiles}" replaced by programFiles (without a final "\").
+// folder's "{programfiles}" replaced by programFiles (without a final "\"),
+// its id, when it gives none, its publisher and name.
 TProduct DescribedProduct(const std::string& title, const format::TProductInfo& info, const std::string& programFiles);
+
+// Two versions compared by their dotted parts, each as a number when it is
+// one ("1.10.0" is newer than "1.9.3"; "2.0" and "2.0.0" are the same):
+// below 0 when a is older, 0 when the same, above 0 when newer.
+int CompareVersions(const std::string& a, const std::string& b);
 
 }  // namespace ostrel

@@ -27,6 +27,7 @@ void WriteUninstallEntry(const TProduct& product, const std::string& destination
     reg.WriteString("UninstallString", uninstaller + UninstallerArguments(title));
     if (product.Described) {
         reg.WriteString("QuietUninstallString", uninstaller + "/S " + UninstallerArguments(title));
+        reg.WriteString("OstrelProductId", product.Id);
         if (!product.Version.empty()) reg.WriteString("DisplayVersion", product.Version);
         if (!product.Url.empty()) reg.WriteString("URLInfoAbout", product.Url);
     }

@@ -23,13 +23,6 @@ size_t IdentityFields(TLogKind kind) {
     }
 }
 
-bool SameStep(const TLogStep& a, const TLogStep& b) {
-    if (a.Kind != b.Kind || a.Value != b.Value) return false;
-    for (size_t i = 0; i < IdentityFields(a.Kind); ++i)
-        if (a.Field(i) != b.Field(i)) return false;
-    return true;
-}
-
 std::string Clean(const std::string& field) {
     return field.substr(0, field.find_first_of("\t\r\n"));
 }
@@ -50,6 +43,13 @@ int LogVersion(const std::string& line) {
 }
 
 }  // namespace
+
+bool SameLogStep(const TLogStep& a, const TLogStep& b) {
+    if (a.Kind != b.Kind || a.Value != b.Value) return false;
+    for (size_t i = 0; i < IdentityFields(a.Kind); ++i)
+        if (a.Field(i) != b.Field(i)) return false;
+    return true;
+}
 
 const std::string& TLogStep::Field(size_t i) const {
     static const std::string kNone;
@@ -115,7 +115,7 @@ bool ParseInstallLog(const std::string& text, TInstallLog& log) {
             if (log.Title.empty()) log.Title = step.Value;
         } else {
             bool seen = false;
-            for (const TLogStep& s : log.Steps) seen = seen || SameStep(s, step);
+            for (const TLogStep& s : log.Steps) seen = seen || SameLogStep(s, step);
             if (!seen) log.Steps.push_back(std::move(step));
         }
     }

@@ -79,6 +79,10 @@ std::string InstallLogLine(TLogKind kind, const std::string& value, const std::v
 // The start of a new log: the version line and the title.
 std::string InstallLogStart(const std::string& title);
 
+// Whether two steps are one: the same kind and value, and for registry and
+// environment steps the same key and name, or variable and entry.
+bool SameLogStep(const TLogStep& a, const TLogStep& b);
+
 // Reads a log's text; false when its first line is not a log's of a version
 // this program reads, or it names no title.
 bool ParseInstallLog(const std::string& text, TInstallLog& log);

@@ -77,7 +77,9 @@ bool TInstallLogWriter::Open(const std::string& folder, const std::string& title
 bool TInstallLogWriter::Add(TLogKind kind, const std::string& value, const std::vector<std::string>& more) {
     std::vector<std::string> fields;
     for (const std::string& f : more) fields.push_back(TextToUtf8(f));
-    return FFile != INVALID_HANDLE_VALUE && WriteAll(FFile, InstallLogLine(kind, TextToUtf8(value), fields));
+    if (FFile == INVALID_HANDLE_VALUE || !WriteAll(FFile, InstallLogLine(kind, TextToUtf8(value), fields))) return false;
+    FWritten.push_back({kind, value, more});
+    return true;
 }
 
 void TInstallLogWriter::Undo() {

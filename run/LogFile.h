@@ -40,12 +40,15 @@ public:
     void Close();
     const std::string& Path() const { return FPath; }
     const std::string& Why() const { return FWhy; }
+    // The steps this writer added, in order.
+    const std::vector<TLogStep>& Written() const { return FWritten; }
 
 private:
     bool Fail(const std::string& why);
     HANDLE FFile = INVALID_HANDLE_VALUE;
     std::string FPath;
     std::string FWhy;
+    std::vector<TLogStep> FWritten;
     LONGLONG FStart = 0;
     bool FMade = false;
 };

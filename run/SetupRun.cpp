@@ -20,6 +20,7 @@
 #include "platform/WideText.h"
 #include "platform/WindowsNames.h"
 #include "run/Folders.h"
+#include "run/GuardedFolder.h"
 #include "run/InUse.h"
 #include "run/LogFile.h"
 #include "run/SystemSteps.h"
@@ -61,6 +62,7 @@ struct TSetupRun::TInstallState {
     std::vector<bool> Chosen;              // the components installed
     TActionPlan Plan;                      // what the product's actions write
     TDoneSteps Done;                       // the registry and environment steps done
+    TInstallLog Earlier;                   // the log of an earlier install into the folder
 };
 
 TSetupRun::TSetupRun() = default;
@@ -211,7 +213,24 @@ int TSetupRun::ReadPayload(TRunMode mode) {
         }
     }
     FProduct.HasUninstaller = HasUninstaller(PayloadNames());
+    // An earlier install of the product, as its entry records it: its
+    // folder is where a described product goes again (an upgrade, a repair).
+    const std::string location = UninstallEntryLocation(FProduct.Title);
+    const std::string id = UninstallEntryValue(FProduct.Title, "OstrelProductId");
+    if (!location.empty() && (id.empty() || id == FProduct.Id)) {
+        FInstalledVersion = UninstallEntryValue(FProduct.Title, "DisplayVersion");
+        if (FProduct.Described && DirectoryExists(location)) FProduct.Folder = FolderWithoutBackslash(location);
+    }
+    // Unattended, an older version over a newer one is refused before
+    // anything is written.
+    if (FOptions & format::soAllowDowngrade) AllowDowngrade = true;
+    if (FOptions & format::soCloseApplications) CloseApplications = true;
     return esDone;
+}
+
+bool TSetupRun::Downgrade() const {
+    return !FProduct.Version.empty() && !FInstalledVersion.empty() &&
+           CompareVersions(FProduct.Version, FInstalledVersion) < 0;
 }
 
 std::vector<std::string> TSetupRun::PayloadNames() const {
@@ -285,6 +304,10 @@ int TSetupRun::InstallUnattended(const std::string& folder, const std::string* c
         Fail(target, why);
         return esFolderRefused;
     }
+    if (Downgrade() && !AllowDowngrade) {
+        Fail(target, "a newer version of " + FProduct.Name + " is installed (" + FInstalledVersion + ")");
+        return esNewerInstalled;
+    }
     // Programs that use the files it would replace: closed when allowed,
     // else the run stops before it writes anything.
     std::vector<TProgramInUse> programs = ProgramsUsing(target);
@@ -356,6 +379,7 @@ int TSetupRun::Install(const TChoices& choices, TRunMode mode) {
         }
     }
     if (!all) return esFailed;
+    RemoveObsolete(s);
     // Files that replace ones still in use take their place at the restart.
     if (FBackup.AtRestart() > 0) {
         runlog::Write("files in use are replaced at the next restart", IntToStr(FBackup.AtRestart()));
@@ -384,8 +408,11 @@ bool TSetupRun::MakeTarget(TInstallState& s) {
         return false;
     }
     // The log is this run's own, made new; an earlier install's is taken
-    // over only when the product's entry says it was installed here.
-    if (!s.Log.Open(s.Folder, FProduct.Title, LogVouched(target, FProduct.Title))) {
+    // over only when the product's entry says it was installed here, and
+    // what it names is what an upgrade may take back.
+    const bool vouched = LogVouched(target, FProduct.Title);
+    if (vouched) ReadInstallLog(s.Folder + InstallLogName(FProduct.Title), s.Earlier);
+    if (!s.Log.Open(s.Folder, FProduct.Title, vouched)) {
         Fail(s.Log.Path(), "cannot write the install log: " + s.Log.Why());
         RemoveEmptyFolders(s.MadeFolders);
         FRefusal = "Setup cannot write its install log into " + target + ": " + s.Log.Why() + ".";
@@ -567,6 +594,37 @@ bool TSetupRun::WriteEntry(TInstallState& s) {
         Fail("the entry " + entry, e.what());
         if (FMode == TRunMode::rmWizard) throw;
         return false;
+    }
+}
+
+void TSetupRun::RemoveObsolete(TInstallState& s) {
+    if (s.Earlier.Steps.empty()) return;
+    const std::vector<TLogStep>& now = s.Log.Written();
+    TGuardedFolder folder(s.Folder);
+    for (auto it = s.Earlier.Steps.rbegin(); it != s.Earlier.Steps.rend(); ++it) {
+        bool again = false;
+        for (const TLogStep& step : now) again = again || SameLogStep(step, *it);
+        if (again) continue;
+        std::string why;
+        switch (it->Kind) {
+            case TLogKind::lkFile:
+                if (folder.RemoveFile(it->Value, why) == TRemoved::rdRemoved)
+                    runlog::Write("removed (the new version has it no more)", it->Value);
+                break;
+            case TLogKind::lkShortcut:
+                if (DeleteFileW(Wide(it->Value).c_str())) runlog::Write("removed (the new version has it no more)", it->Value);
+                break;
+            case TLogKind::lkFolder:
+                RemoveDirectoryW(Wide(it->Value).c_str());
+                break;
+            case TLogKind::lkRegKey:
+            case TLogKind::lkRegValue:
+            case TLogKind::lkEnvironment:
+                if (UndoSystemStep(*it).empty()) runlog::Write("taken back (the new version has it no more)", it->Field(0));
+                break;
+            default:
+                break;
+        }
     }
 }
 

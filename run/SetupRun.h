@@ -95,6 +95,13 @@ public:
     // Unattended, programs that use the product's files are closed (asked,
     // then ended) rather than the run stopped (/CLOSEAPPLICATIONS).
     bool CloseApplications = false;
+    // An older version of the product installs over a newer one
+    // (/ALLOWDOWNGRADE).
+    bool AllowDowngrade = false;
+    // The version of the product its entry says is installed (empty: none,
+    // or none known); and whether this setup file's is older.
+    const std::string& InstalledVersion() const { return FInstalledVersion; }
+    bool Downgrade() const;
     // Why the last install could not begin (the folder or its log cannot be
     // made, its path is too long), as the wizard tells it; empty when it began.
     const std::string& Refusal() const { return FRefusal; }
@@ -120,6 +127,10 @@ private:
     bool WriteRegistry(TInstallState& s);
     bool ChangeEnvironment(TInstallState& s);
     bool RunPrograms(TInstallState& s);
+    // After an upgrade: what the earlier install did that this one did not
+    // (a file, a value, a shortcut the new version no longer has), taken
+    // back, so that the folder and the registry are those of a fresh install.
+    void RemoveObsolete(TInstallState& s);
     bool WriteEntry(TInstallState& s);
     void TakeBack(TInstallState& s);
     // Notes the first failure of the run: in the run log, and in Problem().
@@ -138,6 +149,7 @@ private:
     TStringList FFileList;
     TProduct FProduct;
     format::TActions FActions;
+    std::string FInstalledVersion;
     std::string FLicense, FInfo;
     uint32_t FOptions = 0;
     TRunMode FMode = TRunMode::rmWizard;

@@ -128,7 +128,7 @@ TCommandLine ParseCommandLine(const std::string& arguments) {
         const struct {
             const char* Name;
             bool* Set;
-        } flags[] = {{"/CLOSEAPPLICATIONS", &r.CloseApplications}};
+        } flags[] = {{"/CLOSEAPPLICATIONS", &r.CloseApplications}, {"/ALLOWDOWNGRADE", &r.AllowDowngrade}};
         bool flag = false;
         for (const auto& f : flags) {
             if (!SameNoCase(word.Text, f.Name)) continue;

@@ -2,8 +2,8 @@
 // /S (no window, no question), /D=FOLDER (the folder), /T=TITLE (the product
 // the uninstaller removes), /LOG=FILE (what the run does, line by line),
 // /COMPONENTS=LIST (the components setup installs), /CLOSEAPPLICATIONS
-// (programs using the product's files are closed), /? (the options in a
-// message box). Portable, so the parsing is checked without Windows.
+// (programs using the product's files are closed), /ALLOWDOWNGRADE (an older
+// version over a newer one), /? (the options in a message box). Portable, so the parsing is checked without Windows.
 //
 // How a line is read:
 // - Switches are matched ignoring case (/s, /d=, /Log=) and come in any
@@ -44,6 +44,8 @@ struct TCommandLine {
     // /CLOSEAPPLICATIONS: programs that use the product's files are closed
     // (asked, then ended) rather than the run stopped.
     bool CloseApplications = false;
+    // /ALLOWDOWNGRADE: an older version installs over a newer one.
+    bool AllowDowngrade = false;
     std::string Handover;  // /HANDOVER=N: the uninstaller's own copy (see uninstall/)
     std::string Error;     // empty when every argument was understood
 };

@@ -187,6 +187,7 @@ int Run() {
     if (error.empty() && !args.Handover.empty()) error = "unknown option /HANDOVER=" + args.Handover;
     if (error.empty() && args.HasFolder) error = "the uninstaller takes no folder";
     if (error.empty() && args.HasComponents) error = "the uninstaller takes no components";
+    if (error.empty() && args.AllowDowngrade) error = "unknown option /ALLOWDOWNGRADE";
     if (error.empty() && args.HasProduct && !TitleProblem(args.Product).empty())
         error = "/T= names no product: " + args.Product;
     if (!error.empty()) {

@@ -17,7 +17,8 @@ struct TKey {
 constexpr TKey kKeys[] = {
     {"name", &TProductInfo::Name},       {"publisher", &TProductInfo::Publisher}, {"version", &TProductInfo::Version},
     {"url", &TProductInfo::Url},         {"program", &TProductInfo::Program},     {"help", &TProductInfo::Help},
-    {"folder", &TProductInfo::Folder},
+    {"folder", &TProductInfo::Folder},   {"id", &TProductInfo::Id},               {"scope", &TProductInfo::Scope},
+    {"mutex", &TProductInfo::Mutex},
 };
 
 }  // namespace

@@ -18,6 +18,13 @@
 //              "{programfiles}\", which the setup program replaces with the
 //              system's Program Files folder (default: the setup system's
 //              own folder and the title)
+//   id=        the product's identity across its versions, which its
+//              uninstall entry keeps (default: publisher and name)
+//   scope=     machine, user or either: for everyone (administrator
+//              rights, Program Files, HKLM), for the user who installs
+//              (none of those), or as the user chooses (default: as setup
+//              files always have, for everyone with the user's shortcuts)
+//   mutex=     a named mutex the product's program holds while it runs
 //
 // Then what package catalogs (winget's manifests) ask of a product beyond
 // what the setup program shows, which it passes over (TCatalogInfo):
@@ -39,6 +46,9 @@ struct TProductInfo {
     std::optional<std::string> Program;
     std::optional<std::string> Help;  // present and empty: no help file
     std::optional<std::string> Folder;
+    std::optional<std::string> Id;
+    std::optional<std::string> Scope;
+    std::optional<std::string> Mutex;
 
     bool operator==(const TProductInfo&) const = default;
 };

@@ -22,6 +22,11 @@ enum : uint32_t {
     // Unattended, install into a folder that holds files no earlier install
     // of the product wrote.
     soAllowExistingFiles = 1,
+    // Unattended, close (and end) the programs that use the product's files
+    // instead of stopping with the "in use" status.
+    soCloseApplications = 2,
+    // Install over a newer version of the product instead of refusing.
+    soAllowDowngrade = 4,
 };
 
 // The block for a set of options; empty when none is set.

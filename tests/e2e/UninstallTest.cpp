@@ -777,6 +777,62 @@ TEST_F(UninstallTest, AFileThatStaysInUseIsReplacedAtTheNextRestart) {
     ExpectRestored(program, {"readme.txt"});
 }
 
+// Versions of a described product: a newer one installs over an older into
+// the folder the older is in (here one /D= chose) and leaves it as a fresh
+// install of the newer leaves it: a file the newer no longer has goes, one
+// the product's program wrote there stays and refuses nothing; versions
+// compare by their dotted parts as numbers. An older one over a newer is
+// refused (status 1638, a message in the wizard) unless /ALLOWDOWNGRADE.
+TEST_F(UninstallTest, UpgradesReplaceOlderVersionsAndDowngradesAreRefused) {
+    CopyFileA((HereFolder() + "recorder.exe").c_str(), (dir / "payload\\quillpad.exe").c_str(), FALSE);
+    auto pack = [&](const std::string& version, const std::string& name) {
+        test::WriteFileBytes(dir / "product.toml",
+                             test::TextBytes("[product]\nname = \"Quillpad\"\npublisher = \"Quill Works\"\n"
+                                             "version = \"" + version + "\"\nprogram = \"quillpad.exe\"\n"
+                                             "install_folder = '{programfiles}\\{publisher}\\{name}'\n"));
+        const std::string setup = dir / name;
+        EXPECT_TRUE(PackSetupFile(title, setup, dir / "payload", StubPath(),
+                                  "--config \"" + (dir / "product.toml") + "\""));
+        return setup;
+    };
+    const std::string folder = dir / "Apps\\Quillpad";
+    test::WriteFileBytes(dir / "payload\\old.dll", test::TextBytes("version 1 only"));
+    const std::string v1 = pack("1.9.3", "v1.exe");
+    ASSERT_TRUE(DeleteFileA((dir / "payload\\old.dll").c_str()));
+    test::WriteFileBytes(dir / "payload\\readme.txt", test::TextBytes("version 2\r\n"));
+    const std::string v2 = pack("1.10.0", "v2.exe");
+    auto install = [&](const std::string& setup, const std::string& arguments) {
+        TSetupRun run(setup, dir.Path(), arguments);
+        EXPECT_TRUE(run.Started());
+        return run.Exit(60000);
+    };
+    ASSERT_EQ(install(v1, "/S /D=" + folder), 0);
+    ASSERT_TRUE(FileExists(folder + "\\old.dll"));
+    test::WriteFileBytes(folder + "\\settings.ini", test::TextBytes("the program's"));
+    ASSERT_EQ(install(v2, "/S"), 0);  // into the folder v1 is in
+    EXPECT_FALSE(FileExists(folder + "\\old.dll"));
+    EXPECT_EQ(test::ReadFileBytes(folder + "\\readme.txt"), test::TextBytes("version 2\r\n"));
+    EXPECT_EQ(test::ReadFileBytes(folder + "\\settings.ini"), test::TextBytes("the program's"));
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayVersion"), "1.10.0");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "OstrelProductId"), "Quill Works.Quillpad");
+
+    EXPECT_EQ(install(v1, "/S"), 1638);
+    EXPECT_EQ(test::ReadFileBytes(folder + "\\readme.txt"), test::TextBytes("version 2\r\n"));
+    {
+        TSetupRun run(v1, dir.Path());
+        ASSERT_TRUE(run.Started());
+        std::string text;
+        ASSERT_TRUE(Answer(run.Driver(), "Quillpad Setup", "OK", &text));
+        EXPECT_NE(text.find("A newer version of Quillpad (1.10.0) is installed"), std::string::npos) << text;
+        EXPECT_EQ(run.Exit(15000), 1638);
+    }
+    EXPECT_EQ(install(v1, "/S /ALLOWDOWNGRADE"), 0);
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayVersion"), "1.9.3");
+    EXPECT_TRUE(FileExists(folder + "\\old.dll"));
+    ASSERT_EQ(SilentRemoval(folder), 0);
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"settings.ini"});
+}
+
 // Unattended switches in any case and order, and the folder quoted whole
 // or in its value, as scripts and shells pass it: each installs into the
 // folder it names, and the uninstaller takes its switches the same way.

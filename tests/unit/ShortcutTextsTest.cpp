@@ -102,3 +102,23 @@ TEST(ShortcutTexts, ADescribedProductNamesItsShortcuts) {
 
 }  // namespace
 }  // namespace ostrel
+
+namespace {
+
+TEST(Product, VersionsCompareByTheirDottedPartsAsNumbers) {
+    const struct {
+        const char *a, *b;
+        int order;
+    } cases[] = {
+        {"1.10.0", "1.9.3", 1},   {"1.9.3", "1.10.0", -1}, {"2.0", "2.0.0", 0},  {"2.0.1", "2.0", 1},
+        {"1.0", "1.0", 0},        {"01.2", "1.2", 0},      {"10", "9", 1},       {"1.2-beta", "1.2", 1},
+        {"1.2.a", "1.2.b", -1},   {"", "0", 0},            {"3", "", 1},
+        {"18446744073709551616", "18446744073709551615", 1},  // longer than any integer type
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ostrel::CompareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(ostrel::CompareVersions(c.b, c.a), -c.order) << c.b << " vs " << c.a;
+    }
+}
+
+}  // namespace
