@@ -11,6 +11,7 @@
 
 #include "archive/format/Metadata.h"
 #include "archive/read/Backup.h"
+#include "pack/BuildActions.h"
 #include "pack/CodePage.h"
 #include "platform/SysUtils.h"
 
@@ -52,6 +53,10 @@ struct TOptions {
     // --no-help-file, which stores it empty) and --install-folder.
     format::TProductInfo Product;
     std::optional<std::string> Config;  // --config: a build file
+    // What the setup does beyond its files, and the texts of its licence
+    // and information pages: the build file's tables, --license-file and
+    // --info-file (pack/BuildActions.h).
+    TBuildActions Actions;
 };
 
 // One option: its letter (0 for none), long name and value's placeholder
@@ -71,7 +76,7 @@ extern const TOption kTitleOption, kArchOption, kStubOption, kJobsOption, kCodeP
     kAllowExistingFilesOption, kIconOption, kQuietOption, kVolumeSizeOption, kJsonOption, kDirOption, kModeOption,
     kFullPathOption, kCompressionOption, kSolidOption, kDictionaryOption, kProductNameOption, kPublisherOption,
     kProductVersionOption, kUrlOption, kProgramOption, kHelpFileOption, kNoHelpFileOption, kInstallFolderOption,
-    kConfigOption, kFlatOption;
+    kConfigOption, kFlatOption, kLicenseFileOption, kInfoFileOption;
 // -o: the placeholder says what the command writes.
 extern const TOption kSetupOutputOption, kArchiveOutputOption;
 
