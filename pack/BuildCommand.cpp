@@ -511,7 +511,7 @@ checked before anything is written; a mistake names the file and its line. Value
   run_at_login = true             # a Run value that starts the program at login
 
   [[component]]                   # a check box on the options page, in this order
-  id = "docs"                     # setup /S /COMPONENTS=docs,assoc or /COMPONENTS=-docs
+  id = "docs"                     # setup /S /COMPONENTS=docs,assoc (a minus before an id: without)
   name = "Documentation"
   description = "Manuals and examples"
   payload = ["docs"]              # files or folders as stored below the payload's root
@@ -547,7 +547,7 @@ checked before anything is written; a mistake names the file and its line. Value
   [[shortcut]]
   name = "Quillpad (safe mode)"
   target = '{app}\Quillpad.exe'
-  arguments = "--safe"
+  arguments = "/safe"
   icon = '{app}\Quillpad.exe,2'
   location = "group"              # group, desktop or startup
 
@@ -555,7 +555,7 @@ checked before anything is written; a mistake names the file and its line. Value
   when = "install"                # install (after the files), remove (before they go),
                                   # finish (the last page's option, as the signed-in user)
   program = '{app}\bin\register.exe'   # inside {app} unless allow_outside = true
-  arguments = "--quiet"
+  arguments = "/quiet"
   hidden = true
   wait = true
 
