@@ -343,8 +343,8 @@ TEST(SetupEntries, ListTestAndExtractCountTheFilesOnly) {
         ASSERT_EQ(extracted.status, 0) << extracted.err;
         EXPECT_EQ(extracted.out, setup + ": 6 files restored into " + q.Path("x") + ", 0 skipped\n");
         std::vector<std::string> expected = {"Quillpad.exe", "Quillpad.hlp", "unist.exe"};
-        for (const fs::path p : {fs::path("bin") / "register.exe", fs::path("docs") / "examples" / "a.qpd",
-                                 fs::path("docs") / "manual.pdf"})
+        for (const fs::path& p : {fs::path("bin") / "register.exe", fs::path("docs") / "examples" / "a.qpd",
+                                  fs::path("docs") / "manual.pdf"})
             expected.push_back(PathToUtf8(fullPath ? p : p.filename()));
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(FilesBelow(q.Path("x")), expected);
@@ -469,6 +469,8 @@ TEST(SetupEntries, DamagedEntriesFailTestAndList) {
         EXPECT_NE(tested.err.find(c.message), std::string::npos) << tested.err;
         const Result listed = Pack({"list", NativePath(file)});
         EXPECT_EQ(listed.status, c.listFails ? 1 : 0) << c.message << "\n" << listed.err;
-        if (c.listFails) EXPECT_NE(listed.err.find(c.message), std::string::npos) << listed.err;
+        if (c.listFails) {
+            EXPECT_NE(listed.err.find(c.message), std::string::npos) << listed.err;
+        }
     }
 }
