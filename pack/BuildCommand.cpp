@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "archive/read/Locate.h"
 #include "archive/read/Solid.h"
 #include "archive/write/Writer.h"
+#include "pack/BuildActions.h"
 #include "pack/Commands.h"
 #include "pack/Companions.h"
 #include "pack/Inputs.h"
@@ -388,6 +390,16 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     // takes.
     const bool solid = o.Solid.value_or(setup);
     const TCodePage codePage = solid ? TCodePage::Utf8() : o.CodePage;
+    // The setup's own entries (actions, licence, information) travel in the
+    // solid payload after the file list; the older format has no room for
+    // them. The pages' texts are read now, before anything is written.
+    TBuildActions actions = setup ? o.Actions : TBuildActions();
+    if (actions.Any() && !solid)
+        throw EUsage(
+            "the setup's actions, licence and information pages ([[component]], [[registry]]... and "
+            "license_file, info_file) need --compression lzma2: setup files of the older format cannot "
+            "carry them");
+    ReadPages(actions);
     if (solid && o.CodePageGiven)
         io.Err << "ostrel-pack: warning: --codepage applies to the older format ("
                << (setup ? "--compression zlib" : "an archive without --solid")
@@ -469,8 +481,11 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         }
         WarnOf64BitPrograms(stub, arch, inputs);
         WarnOfLongShortcutTargets(title, product, inputs);
+        ResolveComponentPayloads(actions, inputs.Names);
     }
     writer.SolidMetadata = format::ProductInfoText(product) + format::CatalogInfoText(catalog);
+    const std::vector<std::pair<std::string, std::string>> entries = SetupEntries(actions);
+    if (!entries.empty()) writer.SolidFlags |= format::kSolidSetupEntries;
     // The flag goes only on a payload that has folders: one without installs
     // the same either way, with every setup program that reads the format.
     if (keptFolders && std::any_of(inputs.Names.begin(), inputs.Names.end(), [](const std::string& name) {
@@ -493,7 +508,8 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     if (setup && !o.NoUninstaller)
         if (std::string w = uninstaller.AddTo(inputs, writer.Title, utf8Names,
                                               UninstallerCandidates(io.ProgramPath, UninstallerArch(stub, arch)),
-                                              signer ? &*signer : nullptr);
+                                              signer ? &*signer : nullptr,
+                                              actions.Actions.Empty() ? std::string() : entries[0].second);
             !w.empty())
             io.Err << "ostrel-pack: warning: " << w << "\n";
     if (io.Stop && io.Stop->load())
@@ -503,8 +519,24 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     std::map<std::string, std::string> shown;
     for (size_t i = 0; i < inputs.Items.size(); ++i) shown.emplace(inputs.Items[i].Name, inputs.Paths[i]);
     int64_t fileBytes = 0;
-    for (const auto& item : inputs.Items) fileBytes += item.Size;
-    writer.Items = std::move(inputs.Items);
+    int32_t newest = 0;  // the setup's entries take the newest file's date, as the file list does
+    for (const auto& item : inputs.Items) {
+        fileBytes += item.Size;
+        newest = std::max(newest, item.DateTime);
+    }
+    const size_t fileCount = inputs.Items.size();
+    // The setup's entries come right after the file list, where the setup
+    // program reads them before it restores anything.
+    for (const auto& [name, data] : entries) {
+        TArchiveItem item;
+        item.Name = name;
+        item.DateTime = newest;
+        item.Size = static_cast<int64_t>(data.size());
+        item.Data = std::make_shared<const std::string>(data);
+        writer.Items.push_back(std::move(item));
+    }
+    writer.Items.insert(writer.Items.end(), std::make_move_iterator(inputs.Items.begin()),
+                        std::make_move_iterator(inputs.Items.end()));
     writer.Jobs = o.Jobs > 0 ? o.Jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     writer.MaxSize = o.VolumeSize;
     // Setup files are solid unless --compression zlib; archives only with --solid.
@@ -551,8 +583,7 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     bar.Done();
     if (!o.Quiet) {
         // The files' bytes, as list's total line counts them.
-        io.Out << out << ": " << Count(static_cast<int64_t>(writer.Items.size()), "file") << ", "
-               << Count(fileBytes, "byte");
+        io.Out << out << ": " << Count(static_cast<int64_t>(fileCount), "file") << ", " << Count(fileBytes, "byte");
         if (written.size() > 1) io.Out << ", " << Count(static_cast<int64_t>(written.size()), "volume");
         if (signer) io.Out << ", signed";
         io.Out << "\n";
@@ -562,13 +593,80 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
 
 }  // namespace
 
+// What build --help tells of the build file's tables: every key, with an
+// example of each.
+const char* const kBuildFileActions =
+    R"TEXT(The build file (--config FILE) also tells what the setup does beyond its files. Each record is
+checked before anything is written; a mistake names the file and its line. Values may hold
+{app} (the install folder), {publisher}, {name}, {version}, {programfiles}, {localappdata},
+{startmenu} and {desktop}, expanded at install time. They need --compression lzma2.
+
+  [product]
+  license_file = "LICENSE.txt"    # UTF-8, after the welcome page, to accept (/S accepts)
+  info_file = "README.txt"        # UTF-8, on a page before the folder page
+  app_paths = true                # the program's App Paths key
+  run_at_login = true             # a Run value that starts the program at login
+
+  [[component]]                   # a check box on the options page, in this order
+  id = "docs"                     # setup /S /COMPONENTS=docs,assoc (a minus before an id: without)
+  name = "Documentation"
+  description = "Manuals and examples"
+  payload = ["docs"]              # files or folders as stored below the payload's root
+  default = true                  # checked at start; fixed = true: always, greyed
+
+  [[registry]]
+  root = "HKLM"                   # HKCU, HKLM or HKCR (HKLM\Software\Classes)
+  key = 'Software\{publisher}\{name}'
+  name = "InstallDir"             # none: the key's default value
+  type = "string"                 # string, expand, dword, qword (decimal or 0x...), multi
+  value = "{app}"                 # multi: a list of texts, or texts joined by "|"
+  component = "docs"              # written only when the component is chosen
+  remove = "value"                # value (an earlier one comes back), key, keep
+
+  [[file_type]]
+  extension = ".qpd"
+  prog_id = "Quillpad.Document"
+  description = "Quillpad document"
+  icon = '{app}\Quillpad.exe,1'
+  command = '"{app}\Quillpad.exe" "%1"'
+
+  [[url_protocol]]
+  scheme = "quill"
+  description = "Quillpad link"
+  command = '"{app}\Quillpad.exe" "%1"'
+
+  [[environment]]
+  name = "PATH"
+  value = '{app}\bin'             # one entry: added once, taken out exactly
+  action = "append"               # append, prepend or set
+  scope = "user"                  # user or machine
+
+  [[shortcut]]
+  name = "Quillpad (safe mode)"
+  target = '{app}\Quillpad.exe'
+  arguments = "/safe"
+  icon = '{app}\Quillpad.exe,2'
+  location = "group"              # group, desktop or startup
+
+  [[run]]
+  when = "install"                # install (after the files), remove (before they go),
+                                  # finish (the last page's option, as the signed-in user)
+  program = '{app}\bin\register.exe'   # inside {app} unless allow_outside = true
+  arguments = "/quiet"
+  hidden = true
+  wait = true
+
+Every record but [[component]] takes component = "ID". The man page ostrel-pack(1) and
+docs/actions.md tell the rest.
+)TEXT";
+
 const TCommand kBuildCommand{
     "build",
     "ostrel-pack build -t TITLE -o OUT.exe [--arch auto|x86|x64] [--stub FILE] [--compression lzma2|zlib] "
     "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] [--icon FILE.ico] "
     "[--product-name NAME] [--publisher NAME] [--product-version VERSION] [--url URL] [--program FILE] "
-    "[--help-file FILE | --no-help-file] [--install-folder FOLDER] [--license NAME] [--description TEXT] [--flat] "
-    "[--sign-command CMD] [--config FILE] [-q] PATH...",
+    "[--help-file FILE | --no-help-file] [--install-folder FOLDER] [--license NAME] [--description TEXT] "
+    "[--license-file FILE] [--info-file FILE] [--flat] [--sign-command CMD] [--config FILE] [-q] PATH...",
     "Build a setup file: the setup stub, an archive of PATH..., and the trailer that locates it.\n"
     "The stub is the 64-bit one for a 64-bit program, else the 32-bit one, unless --arch says.\n"
     "The archive is compressed as one LZMA2 stream unless --compression zlib asks for the\n"
@@ -584,15 +682,18 @@ const TCommand kBuildCommand{
     "--sign-command runs the vendor's signing tool on the uninstaller before it goes in and on the\n"
     "setup file before it takes its place; its failure fails the build, and nothing is written.\n"
     "--config reads all of it and every other setting from a TOML build file, which the options\n"
-    "given here override.",
+    "given here override. Its tables add what the setup does beyond copying files: components,\n"
+    "registry values, file types, URL protocols, environment variables, shortcuts and programs\n"
+    "to run; --license-file and --info-file give it a licence page and an information page.",
     {&kTitleOption, &kSetupOutputOption, &kArchOption, &kStubOption, &kCompressionOption, &kDictionaryOption,
      &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kIconOption,
      &kProductNameOption, &kPublisherOption, &kProductVersionOption, &kUrlOption, &kProgramOption, &kHelpFileOption,
-     &kNoHelpFileOption, &kInstallFolderOption, &kLicenseOption, &kDescriptionOption, &kFlatOption,
-     &kSignCommandOption, &kConfigOption, &kQuietOption},
+     &kNoHelpFileOption, &kInstallFolderOption, &kLicenseOption, &kDescriptionOption, &kLicenseFileOption,
+     &kInfoFileOption, &kFlatOption, &kSignCommandOption, &kConfigOption, &kQuietOption},
     "ostrel-pack build -t myapp -o myapp-setup.exe --icon myapp.ico payload",
     [](const TOptions& o, TPackIo& io) { return Pack(o, io, true); },
     true,
+    kBuildFileActions,
 };
 
 const TCommand kCreateCommand{

@@ -87,7 +87,8 @@ std::string CommandHelp(const TCommand& command) {
         line(names, o->Help);
     }
     line("-h, --help", "print this help");
-    return text + "\nExample:\n  " + command.Example + "\n";
+    text += "\nExample:\n  " + std::string(command.Example) + "\n";
+    return command.Notes ? text + "\n" + command.Notes : text;
 }
 
 std::string CommandNames() {

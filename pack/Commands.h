@@ -60,6 +60,9 @@ struct TCommand {
     int (*Run)(const TOptions& options, TPackIo& io);
     // It writes files, and cleans up and ends at a signal (see TPackIo::Stop).
     bool StopsAtSignal = false;
+    // More that its help tells after the example (build: the build file's
+    // tables); none for most.
+    const char* Notes = nullptr;
 };
 
 // The commands, each defined beside its function.

@@ -6,6 +6,7 @@
 #include <toml++/toml.h>
 
 #include "pack/SignCommand.h"
+#include "pack/ActionTables.h"
 #include "platform/FilePaths.h"
 
 namespace fs = std::filesystem;
@@ -47,10 +48,13 @@ constexpr TKey kProductKeys[] = {
 
 class TBuildFile {
 public:
-    TBuildFile(std::string file, const std::vector<const TOption*>& taken) : FFile(std::move(file)), FTaken(taken) {
+    TBuildFile(std::string file, const std::vector<const TOption*>& taken)
+        : FFile(std::move(file)), FTaken(taken), FActions(FFile, [this](const std::string& p) { return Resolved(p); }) {
         std::error_code ec;
         FFolder = fs::absolute(Utf8ToPath(FFile), ec).parent_path();
     }
+    // The actions' checks that need the whole file.
+    void Finish(const TOptions& o) const { FActions.Finish(o.Actions); }
 
     [[noreturn]] void Fail(const toml::node& node, const std::string& text) const {
         throw EUsage(FFile + ":" + std::to_string(node.source().begin.line) + ": " + text);
@@ -99,9 +103,17 @@ public:
     }
 
     template <size_t N>
-    void Table(TOptions& o, const toml::table& table, const TKey (&keys)[N], const char* where) const {
+    void Table(TOptions& o, const toml::table& table, const TKey (&keys)[N], const char* where) {
         for (const auto& [name, node] : table) {
             const std::string key(name.str());
+            // The setup's actions and pages (pack/ActionTables.h).
+            if (std::string(where).empty() ? TActionTables::IsTable(key) : TActionTables::IsProductKey(key)) {
+                if (std::string(where).empty())
+                    FActions.Table(o.Actions, key, node);
+                else
+                    FActions.ProductKey(o.Actions, key, node);
+                continue;
+            }
             if (std::string(where).empty() && key == "product") {
                 const auto* product = node.as_table();
                 if (!product) Fail(node, "product must be a table ([product])");
@@ -163,6 +175,7 @@ public:
 private:
     std::string FFile;
     const std::vector<const TOption*>& FTaken;
+    TActionTables FActions;
     fs::path FFolder;
 };
 
@@ -172,6 +185,7 @@ std::vector<std::string> BuildFileKeys(bool product) {
     std::vector<std::string> keys;
     if (product) {
         for (const TKey& k : kProductKeys) keys.push_back(k.Name);
+        for (const std::string& k : TActionTables::ProductKeys()) keys.push_back(k);
     } else {
         for (const TKey& k : kTopKeys) keys.push_back(k.Name);
         keys.push_back("payload");
@@ -191,7 +205,9 @@ TOptions ReadBuildFile(const std::string& file, const std::vector<const TOption*
         throw EUsage(file + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description()));
     }
     TOptions o;
-    TBuildFile(file, taken).Table(o, table, kTopKeys, "");
+    TBuildFile build(file, taken);
+    build.Table(o, table, kTopKeys, "");
+    build.Finish(o);
     return o;
 }
 

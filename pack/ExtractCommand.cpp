@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "archive/format/Actions.h"
 #include "archive/read/Backup.h"
 #include "archive/read/Locate.h"
 #include "archive/read/Solid.h"
@@ -33,7 +34,11 @@ std::vector<TListed> ListedFiles(const TSource& source) {
     try {
         format::TScanOptions options;
         options.ListOnly = true;
-        return ParseList(Scan(source, options).ListLines);
+        // The setup's own entries are never restored, so never counted.
+        std::vector<TListed> files;
+        for (TListed& e : ParseList(Scan(source, options).ListLines))
+            if (!format::IsSetupEntry(e.Name)) files.push_back(std::move(e));
+        return files;
     } catch (const std::exception&) {
         return {};
     }
@@ -47,7 +52,8 @@ std::vector<std::string> StoredNames(const TSource& source) {
         format::TScanOptions options;
         options.Decode = false;
         options.StopAtMissingVolume = true;
-        for (const auto& e : Scan(source, options).Entries) names.push_back(e.Name);
+        for (const auto& e : Scan(source, options).Entries)
+            if (!format::IsSetupEntry(e.Name)) names.push_back(e.Name);
     } catch (const std::exception&) {
     }
     return names;

@@ -1,13 +1,15 @@
 // list: what a setup file or an archive holds, as its file list names it
 // (or, without one, as its entries are): the title, then each file's size,
-// packed size, ratio, date-time and name, and the totals; or all of it as
-// JSON.
+// packed size, ratio, date-time and name, and the totals, then what the
+// setup does beyond its files (its own entries); or all of it as JSON.
 #include <cstdio>
 #include <optional>
 #include <utility>
 
+#include "archive/format/Actions.h"
 #include "archive/format/Metadata.h"
 #include "archive/read/Solid.h"
+#include "pack/ActionsListing.h"
 #include "pack/Commands.h"
 #include "pack/Source.h"
 #include "pack/Text.h"
@@ -50,6 +52,12 @@ int List(const TOptions& o, TPackIo& io) {
         throw EPackFailure(file, "the file list names " + Count(static_cast<int64_t>(entries.size()), "file") +
                                      ", the archive holds " + std::to_string(scan.Entries.size()));
     auto packed = [&](size_t i) { return scan.Entries[i].Packed; };
+    // The setup's own entries are no files: listed after them, as what the
+    // setup does. The rows, the count and the totals are the files'.
+    std::vector<size_t> files;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!format::IsSetupEntry(entries[i].Name)) files.push_back(i);
+    const TSetupEntries setup = scan.IsSolid ? ReadSetupEntries(source) : TSetupEntries();
     // A solid payload's bytes belong to no one file: only the whole is known.
     const bool perFile = known && !scan.IsSolid;
     const int64_t solidPacked = static_cast<int64_t>(scan.Solid.PackedSize);
@@ -79,7 +87,7 @@ int List(const TOptions& o, TPackIo& io) {
     const bool hasProduct = product != format::TProductInfo() || catalog != format::TCatalogInfo();
     if (o.Json) {
         io.Out << "{\"title\": " << JsonString(codePage.ToUtf8(header.Title))
-               << ", \"total_size\": " << header.TotalSize << ", \"file_count\": " << header.FileCount;
+               << ", \"total_size\": " << header.TotalSize << ", \"file_count\": " << files.size();
         // A solid payload says so, with its sizes; other archives list as they always have.
         if (scan.IsSolid)
             io.Out << ", \"compression\": \"lzma2\", \"solid_size\": " << scan.Solid.Size << ", \"solid_packed_size\": " << solidPacked
@@ -95,12 +103,14 @@ int List(const TOptions& o, TPackIo& io) {
             io.Out << "}";
         }
         io.Out << ", \"files\": [";
-        for (size_t i = 0; i < entries.size(); ++i)
-            io.Out << (i ? ", " : "") << "{\"name\": " << JsonString(codePage.ToUtf8(entries[i].Name))
+        for (const size_t i : files)
+            io.Out << (i != files[0] ? ", " : "") << "{\"name\": " << JsonString(codePage.ToUtf8(entries[i].Name))
                    << ", \"datetime\": " << entries[i].DateTime << ", \"modified\": \""
                    << IsoDateTime(entries[i].DateTime) << "\", \"size\": " << entries[i].Size
                    << ", \"packed_size\": " << (perFile ? std::to_string(packed(i)) : "null") << "}";
-        io.Out << "]}\n";
+        io.Out << "]";
+        ListSetupEntriesJson(io.Out, setup);
+        io.Out << "}\n";
         return kExitOk;
     }
     // As unzip -v and 7z l show an archive: sizes, the space saved, the
@@ -122,7 +132,7 @@ int List(const TOptions& o, TPackIo& io) {
     std::snprintf(line, sizeof line, "%12s  %12s  %5s  %-19s  ", "Size", "Packed", "Ratio", "Date-time");
     io.Out << line << "Name\n";
     int64_t sum = 0, packedSum = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (const size_t i : files) {
         const auto& e = entries[i];
         std::snprintf(line, sizeof line, "%12lld  %12s  %5s  %-19s  ", static_cast<long long>(e.Size),
                       perFile ? std::to_string(packed(i)).c_str() : "-",
@@ -138,7 +148,8 @@ int List(const TOptions& o, TPackIo& io) {
     std::snprintf(line, sizeof line, "%12lld  %12s  %5s  %-19s  ", static_cast<long long>(sum),
                   totalKnown ? std::to_string(packedSum).c_str() : "-",
                   totalKnown ? ratio(sum, packedSum).c_str() : "-", "");
-    io.Out << line << Count(static_cast<int64_t>(entries.size()), "file") << ", " << Count(sum, "byte") << "\n";
+    io.Out << line << Count(static_cast<int64_t>(files.size()), "file") << ", " << Count(sum, "byte") << "\n";
+    ListSetupEntries(io.Out, setup);
     return kExitOk;
 }
 

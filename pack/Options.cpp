@@ -279,6 +279,18 @@ const TOption kSignCommandOption{
         CheckSignCommand(o.SignCommand);
         o.SignFolder.clear();
     }};
+const TOption kLicenseFileOption{
+    0, "--license-file", "FILE",
+    "a UTF-8 text the setup shows after its welcome page, to be accepted before it "
+    "installs (/S accepts it)",
+    [](TOptions& o, const std::string& v) {
+        o.Actions.License = TPageFile{ProductValue("--license-file", v), "--license-file", std::string()};
+    }};
+const TOption kInfoFileOption{
+    0, "--info-file", "FILE", "a UTF-8 text the setup shows on a page of its own before the folder page",
+    [](TOptions& o, const std::string& v) {
+        o.Actions.Info = TPageFile{ProductValue("--info-file", v), "--info-file", std::string()};
+    }};
 const TOption kConfigOption{0, "--config", "FILE",
                             "read the build's settings from a TOML file; options given here override it",
                             [](TOptions& o, const std::string& v) { o.Config = v; }};

@@ -11,6 +11,7 @@
 
 #include "archive/format/Metadata.h"
 #include "archive/read/Backup.h"
+#include "pack/BuildActions.h"
 #include "pack/CodePage.h"
 #include "platform/SysUtils.h"
 
@@ -64,6 +65,10 @@ struct TOptions {
     bool Winget = false;
     std::optional<std::string> PackageId;
     std::optional<std::string> InstallerUrl;
+    // What the setup does beyond its files, and the texts of its licence
+    // and information pages: the build file's tables, --license-file and
+    // --info-file (pack/BuildActions.h).
+    TBuildActions Actions;
 };
 
 // One option: its letter (0 for none), long name and value's placeholder
@@ -84,7 +89,7 @@ extern const TOption kTitleOption, kArchOption, kStubOption, kJobsOption, kCodeP
     kFullPathOption, kCompressionOption, kSolidOption, kDictionaryOption, kProductNameOption, kPublisherOption,
     kProductVersionOption, kUrlOption, kProgramOption, kHelpFileOption, kNoHelpFileOption, kInstallFolderOption,
     kConfigOption, kFlatOption, kSignCommandOption, kLicenseOption, kDescriptionOption, kManifestLicenseOption,
-    kShortDescriptionOption, kWingetOption, kPackageIdOption, kInstallerUrlOption;
+    kShortDescriptionOption, kWingetOption, kPackageIdOption, kInstallerUrlOption, kLicenseFileOption, kInfoFileOption;
 // -o: the placeholder says what the command writes.
 extern const TOption kSetupOutputOption, kArchiveOutputOption, kManifestOutputOption;
 

@@ -5,7 +5,9 @@
 
 #include "archive/format/FileList.h"
 #include "archive/format/Format.h"
+#include "archive/read/Backup.h"
 #include "archive/read/Solid.h"
+#include "pack/BuildActions.h"
 #include "pack/Commands.h"
 #include "pack/Terminal.h"
 #include "pack/Text.h"
@@ -104,6 +106,48 @@ format::TArchiveScan Scan(const TSource& source, const format::TScanOptions& opt
     } catch (const std::exception& e) {
         throw EPackFailure(source.File, e.what());
     }
+}
+
+TSetupEntries ReadSetupEntries(const TSource& source) {
+    TSetupEntries setup;
+    std::vector<std::pair<std::string, std::string>> entries;
+    try {
+        TFileStream stream(source.Path, fmOpenRead | fmShareDenyNone);
+        format::TOpenedArchive opened = format::OpenLocated(stream, source.Where, false);
+        setup.Flagged = opened.IsSolid && (opened.Header.Flags & format::kSolidSetupEntries);
+        if (!setup.Flagged) return setup;
+        opened.Stream->SetPosition(opened.Offset);
+        TQuietHost quiet;
+        TBackupFile backup;
+        backup.Host = &quiet;
+        TStringList list;
+        std::string title;
+        backup.ReadContentsFromStream(opened.Stream, &list, title);
+        if (backup.ErrorCode() != 0) throw EPackFailure(source.File, "damaged archive: its file list cannot be read");
+        if (!backup.ReadSetupEntries(*opened.Stream, entries))
+            throw EPackFailure(source.File, "the setup's own entries: " + backup.Failure().Text);
+    } catch (const EPackFailure&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EPackFailure(source.File, e.what());
+    }
+    for (auto& [name, data] : entries) {
+        setup.Names.push_back(name);
+        std::string why;
+        if (name == format::kActionsEntry) {
+            if (!format::ParseActions(data, setup.Actions, why))
+                throw EPackFailure(source.File, "damaged setup file: " + why);
+            setup.HasActions = true;
+        } else if (name == format::kLicenseEntry || name == format::kInfoEntry) {
+            if (const std::string problem = PageTextProblem(data); !problem.empty())
+                throw EPackFailure(
+                    source.File, "damaged setup file: its " +
+                                     std::string(name == format::kLicenseEntry ? "licence" : "information") + " text " +
+                                     problem);
+            (name == format::kLicenseEntry ? setup.License : setup.Info) = std::move(data);
+        }
+    }
+    return setup;
 }
 
 std::vector<TListed> ParseList(const std::vector<std::string>& lines) {

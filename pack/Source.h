@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "archive/format/Actions.h"
 #include "archive/read/Locate.h"
 #include "archive/read/Scan.h"
 #include "pack/CodePage.h"
@@ -37,6 +39,23 @@ TSource OpenSource(const std::string& file);
 // Reads the archive as ScanArchive does; every failure of the archive is an
 // EPackFailure naming the file.
 format::TArchiveScan Scan(const TSource& source, const format::TScanOptions& options);
+
+// The setup's own entries of a solid payload (archive/format/Actions.h),
+// read as the setup program reads them: right after the file list, when
+// the container's header says they are there.
+struct TSetupEntries {
+    bool Flagged = false;  // the header's kSolidSetupEntries
+    bool HasActions = false;
+    format::TActions Actions;
+    std::optional<std::string> License, Info;  // the pages' texts, UTF-8
+    // The names of the entries read, in their order.
+    std::vector<std::string> Names;
+};
+
+// Reads them (none when the source is not flagged so). Raises EPackFailure
+// naming the file when they do not decode, are too large, or their
+// actions or texts are damaged.
+TSetupEntries ReadSetupEntries(const TSource& source);
 
 // One line of the file list.
 struct TListed {

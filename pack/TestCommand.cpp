@@ -1,5 +1,7 @@
 // test: every block of every volume of a setup file or an archive decoded
-// and checked, and the file list held against the entries.
+// and checked, the file list held against the entries, and the setup's own
+// entries read as the setup program reads them.
+#include "archive/format/Actions.h"
 #include "pack/Commands.h"
 #include "pack/Source.h"
 #include "pack/Terminal.h"
@@ -28,6 +30,23 @@ void CheckList(const format::TArchiveScan& scan, const TCodePage& codePage) {
     }
 }
 
+// The setup's own entries: flagged when there are any, right after the
+// file list where the setup program reads them, their actions and texts
+// sound (ReadSetupEntries raises when they are not).
+void CheckSetupEntries(const TSource& source, const format::TArchiveScan& scan) {
+    std::vector<std::string> listed;
+    for (const auto& e : scan.Entries)
+        if (format::IsSetupEntry(e.Name)) listed.push_back(e.Name);
+    const TSetupEntries setup = scan.IsSolid ? ReadSetupEntries(source) : TSetupEntries();
+    if (!setup.Flagged && !listed.empty())
+        throw Exception("it holds the setup's own entries (" + listed[0] +
+                        "), but its header does not say so: the setup program would pass them over");
+    if (setup.Names != listed)
+        throw Exception(
+            "the setup's own entries are not all right after the file list, where the setup program "
+            "reads them");
+}
+
 int Test(const TOptions& o, TPackIo& io) {
     if (o.Paths.size() != 1) throw EUsage("test takes one FILE");
     const std::string& file = o.Paths[0];
@@ -44,6 +63,7 @@ int Test(const TOptions& o, TPackIo& io) {
         codePage = NamesCodePage(source, codePage);
         scan = Scan(source, options);
         if (scan.HasList) CheckList(scan, codePage);
+        CheckSetupEntries(source, scan);
     } catch (const EPackFailure&) {
         bar.Finish();
         throw;
@@ -53,10 +73,14 @@ int Test(const TOptions& o, TPackIo& io) {
     }
     bar.Done();
     if (!o.Quiet) {
-        int64_t sum = 0;
-        for (const auto& e : scan.Entries) sum += e.Size;
-        io.Out << file << ": OK, " << Count(static_cast<int64_t>(scan.Entries.size()), "file") << ", "
-               << Count(sum, "byte") << "\n";
+        // The files, as list counts them: the setup's own entries are none.
+        int64_t sum = 0, files = 0;
+        for (const auto& e : scan.Entries)
+            if (!format::IsSetupEntry(e.Name)) {
+                sum += e.Size;
+                ++files;
+            }
+        io.Out << file << ": OK, " << Count(files, "file") << ", " << Count(sum, "byte") << "\n";
     }
     return kExitOk;
 }

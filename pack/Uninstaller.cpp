@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "archive/format/Actions.h"
 #include "archive/format/FileList.h"
 #include "archive/format/Format.h"
 #include "archive/format/StoredName.h"
@@ -35,15 +36,17 @@ std::string UninstallerArch(const fs::path& stub, const std::string& arch) {
 }
 
 std::string InstalledListFile(const std::string& program, const std::string& title,
-                              const std::vector<TArchiveItem>& files, bool utf8Names) {
+                              const std::vector<TArchiveItem>& files, bool utf8Names, const std::string& actionsText) {
     std::string list;
     int32_t listDate = 0;
     for (const auto& item : files) {
         list += format::FileListLine(format::NameBelowDrive(item.Name), item.DateTime, item.Size);
         listDate = std::max(listDate, item.DateTime);
     }
-    return TArchiveWriter::FileListSetupFile(program, utf8Names ? format::kUtf8ListMark + title : title, list,
-                                             listDate);
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (!actionsText.empty()) entries.emplace_back(format::kActionsEntry, actionsText);
+    return TArchiveWriter::FileListSetupFile(program, utf8Names ? format::kUtf8ListMark + title : title, list, listDate,
+                                             entries);
 }
 
 TUninstaller::~TUninstaller() {
@@ -54,7 +57,8 @@ TUninstaller::~TUninstaller() {
 }
 
 std::string TUninstaller::AddTo(TInputs& inputs, const std::string& title, bool utf8Names,
-                                const std::vector<std::string>& candidates, const TSigner* signer) {
+                                const std::vector<std::string>& candidates, const TSigner* signer,
+                                const std::string& actionsText) {
     for (const std::string& name : inputs.Names)
         if (SameNameIgnoringCase(name, kUninstallerName)) return std::string();
     fs::path program;
@@ -80,7 +84,7 @@ std::string TUninstaller::AddTo(TInputs& inputs, const std::string& title, bool 
     if (data.size() < 2 || data[0] != 'M' || data[1] != 'Z')
         return "the uninstaller cannot be read or is not a Windows program, so the setup file has no " +
                std::string(kUninstallerName) + ": " + PathToUtf8(program);
-    data = InstalledListFile(data, title, inputs.Items, utf8Names);
+    data = InstalledListFile(data, title, inputs.Items, utf8Names, actionsText);
 
     std::error_code ec;
     const fs::path temp = fs::temp_directory_path(ec);

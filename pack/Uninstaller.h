@@ -36,8 +36,12 @@ std::string UninstallerArch(const std::filesystem::path& stub, const std::string
 // date-times and sizes) and no file data. With utf8Names (the title and
 // names are UTF-8, as a payload with the UTF-8 flag stores them), the title
 // begins with format::kUtf8ListMark, which tells the uninstaller so.
+// actionsText, when not empty, follows the list as the entry SETUP:ACTIONS
+// (archive/format/Actions.h): the uninstaller's own copy of the product's
+// actions.
 std::string InstalledListFile(const std::string& program, const std::string& title,
-                              const std::vector<TArchiveItem>& files, bool utf8Names);
+                              const std::vector<TArchiveItem>& files, bool utf8Names,
+                              const std::string& actionsText = std::string());
 
 // The uninstaller file made for one build: a temporary file, removed when
 // this object ends.
@@ -51,11 +55,12 @@ public:
     // Adds unist.exe to inputs unless one of them already has that name
     // (ignoring case): the payload's own always wins. The program is the
     // first of candidates that exists; its list as InstalledListFile makes
-    // it; with a signer, it is signed then, list and all (a failure of the
-    // signer is raised). Returns a warning when no uninstaller could be
-    // added, else empty.
+    // it, with actionsText; with a signer, it is signed then, list and all
+    // (a failure of the signer is raised). Returns a warning when no
+    // uninstaller could be added, else empty.
     std::string AddTo(TInputs& inputs, const std::string& title, bool utf8Names,
-                      const std::vector<std::string>& candidates, const TSigner* signer = nullptr);
+                      const std::vector<std::string>& candidates, const TSigner* signer = nullptr,
+                      const std::string& actionsText = std::string());
 
 private:
     std::filesystem::path FFile;

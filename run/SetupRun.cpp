@@ -539,9 +539,9 @@ bool TSetupRun::CreateShortcuts(TInstallState& s) {
 }
 
 void TSetupRun::Launch(TInstallState& s) {
-    // A described product's program starts as the user who is signed in,
-    // not with the rights setup has.
-    if (FProduct.Described)
+    // A described product's program (or the one its actions name) starts as
+    // the user who is signed in, not with the rights setup has.
+    if (FProduct.Described || !FActions.Empty())
         StartAsUser(s.Plan.Finish, Owner);
     else
         LaunchProgram(FProduct, s.Choices.Target, static_cast<HWND>(Owner));

@@ -494,18 +494,26 @@ void TArchiveWriter::CheckStop() const {
 }
 
 std::string TArchiveWriter::FileListSetupFile(const std::string& program, const std::string& title,
-                                              const std::string& list, int32_t listDate) {
+                                              const std::string& list, int32_t listDate,
+                                              const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string out;
     TSink sink([&out](const void* data, size_t count) { out.append(static_cast<const char*>(data), count); });
     sink.Raw(program.data(), program.size());
-    sink.Header(title, static_cast<int32_t>(list.size()), 0);
-    sink.BeginEntry(format::kFileListName, listDate);
+    int64_t total = static_cast<int64_t>(list.size());
+    for (const auto& entry : entries) total += static_cast<int64_t>(entry.second.size());
+    if (total > format::kMaxDataSize) throw EArchiveWriteError("the uninstaller's list is too large");
+    sink.Header(title, static_cast<int32_t>(total), static_cast<int32_t>(entries.size()));
     // Stored blocks (a negative length): the list stays readable in the file.
-    for (size_t at = 0; at < list.size(); at += format::kBlockSize) {
-        const size_t n = std::min(list.size() - at, static_cast<size_t>(format::kBlockSize));
-        sink.Block(-static_cast<int32_t>(n), reinterpret_cast<const uint8_t*>(list.data() + at));
-    }
-    sink.EndEntry();
+    auto stored = [&](const std::string& name, const std::string& data) {
+        sink.BeginEntry(name, listDate);
+        for (size_t at = 0; at < data.size(); at += format::kBlockSize) {
+            const size_t n = std::min(data.size() - at, static_cast<size_t>(format::kBlockSize));
+            sink.Block(-static_cast<int32_t>(n), reinterpret_cast<const uint8_t*>(data.data() + at));
+        }
+        sink.EndEntry();
+    };
+    stored(format::kFileListName, list);
+    for (const auto& [name, data] : entries) stored(name, data);
     sink.End();
     sink.Trailer(static_cast<int32_t>(program.size()));
     return out;
@@ -533,6 +541,9 @@ public:
         c.OutLength = 0;
         if (FEntry == 0) {
             std::memcpy(c.In.get(), FList.data() + FOffset, static_cast<size_t>(c.InLength));
+        } else if (const auto& data = FItems[FEntry - 1].Data) {
+            if (static_cast<int64_t>(data->size()) != size) throw EArchiveWriteError("an entry's data is not its size");
+            std::memcpy(c.In.get(), data->data() + FOffset, static_cast<size_t>(c.InLength));
         } else {
             if (FIn->Read(c.In.get(), static_cast<size_t>(c.InLength)) != static_cast<size_t>(c.InLength))
                 throw Changed();
@@ -554,6 +565,7 @@ public:
 private:
     void Open() {
         const TArchiveItem& item = FItems[FEntry - 1];
+        if (item.Data) return;
         FIn = std::make_unique<TInFile>(item.Source);
         FOpened = FIn->Stamp();
         if (FOpened.Size != item.Size || (item.Stamp.Size >= 0 && FOpened != item.Stamp)) throw Changed();

@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FilePaths.h"
@@ -36,6 +38,9 @@ struct TArchiveItem {
     // opened and when it has been read. A Size of -1: not taken, so only the
     // stamps at opening and after reading are compared.
     TFileStamp Stamp;
+    // The data itself, when it is made in memory (the setup's own entries):
+    // Source is not read and no stamp is taken; Size is the data's size.
+    std::shared_ptr<const std::string> Data = nullptr;
 };
 
 // A failure of the writer: limits of the format, an input that changed,
@@ -107,11 +112,14 @@ public:
     static constexpr int64_t kMaxSize = 0x7FFFFFFF;
 
     // A setup file whose archive holds only a file list, of the given text
-    // and date-time, in stored blocks, and no file (the list's size is the
-    // total, the file count 0): the program, that archive and the trailer,
-    // made in memory.
+    // and date-time, in stored blocks, and no file: the program, that
+    // archive and the trailer, made in memory. The entries given (a name
+    // and its data: the setup's own, archive/format/Actions.h) follow the
+    // list, stored too, with the same date-time; the header's total is the
+    // list's size and theirs, its count the number of them.
     static std::string FileListSetupFile(const std::string& program, const std::string& title, const std::string& list,
-                                         int32_t listDate);
+                                         int32_t listDate,
+                                         const std::vector<std::pair<std::string, std::string>>& entries = {});
 
     // Solid: the archive, in stored blocks, goes into one LZMA2 stream in a
     // container (archive/format/SolidHeader.h), a single file; Dictionary is the LZMA2

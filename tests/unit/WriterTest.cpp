@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "archive/format/Format.h"
 #include "archive/read/Backup.h"
@@ -166,6 +167,37 @@ TEST(WriterJobs, OutputIsTheSameForAnyNumberOfJobs) {
     for (int jobs : {2, 3, 8}) {
         f.writer.Jobs = jobs;
         EXPECT_EQ(f.Write("many.arc"), one) << jobs << " jobs";
+    }
+}
+
+// An entry whose data is in memory (the setup's own) lays down the bytes
+// that the same data read from a file does, plain or solid, for any number
+// of jobs; nothing is read for it.
+TEST(WriterJobs, DataInMemoryIsWrittenAsTheSameFileWouldBe) {
+    const Bytes data = Filler(2 * format::kBlockSize + 100, 4, true);
+    for (const bool solid : {false, true}) {
+        Fixture fromFile, inMemory;
+        for (Fixture* f : {&fromFile, &inMemory}) {
+            f->writer.Title = "Memory";
+            f->writer.Solid = solid;
+        }
+        fromFile.Add("setup", data);
+        fromFile.Add("nothing", {});
+        TArchiveItem item{Utf8ToPath(NativePath(inMemory.dir / "not-there")), "c:\\setup", 0x5A2B1C3D,
+                          static_cast<int64_t>(data.size()), {}};
+        item.Data = std::make_shared<const std::string>(data.begin(), data.end());
+        inMemory.writer.Items.push_back(item);
+        item.Size = 0;
+        item.Name = "c:\\nothing";
+        item.Data = std::make_shared<const std::string>();
+        inMemory.writer.Items.push_back(item);
+        inMemory.Add("after.txt", TextBytes("a file after them"));
+        fromFile.Add("after.txt", TextBytes("a file after them"));
+        const Bytes expected = fromFile.Write();
+        for (int jobs : {1, 2, 8}) {
+            inMemory.writer.Jobs = jobs;
+            EXPECT_EQ(inMemory.Write("memory.arc"), expected) << jobs << " jobs, solid " << solid;
+        }
     }
 }
 
