@@ -49,8 +49,14 @@ std::string Dump(HKEY root, const std::string& key) {
     return text;
 }
 
+// A string value as it is stored: an expandable one not expanded.
 std::string Value(HKEY root, const std::string& key, const char* name) {
-    return RegString(root, key, name);
+    char buf[4096];
+    DWORD size = sizeof buf;
+    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, buf,
+                     &size) != ERROR_SUCCESS)
+        return "<missing>";
+    return buf;
 }
 
 DWORD Dword(HKEY root, const std::string& key, const char* name) {
@@ -322,6 +328,10 @@ TEST_F(ActionsTest, ComponentsAreChosenOnTheCommandLine) {
         ExpectInstalled(c.docs, c.assoc);
         EXPECT_EQ(SilentRemoval(App()), 0);
         EXPECT_EQ(Snapshot(), Before);
+        // What the program run at removal wrote (its note of being started).
+        DeleteFileA((App() + "\\bin\\started.txt").c_str());
+        RemoveDirectoryA((App() + "\\bin").c_str());
+        RemoveDirectoryA(App().c_str());
     }
 }
 
@@ -336,7 +346,13 @@ TEST_F(ActionsTest, TheWizardShowsTheLicenceTheInformationAndTheComponents) {
     ASSERT_TRUE(w.Find(run.Driver(), "Quillpad Setup"));
     w.Press(w.Next);
     ASSERT_TRUE(w.WaitForPage("L"));
-    HWND licence = TDriver::FindChild(w.Form, "", "Edit");
+    // The visible text box of the page.
+    auto shownEdit = [&] {
+        for (HWND c : TDriver::Children(w.Form))
+            if (TDriver::ClassOf(c) == "Edit" && TDriver::Visible(c)) return c;
+        return HWND{};
+    };
+    HWND licence = shownEdit();
     ASSERT_TRUE(licence);
     EXPECT_NE(TDriver::Text(licence).find("You may use it."), std::string::npos);
     EXPECT_FALSE(TDriver::Enabled(w.Next));
@@ -346,6 +362,8 @@ TEST_F(ActionsTest, TheWizardShowsTheLicenceTheInformationAndTheComponents) {
     ASSERT_TRUE(WaitUntil([&] { return TDriver::Enabled(w.Next); }));
     w.Press(w.Next);
     ASSERT_TRUE(w.WaitForPage("I"));
+    ASSERT_TRUE(shownEdit());
+    EXPECT_NE(TDriver::Text(shownEdit()).find("Before you install Quillpad"), std::string::npos);
     w.Press(w.Next);
     ASSERT_TRUE(w.WaitForPage("1"));
     w.Press(w.Next);

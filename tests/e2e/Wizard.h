@@ -67,10 +67,11 @@ struct TWizard {
         return Next && Back && Cancel && About;
     }
     HWND Page(const std::string& name) const { return TDriver::FindChild(Form, name, kOwnClass); }
-    // The name of the one visible page.
+    // The name of the one visible page (a described product's licence "L"
+    // and information "I" among them).
     std::string SelectedPage() const {
         std::string shown;
-        for (const char* name : {"0", "1", "2", "3"}) {
+        for (const char* name : {"0", "L", "I", "1", "2", "3"}) {
             HWND p = Page(name);
             if (p && TDriver::Visible(p)) shown += name;
         }
