@@ -119,6 +119,8 @@ TEST_F(InstallTest, EachStubsUninstallEntryIsInTheRegistryViewOfItsWordSize) {
         Clean();
         EXPECT_EQ(InstallThroughTheWizard(Pack(c.path)), 0);
         ExpectRestored(program, AllFiles());
+        // The program it starts has ended before the folder is cleaned.
+        EXPECT_FALSE(StartedIn(program).empty());
         EXPECT_EQ(RegStringIn(c.in, EntryKey(), "DisplayName"), title + " Uninstall");
         EXPECT_EQ(RegStringIn(c.notIn, EntryKey(), "DisplayName"), "<missing>");
     }
