@@ -9,7 +9,9 @@
 #include "about/AboutFrm.h"
 #include "app/MainForm.h"
 #include "platform/WideText.h"
+#include "platform/SysUtils.h"
 #include "run/SetupRun.h"
+#include "run/Trust.h"
 #include "runtime/CommandLine.h"
 #include "runtime/Hardening.h"
 #include "runtime/ProgramEnd.h"
@@ -37,6 +39,8 @@ const char* const kOptions =
     "/CLOSEAPPLICATIONS\tclose the programs that use the product's files\n"
     "\t(with /S; without it, setup stops with status 3)\n"
     "/ALLOWDOWNGRADE\tinstall over a newer version (else status 1638)\n"
+    "/ALLUSERS, /CURRENTUSER\tinstall for everyone, or for you alone\n"
+    "\t(a product that leaves the choice to you)\n"
     "/LOG=FILE\tadd what is done and every failure to FILE\n"
     "/?\tshow these options\n\n"
     "The switches may come in any order and any case.";
@@ -72,11 +76,33 @@ int CheckArguments(const TCommandLine& args) {
     return -1;
 }
 
+// /ALLUSERS or /CURRENTUSER for a product whose scope the user chooses:
+// esDone when taken (or not given), esUsage for another product. For
+// everyone without the rights: an elevated copy carries on with the same
+// arguments, and its status is this one's (-1 means: it ran); a refused
+// elevation is esCancelled.
+int ChooseScope(TSetupRun& run, const TCommandLine& args) {
+    if (!args.AllUsers && !args.CurrentUser) return esDone;
+    if (run.Product().Scope != "either") {
+        runlog::Failed("the command line", "/ALLUSERS and /CURRENTUSER are for a product installed as its user chooses");
+        return esUsage;
+    }
+    run.ChooseScope(args.CurrentUser);
+    if (args.CurrentUser || RunsElevated()) return esDone;
+    // For everyone, with the rights an elevated copy of this program has:
+    // its status is this run's (given as -status - 1; a refusal as is).
+    const int status = TSetupRun::StartElevatedCopy(ArgumentsOf(CommandLineText()));
+    return status == esCancelled || status == esFailed ? status : -status - 1;
+}
+
 // The unattended install: nothing may reach the default error display,
 // which waits for a click; whatever escapes is a failed run.
 int InstallUnattended(TSetupRun& run, const TCommandLine& args) {
     try {
-        const int status = run.ReadPayload(TRunMode::rmUnattended);
+        int status = run.ReadPayload(TRunMode::rmUnattended);
+        if (status == esDone) status = ChooseScope(run, args);
+        if (status < 0) return -status - 1;  // the elevated copy's
+        if (status != esDone) return status;
         run.CloseApplications = run.CloseApplications || args.CloseApplications;
         run.AllowDowngrade = run.AllowDowngrade || args.AllowDowngrade;
         return status != esDone ? status
@@ -129,6 +155,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // A setup file that cannot be installed says so before any window.
     if (const int status = run.ReadPayload(TRunMode::rmWizard); status != esDone) {
         Application.MessageBox(run.Problem(), Application.Title, run.TrailerRead() ? MB_OK | MB_ICONERROR : MB_OK);
+        EndProgram(status);
+    }
+    if (const int status = ChooseScope(run, args); status != esDone) {
+        if (status < 0) EndProgram(-status - 1);  // the elevated copy's
+        Application.MessageBox(status == esUsage
+                                   ? std::string("/ALLUSERS and /CURRENTUSER are for a product installed as its user chooses.")
+                                   : "Setup needs administrator rights to install for everyone.",
+                               Application.Title, MB_OK | MB_ICONERROR);
         EndProgram(status);
     }
     // An older version over a newer one: said, and nothing done.

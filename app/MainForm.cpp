@@ -9,6 +9,7 @@
 #include "run/ActionPlan.h"
 #include "run/Folders.h"
 #include "run/SetupRun.h"
+#include "run/Trust.h"
 #include "runtime/Status.h"
 
 namespace ostrel {
@@ -87,6 +88,16 @@ const TControlRow kInfoRows[] = {
     {Make<TLabel>, "LabelI", "PanelI", 8, 8, 273, 17, "Please read the following information", 0, clParentColor,
      clParentColor, kFixedWrap | roBold},
     {Make<TMemo>, "MemoI", "PanelI", 8, 30, 273, 211},
+};
+// Who the product is for, when it leaves that to the user: before the
+// folder page, whose folder follows the choice.
+const TControlRow kScopeRows[] = {
+    {Make<TPage>, "PageS", "Notebook1", 0, 0, 0, 0, "S"},
+    {Make<TPanel>, "PanelS", "PageS", 8, 8, 289, 249},
+    {Make<TLabel>, "LabelS", "PanelS", 8, 8, 273, 33, "Who is this program for?", 0, clParentColor, clParentColor,
+     kFixedWrap | roBold},
+    {Make<TRadioButton>, "RadioMe", "PanelS", 24, 48, 249, 17, "For me only"},
+    {Make<TRadioButton>, "RadioAll", "PanelS", 24, 72, 249, 17, "For everyone who uses this computer"},
 };
 // The components on the options page, under its three check boxes: a row
 // each, and its description below it when it has one.
@@ -176,6 +187,11 @@ void TForm1::AddProductsPages() {
         for (const TControlRow& row : kInfoRows) AddRow(row);
         Find<TMemo>("MemoI")->SetText(Run.Info());
     }
+    if (Run.Product().Scope == "either") {
+        for (const TControlRow& row : kScopeRows) AddRow(row);
+        FForMe = Find<TRadioButton>("RadioMe");
+        (Run.Product().PerUser ? FForMe : Find<TRadioButton>("RadioAll"))->SetChecked(true);
+    }
     const auto& components = Run.Actions().Components;
     if (components.empty()) return;
     const std::vector<bool> chosen = DefaultComponents(Run.Actions());
@@ -251,25 +267,49 @@ void TForm1::ShowListFolder() {
 // The page Next leads to from the welcome page and the ones a described
 // product adds, and Back from the folder page: the licence, the
 // information, the folder, as far as the product has them.
+std::vector<std::string> TForm1::FirstPages() const {
+    std::vector<std::string> pages{"0"};
+    if (FAccept) pages.push_back("L");
+    if (Find<TPage>("PageI")) pages.push_back("I");
+    if (FForMe) pages.push_back("S");
+    pages.push_back("1");
+    return pages;
+}
+
 std::string TForm1::PageAfter(const std::string& page) const {
-    if (page == "0" && FAccept) return "L";
-    if ((page == "0" || page == "L") && Find<TPage>("PageI")) return "I";
+    const std::vector<std::string> pages = FirstPages();
+    for (size_t i = 0; i + 1 < pages.size(); ++i)
+        if (pages[i] == page) return pages[i + 1];
     return "1";
 }
 
 std::string TForm1::PageBefore(const std::string& page) const {
-    if (page == "1" && Find<TPage>("PageI")) return "I";
-    if ((page == "1" || page == "I") && FAccept) return "L";
+    const std::vector<std::string> pages = FirstPages();
+    for (size_t i = 1; i < pages.size(); ++i)
+        if (pages[i] == page) return pages[i - 1];
     return "0";
 }
 
 void TForm1::Button2Click(TObject*) {
     std::string page = Notebook1->ActivePage();
-    if ((page == "0" || page == "L" || page == "I") && PageAfter(page) != "1") {
+    // Everyone, chosen without the rights that takes: a copy of setup with
+    // them starts the wizard again for everyone, and this one ends with its
+    // status.
+    if (page == "S") {
+        Run.ChooseScope(FForMe->Checked());
+        if (!FForMe->Checked() && !RunsElevated()) {
+            FStatus = TSetupRun::StartElevatedCopy("/ALLUSERS");
+            if (FStatus == esCancelled) ShowMessage("Setup needs administrator rights to install for everyone.");
+            CloseDown();
+            return;
+        }
+    }
+    const bool early = page == "0" || page == "L" || page == "I" || page == "S";
+    if (early && PageAfter(page) != "1") {
         Notebook1->SetActivePage(PageAfter(page));
         // The licence holds Next until it is accepted.
         Button2->SetEnabled(PageAfter(page) != "L" || FAccept->Checked());
-    } else if (page == "0" || page == "L" || page == "I") {
+    } else if (early) {
         Button2->SetEnabled(true);
         Notebook1->SetActivePage("1");
         // The list reports no change when it already stands in the program
@@ -376,7 +416,7 @@ void TForm1::Button3Click(TObject*) {
         NewDirectoryListBox1->GoToDir(product.Described ? product.Folder : kBackRoot + product.Title);
     } else if (page == "2") {
         Notebook1->SetActivePage("1");
-    } else if (page == "1" || page == "I" || page == "L") {
+    } else if (page == "1" || page == "I" || page == "L" || page == "S") {
         Notebook1->SetActivePage(PageBefore(page));
         Button2->SetEnabled(PageBefore(page) != "L" || FAccept->Checked());
     }

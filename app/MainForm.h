@@ -70,6 +70,9 @@ private:
     // A described product's licence and information pages and its
     // components on the options page, each as far as it has them.
     void AddProductsPages();
+    // The pages before the folder page, in order: the welcome page, then
+    // the licence, the information and the scope as the product has them.
+    std::vector<std::string> FirstPages() const;
     std::string PageAfter(const std::string& page) const;
     std::string PageBefore(const std::string& page) const;
     // The "Finish" branch of Button2Click: the folder checked, what it
@@ -79,6 +82,7 @@ private:
     // The folders FormShow made for the default program folder.
     std::vector<std::string> FShownFolders;
     TCheckBox* FAccept = nullptr;         // the licence's "I accept"
+    TRadioButton* FForMe = nullptr;       // "for me only", when the user chooses the scope
     std::vector<TCheckBox*> FComponents;  // one for each of the product's
     int FStatus;
     // True while the restore runs: it pumps messages, and the buttons and

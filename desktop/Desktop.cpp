@@ -19,6 +19,19 @@ bool Save(IPersistFile* file, const std::string& name) {
     return SUCCEEDED(file->Save(Wide(name).c_str(), FALSE));
 }
 
+}  // namespace
+
+std::string MachineShellFolder(const char* name) {
+    wchar_t value[MAX_PATH * 2] = L"";
+    DWORD size = sizeof value - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                     Wide(name).c_str(), RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return std::string();
+    return Narrow(value);
+}
+
+namespace {
+
 bool IsFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -53,8 +66,12 @@ bool CreateShortcuts(const TProduct& product, const TIconOptions& o) {
     };
     {
         TRegIniFile folders(o.ExplorerKey);
+        // The all-users folders are the machine's.
+        auto place = [&](const char* user, const char* common) {
+            return o.AllUsers ? MachineShellFolder(common) : folders.ReadString("Shell Folders", user, "");
+        };
         if (o.StartMenu) {
-            std::string startMenu = folders.ReadString("Shell Folders", "Start Menu", "");
+            std::string startMenu = place("Start Menu", "Common Start Menu");
             const std::string group = ProgramGroupFolder(product.Name, startMenu);
             const std::string groupFolder = group.substr(0, group.size() - 1);
             if (!IsFolder(groupFolder)) {
@@ -65,7 +82,7 @@ bool CreateShortcuts(const TProduct& product, const TIconOptions& o) {
             more(TShortcutPlace::spGroup, groupFolder);
         }
         if (o.Desktop) {
-            std::string desktop = folders.ReadString("Shell Folders", "Desktop", "");
+            std::string desktop = place("Desktop", "Common Desktop");
             CreateDir(desktop);
             save(DesktopShortcut(product, desktop, folder));
             more(TShortcutPlace::spDesktop, desktop);
@@ -73,7 +90,7 @@ bool CreateShortcuts(const TProduct& product, const TIconOptions& o) {
         bool startup = false;
         for (const auto& m : o.More) startup = startup || m.first == TShortcutPlace::spStartup;
         if (startup) {
-            const std::string startupFolder = folders.ReadString("Shell Folders", "Startup", "");
+            const std::string startupFolder = place("Startup", "Common Startup");
             CreateDir(startupFolder);
             more(TShortcutPlace::spStartup, startupFolder);
         }

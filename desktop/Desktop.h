@@ -20,6 +20,9 @@ struct TIconOptions {
     std::string Destination;  // the folder the files were restored into
     bool StartMenu = true;    // the program group with three shortcuts
     bool Desktop = true;      // one shortcut on the desktop
+    // In the Start menu and on the desktop of all users (the machine's
+    // "Common" folders), not the current user's.
+    bool AllUsers = false;
     HWND Owner = nullptr;     // owner of any window the shell shows
     // The key below HKEY_CURRENT_USER whose "Shell Folders" name the
     // Start menu and the desktop.
@@ -33,6 +36,10 @@ struct TIconOptions {
     std::function<void(const std::string&)> OnFolder;
     std::function<void(const std::string&)> OnShortcut;
 };
+
+// A folder of all users ("Common Start Menu", "Common Desktop", "Common
+// Startup"), as the machine's "Shell Folders" name it; empty when unknown.
+std::string MachineShellFolder(const char* name);
 
 // Writes the chosen shortcuts to product's program through one shell-link
 // object. The Start menu

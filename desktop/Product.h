@@ -26,6 +26,12 @@ struct TProduct {
     std::string Id;         // its identity across versions (described products)
     std::string Scope;      // "machine", "user" or "either"; empty: as setup files always have
     std::string Mutex;      // held by its program while it runs; empty: none
+    // The scope the install has (Scope, or the user's choice of "either"):
+    // for one user (its entry below HKCU, the user's shortcuts, no
+    // administrator rights), else for everyone, with the shortcuts in the
+    // all-users Start menu and desktop when AllUsers.
+    bool PerUser = false;
+    bool AllUsers = false;
     bool Described = false; // the setup file describes its product
     // The payload holds the uninstaller (build --no-uninstaller leaves it
     // out): without it, no uninstall entry and no shortcut to start it.

@@ -12,8 +12,9 @@ void WriteUninstallEntry(const TProduct& product, const std::string& destination
     const std::string& title = product.Title;
     const std::string folder = ProgramFolderText(destination, product, kUninstallRoot);
     TRegistry reg;
-    reg.RootKey = HKEY_LOCAL_MACHINE;
-    if (reg.OpenKey(kUninstallKey, false)) {
+    reg.RootKey = product.PerUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    // The user's list of programs may not be there yet; the machine's is.
+    if (reg.OpenKey(kUninstallKey, product.PerUser)) {
         reg.CreateKey(title + " Uninstall");
         reg.CloseKey();
     }

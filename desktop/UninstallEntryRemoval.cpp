@@ -8,10 +8,12 @@
 
 namespace ostrel {
 
-std::string UninstallEntryValue(const std::string& title, const char* name) {
+std::string UninstallEntryValue(const std::string& title, const char* name, bool perUser) {
     const std::string key = std::string(kUninstallKey) + "\\" + title + " Uninstall";
     HKEY h = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::string();
+    if (RegOpenKeyExW(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, KEY_READ, &h) !=
+        ERROR_SUCCESS)
+        return std::string();
     wchar_t value[MAX_PATH * 2] = L"";
     DWORD size = sizeof value - sizeof(wchar_t), type = 0;
     const bool read = RegQueryValueExW(h, Wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value),
@@ -21,13 +23,13 @@ std::string UninstallEntryValue(const std::string& title, const char* name) {
     return read ? Narrow(value) : std::string();
 }
 
-std::string UninstallEntryLocation(const std::string& title) {
-    return UninstallEntryValue(title, "InstallLocation");
+std::string UninstallEntryLocation(const std::string& title, bool perUser) {
+    return UninstallEntryValue(title, "InstallLocation", perUser);
 }
 
-bool RemoveUninstallEntry(const std::string& title) {
+bool RemoveUninstallEntry(const std::string& title, bool perUser) {
     const std::string key = std::string(kUninstallKey) + "\\" + title + " Uninstall";
-    return RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(key).c_str()) == ERROR_SUCCESS;
+    return RegDeleteKeyW(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, Wide(key).c_str()) == ERROR_SUCCESS;
 }
 
 }  // namespace ostrel

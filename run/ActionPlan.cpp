@@ -52,6 +52,7 @@ struct TPlanner {
     const TActions& Actions;
     const std::vector<bool>& Chosen;
     const TPlaceholderValues& Values;
+    bool Machine;  // the machine's places are the machine's (not one user's install)
     TActionPlan Plan;
 
     std::string X(const std::string& text) const { return ExpandPlaceholders(text, Values); }
@@ -59,7 +60,7 @@ struct TPlanner {
     void Value(bool machine, const std::string& key, const std::string& name, const std::string& value,
                bool ownKey = false, TRegistryRemove remove = TRegistryRemove::rmValue,
                TRegistryType type = TRegistryType::rtString) {
-        Plan.Registry.push_back({machine, key, name, type, value, remove, ownKey});
+        Plan.Registry.push_back({machine && Machine, key, name, type, value, remove, ownKey});
     }
 };
 
@@ -131,7 +132,7 @@ bool FileChosen(const format::TActions& actions, const std::vector<bool>& chosen
 
 TActionPlan PlanActions(const format::TActions& actions, const std::vector<bool>& chosen,
                         const format::TPlaceholderValues& values, const TProduct& product) {
-    TPlanner p{actions, chosen, values, {}};
+    TPlanner p{actions, chosen, values, !product.PerUser, {}};
     const std::string& app = values.Values[0];
     const std::string program = app + "\\" + product.Program;
     for (const TRegistryValue& r : actions.Registry) {
@@ -165,7 +166,9 @@ TActionPlan PlanActions(const format::TActions& actions, const std::vector<bool>
     }
     if (actions.RunAtLogin) p.Value(true, kRun, product.Name, "\"" + program + "\"");
     for (const TEnvironmentChange& e : actions.Environment)
-        if (p.On(e.Component)) p.Plan.Environment.push_back({e.Scope, e.Name, p.X(e.Value), e.Action});
+        if (p.On(e.Component))
+            p.Plan.Environment.push_back(
+                {product.PerUser ? TEnvironmentScope::esUser : e.Scope, e.Name, p.X(e.Value), e.Action});
     for (const TShortcutAction& s : actions.Shortcuts) {
         if (!p.On(s.Component)) continue;
         TShortcutWrite w{s.Location, s.Name, p.X(s.Target), p.X(s.Arguments), std::string(), std::string(), 0};

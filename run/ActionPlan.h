@@ -87,7 +87,10 @@ bool ComponentChosen(const format::TActions& actions, const std::vector<bool>& c
 // files of no component always, the others with their component.
 bool FileChosen(const format::TActions& actions, const std::vector<bool>& chosen, const std::string& path);
 
-// The writes, shortcuts and programs of an install of these choices.
+// The writes, shortcuts and programs of an install of these choices. For
+// one user (product.PerUser) what would be the machine's is the user's:
+// HKLM and the classes root are HKCU (HKCU\Software\Classes), the machine's
+// environment the user's.
 TActionPlan PlanActions(const format::TActions& actions, const std::vector<bool>& chosen,
                         const format::TPlaceholderValues& values, const TProduct& product);
 

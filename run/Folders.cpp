@@ -37,9 +37,24 @@ bool SamePath(const std::string& a, const std::string& b) {
     return SameText(FolderWithoutBackslash(FinalPath(a)), FolderWithoutBackslash(FinalPath(b)));
 }
 
-bool LogVouched(const std::string& folder, const std::string& title) {
-    const std::string location = UninstallEntryLocation(title);
+bool LogVouched(const std::string& folder, const std::string& title, bool perUser) {
+    const std::string location = UninstallEntryLocation(title, perUser);
     return !location.empty() && SamePath(location, folder);
+}
+
+bool CanWriteIn(const std::string& folder) {
+    std::string f = FolderWithoutBackslash(folder);
+    while (!f.empty() && !DirectoryExists(f)) {
+        const std::string parent = FolderWithoutBackslash(ExtractFilePath(f));
+        if (parent == f) return false;
+        f = parent;
+    }
+    const std::string probe = IncludeTrailingBackslash(f) + "~ostrel-write-" + UIntToStr(GetCurrentProcessId()) + ".tmp";
+    HANDLE h = CreateFileW(Wide(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
 }
 
 std::string ForbiddenTarget(const std::string& folder) {

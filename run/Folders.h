@@ -16,7 +16,11 @@ bool SamePath(const std::string& a, const std::string& b);
 // Whether the product's uninstall entry names folder as where it was
 // installed: only then is the install log of title there its own, to be
 // read as its record and appended to.
-bool LogVouched(const std::string& folder, const std::string& title);
+bool LogVouched(const std::string& folder, const std::string& title, bool perUser = false);
+
+// Whether this process may write in folder (or, when it is not there yet,
+// in the folder it would be made in): a file made there and gone at once.
+bool CanWriteIn(const std::string& folder);
 
 // Why nothing may be installed into folder: a drive's or share's root, the
 // Windows folder or a folder inside it, each by what the folder is (through

@@ -6,7 +6,8 @@ namespace ostrel {
 
 namespace {
 
-const char* const kKindNames[] = {"title", "folder", "file", "shortcut", "entry", "regkey", "regvalue", "env"};
+const char* const kKindNames[] = {"title",  "folder",   "file", "shortcut", "entry",
+                                  "regkey", "regvalue", "env",  "scope"};
 
 // How many fields after the value tell one step of a kind from another:
 // the key of a key made; the key and the name of a value written; the

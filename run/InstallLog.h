@@ -24,6 +24,8 @@
 //                                        name: the key's default), and what
 //                                        stood there: "-" nothing, else the
 //                                        type's number, ":" and the data in hex
+//   scope<TAB>user|machine               who the install is for: one user (its
+//                                        entry below HKCU) or everyone
 //   env<TAB>user|machine<TAB>PATH<TAB>append|prepend|set<TAB>ENTRY<TAB>BEFORE
 //                                        an environment variable it changed:
 //                                        the entry it added (or the value it
@@ -50,7 +52,17 @@ constexpr int kInstallLogVersion = 1;
 inline const char* const kInstallLogFirstLine = "ostrel install log 1";
 static_assert(kInstallLogVersion < 10, "the first line ends with the version's one digit");
 
-enum class TLogKind : uint8_t { lkTitle, lkFolder, lkFile, lkShortcut, lkEntry, lkRegKey, lkRegValue, lkEnvironment };
+enum class TLogKind : uint8_t {
+    lkTitle,
+    lkFolder,
+    lkFile,
+    lkShortcut,
+    lkEntry,
+    lkRegKey,
+    lkRegValue,
+    lkEnvironment,
+    lkScope,
+};
 
 struct TLogStep {
     TLogKind Kind = TLogKind::lkFile;

@@ -1,6 +1,7 @@
 #include "run/SetupRun.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 
@@ -13,12 +14,14 @@
 #include "archive/format/Trailer.h"
 #include "archive/read/Errors.h"
 #include "desktop/Desktop.h"
+#include "desktop/InstallRoot.h"
 #include "desktop/Shortcuts.h"
 #include "desktop/UninstallEntry.h"
 #include "platform/Host.h"
 #include "platform/SysUtils.h"
 #include "platform/WideText.h"
 #include "platform/WindowsNames.h"
+#include "platform/win/SystemDlls.h"
 #include "run/Folders.h"
 #include "run/GuardedFolder.h"
 #include "run/InUse.h"
@@ -213,19 +216,65 @@ int TSetupRun::ReadPayload(TRunMode mode) {
         }
     }
     FProduct.HasUninstaller = HasUninstaller(PayloadNames());
-    // An earlier install of the product, as its entry records it: its
-    // folder is where a described product goes again (an upgrade, a repair).
-    const std::string location = UninstallEntryLocation(FProduct.Title);
-    const std::string id = UninstallEntryValue(FProduct.Title, "OstrelProductId");
-    if (!location.empty() && (id.empty() || id == FProduct.Id)) {
-        FInstalledVersion = UninstallEntryValue(FProduct.Title, "DisplayVersion");
-        if (FProduct.Described && DirectoryExists(location)) FProduct.Folder = FolderWithoutBackslash(location);
-    }
+    FVendorFolder = FProduct.Folder;
+    // The scope: the vendor's, or for "either" everyone when setup has the
+    // rights and the user else, until the user or the command line chooses.
+    ChooseScope(FProduct.Scope == "user" || (FProduct.Scope == "either" && !RunsElevated()));
     // Unattended, an older version over a newer one is refused before
     // anything is written.
     if (FOptions & format::soAllowDowngrade) AllowDowngrade = true;
     if (FOptions & format::soCloseApplications) CloseApplications = true;
     return esDone;
+}
+
+void TSetupRun::ChooseScope(bool perUser) {
+    FProduct.PerUser = perUser && !FProduct.Scope.empty();
+    FProduct.AllUsers = !FProduct.PerUser && !FProduct.Scope.empty();
+    // One user's install goes below the user's own programs, unless the
+    // vendor named a folder that is not the machine's.
+    FProduct.Folder = FVendorFolder;
+    const std::string machine = UserFolders().ProgramFiles;
+    if (FProduct.PerUser && (FVendorFolder.empty() || SameOrBelow(FVendorFolder, machine) ||
+                             SameOrBelow(FVendorFolder, kInstallRoot)))
+        FProduct.Folder = IncludeTrailingBackslash(UserFolders().LocalAppData) + "Programs\\" + FProduct.Name;
+    // An earlier install of the product, as its entry of this scope records
+    // it: its folder is where a described product goes again (an upgrade, a
+    // repair).
+    FInstalledVersion.clear();
+    const std::string location = UninstallEntryLocation(FProduct.Title, FProduct.PerUser);
+    const std::string id = UninstallEntryValue(FProduct.Title, "OstrelProductId", FProduct.PerUser);
+    if (!location.empty() && (id.empty() || id == FProduct.Id)) {
+        FInstalledVersion = UninstallEntryValue(FProduct.Title, "DisplayVersion", FProduct.PerUser);
+        if (FProduct.Described && DirectoryExists(location)) FProduct.Folder = FolderWithoutBackslash(location);
+    }
+}
+
+int TSetupRun::StartElevatedCopy(const std::string& arguments) {
+    wchar_t self[MAX_PATH * 2];
+    const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
+    if (n == 0 || n >= MAX_PATH * 2) return esFailed;
+    const std::wstring parameters = Wide(arguments);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = L"runas";
+    info.lpFile = self;
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!sys::ShellExecuteExW(&info)) {
+        const bool refused = GetLastError() == ERROR_CANCELLED;
+        runlog::Failed("setup", refused ? std::string("administrator rights were refused")
+                                        : "setup cannot be started with administrator rights: " + LastOSErrorText());
+        return refused ? esCancelled : esFailed;
+    }
+    DWORD status = esFailed;
+    if (info.hProcess) {
+        WaitForSingleObject(info.hProcess, INFINITE);
+        GetExitCodeProcess(info.hProcess, &status);
+        CloseHandle(info.hProcess);
+    }
+    runlog::Write("the copy with administrator rights ended with", UIntToStr(status));
+    return static_cast<int>(status);
 }
 
 bool TSetupRun::Downgrade() const {
@@ -248,8 +297,11 @@ std::vector<std::string> TSetupRun::PayloadNames() const {
 TTargetCheck TSetupRun::CheckTarget(const std::string& target) const {
     TTargetCheck check;
     check.Forbidden = ForbiddenTarget(target);
+    // One user's install goes only where that user may write.
+    if (check.Forbidden.empty() && FProduct.PerUser && !CanWriteIn(target))
+        check.Forbidden = "you may not write there (setup installs for you alone, without administrator rights)";
     if (!check.Forbidden.empty()) return check;
-    check.Own = LogVouched(target, FProduct.Title);
+    check.Own = LogVouched(target, FProduct.Title, FProduct.PerUser);
     const TTargetSurvey survey = SurveyTarget(target, FProduct.Title, check.Own);
     if (!survey.OtherProducts.empty()) check.OtherProduct = survey.OtherProducts[0];
     check.Foreign = survey.Foreign;
@@ -410,7 +462,7 @@ bool TSetupRun::MakeTarget(TInstallState& s) {
     // The log is this run's own, made new; an earlier install's is taken
     // over only when the product's entry says it was installed here, and
     // what it names is what an upgrade may take back.
-    const bool vouched = LogVouched(target, FProduct.Title);
+    const bool vouched = LogVouched(target, FProduct.Title, FProduct.PerUser);
     if (vouched) ReadInstallLog(s.Folder + InstallLogName(FProduct.Title), s.Earlier);
     if (!s.Log.Open(s.Folder, FProduct.Title, vouched)) {
         Fail(s.Log.Path(), "cannot write the install log: " + s.Log.Why());
@@ -419,6 +471,8 @@ bool TSetupRun::MakeTarget(TInstallState& s) {
         return false;
     }
     s.LogOpen = true;
+    // A product that names its scope records the one it was installed in.
+    if (!FProduct.Scope.empty()) s.Log.Add(TLogKind::lkScope, FProduct.PerUser ? "user" : "machine");
     const bool shown = s.Choices.ShownFolders && SamePath(target, FProduct.Folder);
     if (shown)
         for (const std::string& f : *s.Choices.ShownFolders) s.Log.Add(TLogKind::lkFolder, f);
@@ -514,6 +568,7 @@ bool TSetupRun::CreateShortcuts(TInstallState& s) {
     o.Destination = s.Choices.Target;
     o.StartMenu = s.Choices.StartMenu;
     o.Desktop = s.Choices.Desktop;
+    o.AllUsers = FProduct.AllUsers;
     o.OnFolder = [&](const std::string& f) {
         s.Log.Add(TLogKind::lkFolder, f);
         s.MadeFolders.push_back(f);

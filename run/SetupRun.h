@@ -102,6 +102,13 @@ public:
     // or none known); and whether this setup file's is older.
     const std::string& InstalledVersion() const { return FInstalledVersion; }
     bool Downgrade() const;
+    // For a product whose scope is "either": install for this user alone, or
+    // for everyone; the default folder and the earlier install follow.
+    void ChooseScope(bool perUser);
+    // Starts this program again with administrator rights and these
+    // arguments, waits for it, and returns its exit status; esCancelled
+    // when the user refused the rights, esFailed when it could not start.
+    static int StartElevatedCopy(const std::string& arguments);
     // Why the last install could not begin (the folder or its log cannot be
     // made, its path is too long), as the wizard tells it; empty when it began.
     const std::string& Refusal() const { return FRefusal; }
@@ -150,6 +157,7 @@ private:
     TProduct FProduct;
     format::TActions FActions;
     std::string FInstalledVersion;
+    std::string FVendorFolder;  // the folder the product names for everyone
     std::string FLicense, FInfo;
     uint32_t FOptions = 0;
     TRunMode FMode = TRunMode::rmWizard;

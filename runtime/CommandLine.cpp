@@ -128,7 +128,10 @@ TCommandLine ParseCommandLine(const std::string& arguments) {
         const struct {
             const char* Name;
             bool* Set;
-        } flags[] = {{"/CLOSEAPPLICATIONS", &r.CloseApplications}, {"/ALLOWDOWNGRADE", &r.AllowDowngrade}};
+        } flags[] = {{"/CLOSEAPPLICATIONS", &r.CloseApplications},
+                     {"/ALLOWDOWNGRADE", &r.AllowDowngrade},
+                     {"/ALLUSERS", &r.AllUsers},
+                     {"/CURRENTUSER", &r.CurrentUser}};
         bool flag = false;
         for (const auto& f : flags) {
             if (!SameNoCase(word.Text, f.Name)) continue;
@@ -147,6 +150,7 @@ TCommandLine ParseCommandLine(const std::string& arguments) {
             fail("unknown option " + raw);
         }
     }
+    if (r.AllUsers && r.CurrentUser) fail("/ALLUSERS and /CURRENTUSER are given both");
     // /S inside a value (a quote not closed, say) still means that nobody
     // is there to answer.
     if (!r.Silent) {

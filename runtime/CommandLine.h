@@ -46,6 +46,9 @@ struct TCommandLine {
     bool CloseApplications = false;
     // /ALLOWDOWNGRADE: an older version installs over a newer one.
     bool AllowDowngrade = false;
+    // /ALLUSERS, /CURRENTUSER: for everyone, or for this user alone (a
+    // product that leaves the choice to the user).
+    bool AllUsers = false, CurrentUser = false;
     std::string Handover;  // /HANDOVER=N: the uninstaller's own copy (see uninstall/)
     std::string Error;     // empty when every argument was understood
 };

@@ -229,7 +229,9 @@ int Run() {
         installed = TInstalled();
         found = false;
     }
-    const TPlaces places = PlacesOf(folder, title, hasActions && SameText(own.Title, title) ? &actions : nullptr);
+    const std::vector<std::string> scopes = installed.Values(TLogKind::lkScope);
+    const TPlaces places = PlacesOf(folder, title, hasActions && SameText(own.Title, title) ? &actions : nullptr,
+                                    scopes.empty() ? std::string() : scopes.front());
     if (!found && hasOwn && SameText(own.Title, title)) {
         // Read again for the product's name, which its entry gives.
         if (places.Name != title) ReadInstalled(self, own, places.Name);

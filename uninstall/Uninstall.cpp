@@ -14,6 +14,7 @@
 #include "archive/read/Backup.h"
 #include "archive/read/Locate.h"
 #include "desktop/ComObj.h"
+#include "desktop/Desktop.h"
 #include "desktop/Registry.h"
 #include "desktop/Shortcuts.h"
 #include "desktop/UninstallEntry.h"
@@ -176,10 +177,10 @@ void RemoveFolderIn(TGuardedFolder& place, const std::string& relative, TRemoval
 
 // The entry of the title, when it names this folder: an entry of the same
 // title for another folder belongs to that one.
-bool RemoveEntry(const std::string& title, const std::string& folder) {
-    const std::string location = UninstallEntryLocation(title);
+bool RemoveEntry(const std::string& title, const std::string& folder, bool perUser) {
+    const std::string location = UninstallEntryLocation(title, perUser);
     if (location.empty() || !SamePath(location, folder)) return true;
-    if (!RemoveUninstallEntry(title)) return false;
+    if (!RemoveUninstallEntry(title, perUser)) return false;
     runlog::Write("entry removed", UninstallEntryName(title));
     return true;
 }
@@ -194,20 +195,31 @@ bool Untouchable(const std::string& folder) {
 
 }  // namespace
 
-TPlaces PlacesOf(const std::string& folder, const std::string& title, const format::TActions* actions) {
+TPlaces PlacesOf(const std::string& folder, const std::string& title, const format::TActions* actions,
+                 const std::string& scope) {
     TPlaces places;
+    places.PerUser = scope == "user";
+    const bool perUser = places.PerUser;
     places.Folder = IncludeTrailingBackslash(WithoutBackslash(FinalPath(folder)));
     places.Name = title;
     // A described product names its group and shortcuts as its entry shows
     // it; one that does not shows "TITLE Uninstall" there, and its title
     // names them.
-    const bool entry = SamePath(UninstallEntryLocation(title), folder);
+    const bool entry = SamePath(UninstallEntryLocation(title, perUser), folder);
     if (entry) {
-        const std::string shown = UninstallEntryValue(title, "DisplayName");
+        const std::string shown = UninstallEntryValue(title, "DisplayName", perUser);
         if (!shown.empty() && shown != UninstallEntryName(title) && IsPlainFileName(shown)) places.Name = shown;
     }
     std::string startMenu, desktop, startup;
-    ShellFolders(startMenu, desktop, &startup);
+    // A product installed for everyone has its shortcuts in the all-users
+    // folders; one of before the scopes, and one user's, in the user's.
+    if (scope == "machine") {
+        startMenu = MachineShellFolder("Common Start Menu");
+        desktop = MachineShellFolder("Common Desktop");
+        startup = MachineShellFolder("Common Startup");
+    } else {
+        ShellFolders(startMenu, desktop, &startup);
+    }
     if (!startMenu.empty() && IsPlainFileName(places.Name))
         places.Group = WithoutBackslash(ProgramGroupFolder(places.Name, startMenu));
     if (!desktop.empty()) places.Desktop = WithoutBackslash(desktop);
@@ -219,14 +231,15 @@ TPlaces PlacesOf(const std::string& folder, const std::string& title, const form
     TProduct product = DefaultProduct(title);
     product.Name = places.Name;
     if (entry) {
-        product.Publisher = UninstallEntryValue(title, "Publisher");
-        product.Version = UninstallEntryValue(title, "DisplayVersion");
-        const std::string icon = UninstallEntryValue(title, "DisplayIcon");
-        const std::string location = IncludeTrailingBackslash(UninstallEntryLocation(title));
+        product.Publisher = UninstallEntryValue(title, "Publisher", perUser);
+        product.Version = UninstallEntryValue(title, "DisplayVersion", perUser);
+        const std::string icon = UninstallEntryValue(title, "DisplayIcon", perUser);
+        const std::string location = IncludeTrailingBackslash(UninstallEntryLocation(title, perUser));
         product.Program = SameText(icon.substr(0, location.size()), location) ? icon.substr(location.size())
                                                                                 : ExtractFileName(icon);
     }
     places.HasActions = true;
+    product.PerUser = perUser;
     places.Plan = PlanActions(*actions, std::vector<bool>(actions->Components.size(), true),
                               PlaceholderValues(product, places.Folder, UserFolders()), product);
     for (const TShortcutWrite& w : places.Plan.Shortcuts) {
@@ -477,7 +490,7 @@ TRemoval RemoveInstalled(const TInstalled& installed, const TPlaces& places, con
     // entry and the log, so that the product can still be removed.
     if (!r.Failed.empty()) return r;
     if (plainTitle) {
-        if (entry && !RemoveEntry(title, folder)) {
+        if (entry && !RemoveEntry(title, folder, places.PerUser)) {
             r.Stayed.push_back("the entry \"" + UninstallEntryName(title) + "\" in the list of programs");
             runlog::Failed(r.Stayed.back(), "it cannot be removed");
         }

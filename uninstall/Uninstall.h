@@ -50,11 +50,15 @@ struct TPlaces {
     // removal come from here, never from a log.
     bool HasActions = false;
     TActionPlan Plan;
+    bool PerUser = false;  // installed for one user: its entry below HKCU
 };
 // The places of title installed in folder: the name its entry shows when
 // the entry names that folder and the product described itself, else the
-// title; with its actions, when the uninstaller has its own copy of them.
-TPlaces PlacesOf(const std::string& folder, const std::string& title, const format::TActions* actions);
+// title; with its actions, when the uninstaller has its own copy of them;
+// in the scope its log records ("user", "machine", or "" for a setup of
+// before the scopes).
+TPlaces PlacesOf(const std::string& folder, const std::string& title, const format::TActions* actions,
+                 const std::string& scope = std::string());
 
 // Reads the list appended to the program file; false when there is none or
 // it cannot be read (the engine's own error dialog is not shown). Such a

@@ -34,4 +34,8 @@ void TCheckBox::CommandNotify(WORD code) {
     Click();
 }
 
+TControl::TCreateParams TRadioButton::CreateParams() {
+    return {"BUTTON", WS_TABSTOP | BS_AUTORADIOBUTTON, 0};
+}
+
 }  // namespace ostrel

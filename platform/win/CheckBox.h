@@ -22,4 +22,15 @@ private:
     bool FChecked = false;
 };
 
+// A radio button: one of the radio buttons of a parent is checked; clicking
+// one clears the others.
+class TRadioButton : public TCheckBox {
+    OSTREL_CONTROL_KIND(TRadioButton, TCheckBox)
+
+    using TCheckBox::TCheckBox;
+
+protected:
+    TCreateParams CreateParams() override;
+};
+
 }  // namespace ostrel

@@ -50,6 +50,12 @@ HINSTANCE ShellExecuteW(HWND owner, const wchar_t* verb, const wchar_t* file, co
     return f ? f(owner, verb, file, parameters, folder, show) : nullptr;
 }
 
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
+    static auto f = SystemFunction<BOOL(WINAPI*)(SHELLEXECUTEINFOW*)>("shell32.dll", "ShellExecuteExW");
+    if (!f) SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return f ? f(info) : FALSE;
+}
+
 BOOL SHGetPathFromIDListW(const void* idList, wchar_t* path) {
     static auto f = SystemFunction<BOOL(WINAPI*)(const void*, wchar_t*)>("shell32.dll", "SHGetPathFromIDListW");
     return f ? f(idList, path) : FALSE;

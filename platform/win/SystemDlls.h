@@ -10,6 +10,7 @@
 // clang-format off
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 #include <restartmanager.h>
 // clang-format on
 
@@ -22,6 +23,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 HINSTANCE ShellExecuteW(HWND owner, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
                         const wchar_t* folder, int show);
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes);
+// FALSE with ERROR_CALL_NOT_IMPLEMENTED when the shell is missing.
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
 // The file-system path of a shell item list (MAX_PATH characters); FALSE
 // when it has none.
 BOOL SHGetPathFromIDListW(const void* idList, wchar_t* path);

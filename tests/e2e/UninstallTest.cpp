@@ -366,7 +366,7 @@ TEST_F(UninstallTest, OptionsBadArgumentsAndTheirStatuses) {
         const char* box;
         long status;
     } unistCases[] = {
-        {"/?", "unist.exe [/S]", 0},
+        {"/?", "unist.exe [/S [/CLOSEAPPLICATIONS]]", 0},
         {"/X", "unknown option /X", 2},
         {"/D=c:\\x", "the uninstaller takes no folder", 2},
         {"/S /X", nullptr, 2},

@@ -137,3 +137,21 @@ TEST(ActionPlan, WhatAComponentDecidesGoesWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// For one user, what would be the machine's is the user's: HKLM and the
+// classes root are HKCU's, the machine's environment the user's.
+TEST(ActionPlan, APerUserInstallWritesTheUsersPlacesOnly) {
+    TProduct product = Product();
+    product.PerUser = true;
+    TActions a = Quillpad();
+    a.Environment[0].Scope = TEnvironmentScope::esMachine;
+    const TActionPlan plan = PlanActions(a, {true, true, true}, Values(), product);
+    ASSERT_FALSE(plan.Registry.empty());
+    for (const TRegistryWrite& w : plan.Registry) EXPECT_FALSE(w.Machine) << w.Key;
+    EXPECT_EQ(plan.Registry[2].Key, "Software\\Classes\\.qpd");
+    EXPECT_EQ(plan.Environment[0].Scope, TEnvironmentScope::esUser);
+}
+
+}  // namespace
