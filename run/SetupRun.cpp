@@ -653,7 +653,9 @@ bool TSetupRun::WriteEntry(TInstallState& s) {
 }
 
 void TSetupRun::RemoveObsolete(TInstallState& s) {
-    if (s.Earlier.Steps.empty()) return;
+    // A product that does not describe itself keeps what an earlier setup
+    // put there, as setup files always have; its uninstaller removes it.
+    if (s.Earlier.Steps.empty() || !FProduct.Described) return;
     const std::vector<TLogStep>& now = s.Log.Written();
     TGuardedFolder folder(s.Folder);
     for (auto it = s.Earlier.Steps.rbegin(); it != s.Earlier.Steps.rend(); ++it) {

@@ -134,9 +134,10 @@ private:
     bool WriteRegistry(TInstallState& s);
     bool ChangeEnvironment(TInstallState& s);
     bool RunPrograms(TInstallState& s);
-    // After an upgrade: what the earlier install did that this one did not
-    // (a file, a value, a shortcut the new version no longer has), taken
-    // back, so that the folder and the registry are those of a fresh install.
+    // After an upgrade of a described product: what the earlier install did
+    // that this one did not (a file, a value, a shortcut the new version no
+    // longer has), taken back, so that the folder and the registry are those
+    // of a fresh install.
     void RemoveObsolete(TInstallState& s);
     bool WriteEntry(TInstallState& s);
     void TakeBack(TInstallState& s);
