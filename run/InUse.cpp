@@ -121,15 +121,17 @@ std::vector<TProgramInUse> ClosePrograms(const std::vector<TProgramInUse>& progr
     std::vector<TProgramInUse> running;
     const DWORD start = GetTickCount();
     for (size_t i = 0; i < programs.size(); ++i) {
-        bool ended = !handles[i];
-        while (!ended) {
+        // A program known only by its product's mutex cannot be asked.
+        bool ended = !handles[i] && programs[i].Id != 0;
+        while (!ended && handles[i]) {
             const DWORD waited = GetTickCount() - start;
             ended = WaitForSingleObject(handles[i], waited >= boundMs ? 0 : 100) == WAIT_OBJECT_0;
             watchdog::Beat();
             if (waited >= boundMs) break;
         }
         if (!ended) running.push_back(programs[i]);
-        if (handles[i]) CloseHandle(handles[i]);
+        if (!handles[i]) continue;
+        CloseHandle(handles[i]);
     }
     return running;
 }

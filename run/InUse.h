@@ -15,7 +15,7 @@
 namespace ostrel {
 
 struct TProgramInUse {
-    DWORD Id = 0;
+    DWORD Id = 0;  // 0: known by the product's mutex alone, which no one can ask to close
     std::string Name;  // as users know it: its window's title, else its file's name
 };
 

@@ -317,12 +317,16 @@ TTargetCheck TSetupRun::CheckTarget(const std::string& target) const {
 }
 
 std::vector<TProgramInUse> TSetupRun::ProgramsUsing(const std::string& target) const {
-    if (!DirectoryExists(target)) return {};
+    if (!DirectoryExists(target)) return MutexHeld(FProduct.Mutex) ? std::vector<TProgramInUse>{{0, FProduct.Name}}
+                                                                 : std::vector<TProgramInUse>{};
     std::vector<std::string> files;
     const std::string folder = IncludeTrailingBackslash(target);
     for (const std::string& name : PayloadNames())
         if (FileExists(folder + name)) files.push_back(folder + name);
-    return ProgramsInUse(target, files);
+    std::vector<TProgramInUse> programs = ProgramsInUse(target, files);
+    // The product's own mutex tells of a program of it that no look found.
+    if (programs.empty() && MutexHeld(FProduct.Mutex)) programs.push_back({0, FProduct.Name});
+    return programs;
 }
 
 int TSetupRun::InstallUnattended(const std::string& folder, const std::string* components) {

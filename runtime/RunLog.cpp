@@ -1,5 +1,7 @@
 #include "runtime/RunLog.h"
 
+#include "runtime/Status.h"
+
 #include <windows.h>
 
 #include "platform/SysUtils.h"
@@ -61,10 +63,31 @@ void Failed(const std::string& item, const std::string& reason) {
 
 void End(int status) {
     if (File == INVALID_HANDLE_VALUE) return;
-    Line("exit status " + IntToStr(status));
+    Line("exit status " + IntToStr(status) + " (" + StatusMeaning(status) + ")");
     // The watchdog may still write its line after this (a run that does
     // not end): the handle stays open until the process ends.
     File = INVALID_HANDLE_VALUE;
 }
 
 }  // namespace ostrel::runlog
+
+namespace ostrel {
+
+const char* StatusMeaning(int status) {
+    switch (status) {
+        case esDone: return "done";
+        case esFailed: return "failed";
+        case esUsage: return "bad arguments";
+        case esFilesInUse: return "files in use";
+        case esFolderRefused: return "the folder is refused";
+        case esDamaged: return "a damaged setup file";
+        case esNoRecord: return "no record of the product";
+        case esCancelled: return "cancelled";
+        case esAnotherSetup: return "another setup is running";
+        case esNewerInstalled: return "a newer version is installed";
+        case esRestartNeeded: return "a restart finishes it";
+        default: return "unknown";
+    }
+}
+
+}  // namespace ostrel

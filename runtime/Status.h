@@ -39,4 +39,8 @@ enum TExitStatus : int {
     esRestartNeeded = 3010,
 };
 
+// What a status means, in a few words ("done", "files in use"), as the run
+// log's last line names it; the same words for both programs.
+const char* StatusMeaning(int status);
+
 }  // namespace ostrel

@@ -915,7 +915,7 @@ TEST_F(UninstallTest, TheRunLogTellsWhatWasDoneAndWhatFailed) {
     for (const std::string& name : PayloadFiles()) lines.push_back("file: " + p + "\\" + Lower(name));
     for (const std::string& line : lines) EXPECT_NE(text.find(line + "\r\n"), std::string::npos) << line << "\n" << text;
     EXPECT_EQ(text.rfind("setup: ", 0), 0u) << text;
-    EXPECT_EQ(text.substr(text.size() - 15), "exit status 0\r\n") << text;
+    EXPECT_EQ(text.substr(text.size() - 22), "exit status 0 (done)\r\n") << text;
     EXPECT_EQ(text.find("failed"), std::string::npos) << text;
 
     ASSERT_EQ(SilentRemoval(program, "/S \"/LOG=" + log + "\""), 0);
@@ -927,7 +927,7 @@ TEST_F(UninstallTest, TheRunLogTellsWhatWasDoneAndWhatFailed) {
     for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     // The copy's lines come after the first process's.
     EXPECT_LT(text.find("handed over to: "), text.find("unist (copy): ")) << text;
-    EXPECT_EQ(text.substr(text.size() - 15), "exit status 0\r\n") << text;
+    EXPECT_EQ(text.substr(text.size() - 22), "exit status 0 (done)\r\n") << text;
 
     // A file that cannot be written: the failure, its file and why.
     const std::string readOnly = dir / "Read Only";
@@ -944,7 +944,7 @@ TEST_F(UninstallTest, TheRunLogTellsWhatWasDoneAndWhatFailed) {
     SetFileAttributesA((readOnly + "\\readme.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
     text = Lower(TextOf(failedLog));
     EXPECT_NE(text.find("failed: " + Lower(readOnly) + "\\readme.txt: "), std::string::npos) << text;
-    EXPECT_EQ(text.substr(text.size() - 15), "exit status 1\r\n") << text;
+    EXPECT_EQ(text.substr(text.size() - 24), "exit status 1 (failed)\r\n") << text;
 }
 
 // A second version installed over the first without one of its files:

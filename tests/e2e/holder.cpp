@@ -1,6 +1,7 @@
 // A stand-in for an installed program that keeps running: it shows no
 // window but has one, which WM_CLOSE ends, unless it was started with
-// "--stubborn", which ignores it (only ending the process stops it then).
+// "--stubborn", which ignores it (only ending the process stops it then);
+// with "--mutex NAME" it holds the named mutex its product declares.
 // It notes that it runs in "holder-running.txt" in the temporary folder.
 #include <windows.h>
 
@@ -21,6 +22,7 @@ LRESULT CALLBACK Window(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR line, int) {
     Stubborn = lstrcmpA(line, "--stubborn") == 0;
+    if (line[0] == '-' && line[1] == '-' && line[2] == 'm') CreateMutexA(nullptr, TRUE, line + 8);  // "--mutex NAME"
     WNDCLASSA c{};
     c.lpfnWndProc = Window;
     c.hInstance = instance;
