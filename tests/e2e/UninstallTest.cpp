@@ -778,18 +778,24 @@ TEST_F(UninstallTest, AFileThatStaysInUseIsReplacedAtTheNextRestart) {
 }
 
 // Versions of a described product: a newer one installs over an older into
-// the folder the older is in (here one /D= chose) and leaves it as a fresh
-// install of the newer leaves it: a file the newer no longer has goes, one
+// the folder the older is in (here one /D= chose), while the older one's
+// program runs, and leaves it as a fresh install of the newer leaves it: a
+// file, a registry value and a shortcut the newer no longer has go, a file
 // the product's program wrote there stays and refuses nothing; versions
 // compare by their dotted parts as numbers. An older one over a newer is
 // refused (status 1638, a message in the wizard) unless /ALLOWDOWNGRADE.
 TEST_F(UninstallTest, UpgradesReplaceOlderVersionsAndDowngradesAreRefused) {
     CopyFileA((HereFolder() + "recorder.exe").c_str(), (dir / "payload\\quillpad.exe").c_str(), FALSE);
-    auto pack = [&](const std::string& version, const std::string& name) {
+    ASSERT_TRUE(CopyFileA((HereFolder() + "holder.exe").c_str(), (dir / "payload\\holder.exe").c_str(), FALSE));
+    // Version 1 has a registry value and a shortcut that version 2 has no more.
+    const std::string onlyV1 =
+        "[[registry]]\nroot = \"HKCU\"\nkey = 'Software\\Quill Works\\Quillpad'\nname = \"Legacy\"\nvalue = \"1\"\n"
+        "[[shortcut]]\nname = \"Quillpad Classic\"\ntarget = '{app}\\quillpad.exe'\n";
+    auto pack = [&](const std::string& version, const std::string& name, const std::string& more = std::string()) {
         test::WriteFileBytes(dir / "product.toml",
                              test::TextBytes("[product]\nname = \"Quillpad\"\npublisher = \"Quill Works\"\n"
                                              "version = \"" + version + "\"\nprogram = \"quillpad.exe\"\n"
-                                             "install_folder = '{programfiles}\\{publisher}\\{name}'\n"));
+                                             "install_folder = '{programfiles}\\{publisher}\\{name}'\n" + more));
         const std::string setup = dir / name;
         EXPECT_TRUE(PackSetupFile(title, setup, dir / "payload", StubPath(),
                                   "--config \"" + (dir / "product.toml") + "\""));
@@ -797,7 +803,7 @@ TEST_F(UninstallTest, UpgradesReplaceOlderVersionsAndDowngradesAreRefused) {
     };
     const std::string folder = dir / "Apps\\Quillpad";
     test::WriteFileBytes(dir / "payload\\old.dll", test::TextBytes("version 1 only"));
-    const std::string v1 = pack("1.9.3", "v1.exe");
+    const std::string v1 = pack("1.9.3", "v1.exe", onlyV1);
     ASSERT_TRUE(DeleteFileA((dir / "payload\\old.dll").c_str()));
     test::WriteFileBytes(dir / "payload\\readme.txt", test::TextBytes("version 2\r\n"));
     const std::string v2 = pack("1.10.0", "v2.exe");
@@ -808,9 +814,21 @@ TEST_F(UninstallTest, UpgradesReplaceOlderVersionsAndDowngradesAreRefused) {
     };
     ASSERT_EQ(install(v1, "/S /D=" + folder), 0);
     ASSERT_TRUE(FileExists(folder + "\\old.dll"));
+    const std::string classic = dir / "Start Menu\\programs\\Quillpad\\Quillpad Classic.lnk";
+    ASSERT_TRUE(FileExists(classic)) << classic;
+    ASSERT_EQ(RegString(HKEY_CURRENT_USER, "Software\\Quill Works\\Quillpad", "Legacy"), "1");
     test::WriteFileBytes(folder + "\\settings.ini", test::TextBytes("the program's"));
-    ASSERT_EQ(install(v2, "/S"), 0);  // into the folder v1 is in
+    {
+        // Version 1's program runs, holding its files, while version 2 comes.
+        TSetupRun holder(folder + "\\holder.exe", folder);
+        ASSERT_TRUE(holder.Started());
+        ASSERT_TRUE(WaitUntil([&] { return FileExists(temp + "\\holder-running.txt"); }));
+        ASSERT_EQ(install(v2, "/S /CLOSEAPPLICATIONS"), 0);  // into the folder v1 is in
+        EXPECT_GE(holder.Exit(15000), 0);
+    }
     EXPECT_FALSE(FileExists(folder + "\\old.dll"));
+    EXPECT_FALSE(FileExists(classic));
+    EXPECT_EQ(RegString(HKEY_CURRENT_USER, "Software\\Quill Works\\Quillpad", "Legacy"), "<missing>");
     EXPECT_EQ(test::ReadFileBytes(folder + "\\readme.txt"), test::TextBytes("version 2\r\n"));
     EXPECT_EQ(test::ReadFileBytes(folder + "\\settings.ini"), test::TextBytes("the program's"));
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayVersion"), "1.10.0");
@@ -831,6 +849,7 @@ TEST_F(UninstallTest, UpgradesReplaceOlderVersionsAndDowngradesAreRefused) {
     EXPECT_TRUE(FileExists(folder + "\\old.dll"));
     ASSERT_EQ(SilentRemoval(folder), 0);
     EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"settings.ini"});
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quill Works");
 }
 
 // Unattended switches in any case and order, and the folder quoted whole
