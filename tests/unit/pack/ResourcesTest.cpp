@@ -437,3 +437,56 @@ TEST(SetupResources, ChecksumOfAFile) {
     while (words >> 16) words = (words & 0xFFFF) + (words >> 16);
     EXPECT_EQ(sum, words + b.size());
 }
+
+// The execution level of an application manifest, found as XML is read
+// (comments, sections, prefixes, either quote) and set with every other
+// byte kept; manifests that name none, or two, are refused.
+TEST(SetupResources, TheManifestsExecutionLevelIsFoundAndSetAlone) {
+    const struct {
+        const char* what;
+        std::string manifest, level, asInvoker;
+    } good[] = {
+        {"the stub's spelling",
+         R"(<trustInfo><security><requestedPrivileges><requestedExecutionLevel level="requireAdministrator" uiAccess="false"/></requestedPrivileges></security></trustInfo>)",
+         "requireAdministrator",
+         R"(<trustInfo><security><requestedPrivileges><requestedExecutionLevel level="asInvoker" uiAccess="false"/></requestedPrivileges></security></trustInfo>)"},
+        {"a prefix, single quotes, the level last, an end tag",
+         "<v3:requestedExecutionLevel uiAccess='false'\r\n  level = 'highestAvailable'></v3:requestedExecutionLevel>",
+         "highestAvailable",
+         "<v3:requestedExecutionLevel uiAccess='false'\r\n  level = 'asInvoker'></v3:requestedExecutionLevel>"},
+        {"one in a comment and a section, a > in a value",
+         "<?xml version=\"1.0\"?><!-- <requestedExecutionLevel level=\"x\"/> --><a b=\"1>2\"><![CDATA[<requestedExecutionLevel "
+         "level=\"y\"/>]]></a><requestedExecutionLevel level=\"requireAdministrator\"/>",
+         "requireAdministrator",
+         "<?xml version=\"1.0\"?><!-- <requestedExecutionLevel level=\"x\"/> --><a b=\"1>2\"><![CDATA[<requestedExecutionLevel "
+         "level=\"y\"/>]]></a><requestedExecutionLevel level=\"asInvoker\"/>"},
+    };
+    for (const auto& g : good) {
+        SCOPED_TRACE(g.what);
+        const Bytes manifest = TextBytes(g.manifest);
+        EXPECT_EQ(format::ManifestExecutionLevel(manifest), g.level);
+        EXPECT_EQ(format::WithExecutionLevel(manifest, "asInvoker"), TextBytes(g.asInvoker));
+    }
+    const struct {
+        const char* manifest;
+        const char* reason;
+    } bad[] = {
+        {"<assembly><!-- <requestedExecutionLevel level=\"asInvoker\"/> --></assembly>", "no requestedExecutionLevel"},
+        {"<requestedExecutionLevel level=\"asInvoker\"/><requestedExecutionLevel level=\"asInvoker\"/>",
+         "more than one"},
+        {"<requestedExecutionLevel uiAccess=\"false\"/>", "no level"},
+        {"<requestedExecutionLevel level=\"asInvoker\"", "a tag without its end"},
+        {"<requestedExecutionLevel level=asInvoker/>", "unquoted"},
+        {"<a><!-- <requestedExecutionLevel level=\"asInvoker\"/>", "without its end"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.manifest);
+        try {
+            format::ManifestExecutionLevel(TextBytes(b.manifest));
+            ADD_FAILURE() << "taken";
+        } catch (const format::EResourceError& e) {
+            EXPECT_NE(e.Message().find(b.reason), std::string::npos) << e.Message();
+        }
+        EXPECT_THROW(format::WithExecutionLevel(TextBytes(b.manifest), "asInvoker"), format::EResourceError);
+    }
+}
