@@ -109,10 +109,9 @@ size_t CheckProgramAndHelp(const std::string& title, format::TProductInfo& produ
 // The product's description as the setup program takes it: a name that
 // names the program group and the shortcuts, files without folders (setup
 // files install their files in one folder), an install folder that is a
-// full path or one below the system's Program Files (not for a product that
-// installs for one user). "{publisher}" and "{name}" in the folder stand for
-// the product's. Its id, scope and mutex are checked as their options take
-// them.
+// full path or one below the system's Program Files. "{publisher}" and
+// "{name}" in the folder stand for the product's. Its id, scope and mutex
+// are checked as their options take them.
 format::TProductInfo CheckedProduct(const std::string& title, format::TProductInfo product, bool keptFolders) {
     const bool described = product != format::TProductInfo();
     if (!described) return product;
@@ -156,11 +155,6 @@ format::TProductInfo CheckedProduct(const std::string& title, format::TProductIn
         }
         if (rest.empty() && programFiles)
             throw EUsage("--install-folder names the Program Files folder itself: give the product's folder below it");
-        // A product for one user installs with that user's rights, which
-        // never reach Program Files.
-        if (programFiles && product.Scope == "user")
-            throw EUsage("--scope user installs without administrator rights, so not below {programfiles}\\: " +
-                         *product.Folder);
         product.Folder = folder;
     }
     return product;
@@ -520,6 +514,13 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     // reads them in that code page, as the older format needs.
     const bool utf8Names = solid;
     if (utf8Names) writer.SolidFlags |= format::kSolidUtf8Names;
+    // A user's install has the user's rights, which never reach Program
+    // Files: the setup program puts it below the user's own programs.
+    if (setup && product.Scope == "user" && product.Folder &&
+        product.Folder->rfind(std::string(format::kProgramFilesPlaceholder) + "\\", 0) == 0)
+        inputs.Warnings.push_back("--scope user: setup installs for the user below {localappdata}\\Programs\\" +
+                                  product.Name.value_or(title) + ", not into --install-folder " + *product.Folder +
+                                  ", which is below Program Files");
     // Setup compares versions only when both the installed product and this
     // one name theirs.
     if (setup && o.AllowDowngrade && !product.Version)

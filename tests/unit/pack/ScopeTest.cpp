@@ -80,8 +80,6 @@ TEST(ProductScope, BadValuesAreRefusedAndNothingIsWritten) {
         {{"--mutex", "Local\\"}, "--mutex names no mutex after its prefix"},
         {{"--mutex", "Quill\nRunning"}, "--mutex holds a control character"},
         {{"--mutex", longName}, "--mutex is longer than 260 characters"},
-        {{"--scope", "user", "--install-folder", "{programfiles}\\Quill"},
-         "--scope user installs without administrator rights, so not below {programfiles}\\"},
         {{"--scope", "user", "--compression", "zlib"}, "needs --compression lzma2"},
         {{"--product-id", "Quill.Pad", "--compression", "zlib"}, "needs --compression lzma2"},
         {{"--close-applications=yes"}, "option --close-applications takes no value"},
@@ -247,4 +245,42 @@ TEST(ProductScope, WithoutTheNewKeysNothingChanges) {
     r = p.Build({"--mutex", "M", "--scope", "machine", "--product-id", "I", "--install-folder", "d:\\Q"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(MetadataOf(p.out), "folder=d:\\Q\nid=I\nscope=machine\nmutex=M\n");
+}
+
+// A user's install has no rights below Program Files, so the setup program
+// puts it below the user's own programs: an install folder there is warned
+// of for a user's product (built all the same), not for either scope,
+// whose installs for everyone take it.
+TEST(ProductScope, AUsersFolderBelowProgramFilesIsWarnedOf) {
+#ifndef OSTREL_STUBS_DIR
+    GTEST_SKIP() << "this build makes no stubs";
+#else
+    Product p;
+    p.stub = std::string(OSTREL_STUBS_DIR) + "/ostrel-stub-x86.exe";
+    const struct {
+        const char* scope;
+        std::vector<std::string> folder;
+        bool warned;
+    } cases[] = {
+        {"user", {"--install-folder", "{programfiles}\\{publisher}"}, true},
+        {"user", {"--install-folder", "d:\\Apps\\Quill"}, false},
+        {"user", {}, false},
+        {"either", {"--install-folder", "{programfiles}\\Quill"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scope) + (c.folder.empty() ? "" : " " + c.folder[1]));
+        std::vector<std::string> options = {"--scope", c.scope, "--product-name", "Quillpad"};
+        options.insert(options.end(), c.folder.begin(), c.folder.end());
+        const auto r = p.Build(options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("ostrel-pack: warning: --scope user: setup installs for the user below "
+                             "{localappdata}\\Programs\\Quillpad, not into --install-folder {programfiles}\\Ostrel "
+                             "Computers Ltd, which is below Program Files\n") != std::string::npos,
+                  c.warned)
+            << r.err;
+        if (!c.warned) {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+#endif
 }
