@@ -623,8 +623,9 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
 
 }  // namespace
 
-// What build --help tells of the build file's tables: every key, with an
-// example of each.
+// What build --help tells after its options: the keys of whom the setup is
+// for and how it meets an earlier install, and the build file's tables,
+// every key with an example of each.
 const char* const kBuildFileActions =
     R"TEXT(Whom the setup installs for and how it meets an earlier install (the build file's keys, each
 with its option):
