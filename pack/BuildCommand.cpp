@@ -537,7 +537,8 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         if (std::string w = uninstaller.AddTo(inputs, writer.Title, utf8Names,
                                               UninstallerCandidates(io.ProgramPath, UninstallerArch(stub, arch)),
                                               signer ? &*signer : nullptr,
-                                              actions.Actions.Empty() ? std::string() : entries[0].second);
+                                              actions.Actions.Empty() ? std::string() : entries[0].second,
+                                              ExecutionLevel(product));
             !w.empty())
             io.Err << "ostrel-pack: warning: " << w << "\n";
     if (io.Stop && io.Stop->load())

@@ -24,13 +24,16 @@ uint32_t U32(const Bytes& b, size_t at) {
     return U16(b, at) | U16(b, at + 2) << 16;
 }
 
-std::string RealStub(const char* arch) {
+std::string RealStubsDir() {
 #ifdef OSTREL_STUBS_DIR
-    return std::string(OSTREL_STUBS_DIR) + "/ostrel-stub-" + arch + ".exe";
+    return OSTREL_STUBS_DIR;
 #else
-    (void)arch;
     return "";
 #endif
+}
+
+std::string RealStub(const char* arch) {
+    return RealStubsDir().empty() ? std::string() : RealStubsDir() + "/ostrel-stub-" + arch + ".exe";
 }
 
 #define NEED_REAL_STUBS()                                                     \
@@ -575,6 +578,46 @@ TEST(SetupResources, TheScopeSetsTheManifestsExecutionLevel) {
                 EXPECT_EQ(unsummed, unscoped);
             }
             EXPECT_EQ(Pack({"test", "-q", out}).status, 0);
+        }
+    }
+}
+
+// The uninstaller the payload carries asks for what the setup file asks
+// for: a user's product is removed with the user's rights (the uninstaller
+// raises its own for a product installed for everyone); a product for the
+// machine, or of no scope, keeps the uninstaller's own manifest.
+TEST(SetupResources, TheUninstallersManifestFollowsTheScope) {
+    NEED_REAL_STUBS();
+    Payload p;
+    for (const char* arch : {"x86", "x64"}) {
+        SCOPED_TRACE(arch);
+        const Bytes own = ReadFileBytes(RealStubsDir() + "/ostrel-unist-" + arch + ".exe");
+        const Bytes ownManifest = format::ApplicationManifest(format::ReadResources(own));
+        ASSERT_EQ(format::ManifestExecutionLevel(ownManifest), "requireAdministrator");
+        const struct {
+            const char* scope;
+            const char* level;
+        } cases[] = {{nullptr, "requireAdministrator"},
+                     {"machine", "requireAdministrator"},
+                     {"user", "asInvoker"},
+                     {"either", "asInvoker"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.scope ? c.scope : "no scope");
+            const std::string out = p.Path("setup.exe");
+            const std::string into = std::string("x-") + arch + "-" + (c.scope ? c.scope : "none");
+            std::vector<std::string> args = {"build", "-q", "-t", "Quill", "-o", out, "--stub", RealStub(arch)};
+            if (c.scope) args.insert(args.end(), {"--scope", c.scope, "--product-version", "2.0"});
+            args.insert(args.end(), {p.src, p.Program("Quill")});
+            // The packer as installed beside the real uninstallers.
+            std::ostringstream o, e;
+            pack::TPackIo io{o, e, false, RealStubsDir() + "/ostrel-pack", nullptr, {}};
+            ASSERT_EQ(pack::PackMain(args, io), 0) << e.str();
+            ASSERT_EQ(Pack({"extract", "-q", out, "-d", p.Path(into)}).status, 0);
+            const Bytes unist = ReadFileBytes(p.Path(into + "\\unist.exe"));
+            const Bytes manifest = format::ApplicationManifest(format::ReadResources(unist));
+            EXPECT_EQ(format::ManifestExecutionLevel(manifest), c.level);
+            EXPECT_EQ(manifest, std::string(c.level) == "asInvoker" ? format::WithExecutionLevel(ownManifest, c.level)
+                                                                    : ownManifest);
         }
     }
 }
