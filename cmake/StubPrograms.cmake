@@ -38,3 +38,17 @@ function(ostrel_stub_program name)
     add_custom_target(${name} ALL DEPENDS ${name}-${own})
   endif()
 endfunction()
+
+# ostrel_minified_manifest(SOURCE OUTPUT)
+#
+# A program's manifest as it carries it: without the comments and the room
+# between elements (the committed file stays readable, the program smaller).
+function(ostrel_minified_manifest source output)
+  file(READ ${source} manifest)
+  string(REGEX REPLACE "<!--([^-]|-[^-])*-->" "" manifest "${manifest}")
+  string(REGEX REPLACE "[ \t\r\n]+" " " manifest "${manifest}")
+  string(REPLACE "> <" "><" manifest "${manifest}")
+  string(STRIP "${manifest}" manifest)
+  file(CONFIGURE OUTPUT ${output} CONTENT "${manifest}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
