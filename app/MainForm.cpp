@@ -143,6 +143,7 @@ TForm1::TForm1(TComponent* owner, TSetupRun& run) : TForm(owner, kWizard, kRows)
     NewDirectoryListBox1->SetItemHeight(Scale(15));
     AddProductsPages();
     LoadSidePicture(Image1->Picture, Image1->Width(), Image1->Height());
+    Image1->DrawPicture = LoadSidePicture;  // anew at a screen of another dpi
 
     Run.OnProgress = [this](TObject* s, std::string name, TPercentage percent, bool& cont) {
         BackupFile1Progress(s, std::move(name), percent, cont);

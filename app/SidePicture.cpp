@@ -2,7 +2,8 @@
 // stream (the plain picture would be most of the program's size), its pixel
 // rows filtered as PNG's Paeth filter does, which packs a smooth picture
 // much tighter: it is inflated and unfiltered here and drawn, smoothly
-// scaled, at the size the screen needs.
+// scaled, at the size the screen needs (again when the window moves to a
+// screen of another dpi: never a small bitmap stretched by the system).
 #include <zlib.h>
 
 #include <cstdlib>

@@ -25,8 +25,8 @@ void TNewDirectoryListBox::LoadDirImages() {
 }
 
 void TNewDirectoryListBox::FitItemHeight() {
-    int h = FontHeight(Font());
-    SetItemHeight(h < 15 ? 15 : h);
+    int h = FontHeight(Font()), least = Scale(15);
+    SetItemHeight(h < least ? least : h);
 }
 
 void TNewDirectoryListBox::FontChanged() {
@@ -206,16 +206,17 @@ void TNewDirectoryListBox::KeyPress(char& key) {
 void TNewDirectoryListBox::DrawItem(int index, const RECT& r, unsigned state) {
     TCanvas& canvas = Canvas();
     canvas.FillRect(r);
-    int imageWidth = 16, indent = index * 4 + 4;
+    int imageWidth = 16, level = index;
     intptr_t kind = ItemData(index);
     TBitmap* image = kind >= 0 && kind < 3 ? FImages[kind][(state & odSelected) ? 1 : 0].get() : nullptr;
+    // Sub-folders stand one level deeper than the current folder.
+    if (image && kind == dkClosedFolder) level = DirDepth(FDirPath);
+    const int indent = Scale(level * 4 + 4);
     if (image) {
-        // Sub-folders stand one level deeper than the current folder.
-        if (kind == dkClosedFolder) indent = DirDepth(FDirPath) * 4 + 4;
         imageWidth = image->Width();
-        canvas.Draw(r.left + indent, (r.top + r.bottom - image->Height()) / 2, *image);
+        canvas.Draw(r.left + indent, (r.top + r.bottom - Scale(image->Height())) / 2, *image, Dpi());
     }
-    RECT text{r.left + imageWidth + indent + 4, r.top, r.right, r.bottom};
+    RECT text{r.left + Scale(imageWidth) + indent + Scale(4), r.top, r.right, r.bottom};
     canvas.DrawText(ShownName(ItemText(index)), text, kItemTextFlags);
 }
 

@@ -23,8 +23,8 @@ void TNewDriveComboBox::LoadDriveImages() {
 }
 
 void TNewDriveComboBox::FitItemHeight() {
-    int h = FontHeight(Font());
-    SetItemHeight(h < 16 ? 16 : h);
+    int h = FontHeight(Font()), least = Scale(16);
+    SetItemHeight(h < least ? least : h);
 }
 
 void TNewDriveComboBox::FontChanged() {
@@ -139,9 +139,9 @@ void TNewDriveComboBox::DrawItem(int index, const RECT& r, unsigned state) {
     TBitmap* image = kind >= 0 && kind < 5 ? FImages[kind][(state & odSelected) ? 1 : 0].get() : nullptr;
     if (image) {
         imageWidth = image->Width();
-        canvas.Draw(r.left + 4, (r.top + r.bottom - image->Height()) / 2, *image);
+        canvas.Draw(r.left + Scale(4), (r.top + r.bottom - Scale(image->Height())) / 2, *image, Dpi());
     }
-    RECT text{r.left + imageWidth + 8, r.top, r.right, r.bottom};
+    RECT text{r.left + Scale(imageWidth + 8), r.top, r.right, r.bottom};
     canvas.DrawText(ItemText(index), text, kItemTextFlags);
 }
 

@@ -3,7 +3,8 @@
 // window procedure that routes every message to the object behind the
 // window (found through the handle map, a window property), and events as
 // handlers assigned once. Bounds are screen pixels;
-// form tables give them at 96 dpi and the form scales them (Forms.h).
+// form tables give them at 96 dpi and the form scales them (Forms.h), again
+// when the window moves to a screen of another dpi.
 #pragma once
 
 #include <windows.h>
@@ -71,6 +72,15 @@ public:
     int Height() const { return FHeight; }
     void SetBounds(int left, int top, int width, int height);
     RECT ClientRect() const;
+
+    // The dots per inch the control is laid out for (its font's), and a
+    // length at 96 dpi at that scale.
+    int Dpi() const { return FFont.Dpi(); }
+    int Scale(int pixelsAt96) const { return MulDiv(pixelsAt96, Dpi(), 96); }
+    // Lays this control out for another dpi (its form does so for all of
+    // them, TForm::ChangeDpi): its place and size scaled from the present
+    // ones, its font made anew (an auto-sized text measures itself again).
+    void ChangeScale(int dpi);
 
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& caption);

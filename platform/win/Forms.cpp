@@ -22,8 +22,9 @@ TForm::TForm(TComponent* owner, const TFormDesc& desc, const TControlRow* rows, 
     SetCaption(desc.Caption ? desc.Caption : "");
     Font().SetName(desc.FontName);
     Font().SetHeight(desc.FontHeight);
-    FClientWidth = Scale(desc.ClientWidth);
-    FClientHeight = Scale(desc.ClientHeight);
+    // At the screen's dpi, which a new form's font has.
+    FClientWidth = ostrel::Scale(desc.ClientWidth);
+    FClientHeight = ostrel::Scale(desc.ClientHeight);
     RECT r{0, 0, FClientWidth, FClientHeight};
     TCreateParams p = CreateParams();
     AdjustWindowRectEx(&r, p.Style, FALSE, p.ExStyle);
@@ -66,6 +67,22 @@ TControl::TCreateParams TForm::CreateParams() {
 
 void TForm::CreateWnd() {
     TControl::CreateWnd();
+    // The screen the window opens on may have a dpi of its own, other than
+    // the one the form was laid out for (Windows 10 and later tell it).
+    using TGetDpi = UINT(WINAPI*)(HWND);
+    static const auto getDpi = reinterpret_cast<TGetDpi>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (const int dpi = getDpi ? static_cast<int>(getDpi(FHandle)) : 0) ChangeDpi(dpi);
+}
+
+void TForm::ChangeDpi(int dpi) {
+    if (dpi <= 0 || dpi == Dpi()) return;
+    // A control whose window is made anew for its font (the drive box) would
+    // take the focus away with it.
+    TControl* focused = FromHandle(GetFocus());
+    ChangeScale(dpi);
+    for (const auto& c : FControls) c->ChangeScale(dpi);
+    if (focused && focused->Showing()) focused->SetFocus();
 }
 
 void TForm::SetVisible(bool visible) {
@@ -74,6 +91,7 @@ void TForm::SetVisible(bool visible) {
         TControl::SetVisible(false);
         return;
     }
+    HandleNeeded();  // laid out for its screen's dpi once made
     if (!FShownOnce) {
         // Centred on the screen the first time; later showings keep the place.
         FShownOnce = true;
@@ -82,7 +100,6 @@ void TForm::SetVisible(bool visible) {
         SetBounds(work.left + (work.right - work.left - Width()) / 2,
                   work.top + (work.bottom - work.top - Height()) / 2, Width(), Height());
     }
-    HandleNeeded();
     TControl::SetVisible(true);  // shows the window and makes the children's
     if (OnShow) OnShow(this);
 }
@@ -105,6 +122,14 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         Close();
         return 0;
     }
+    if (msg == WM_DPICHANGED) {
+        // Moved to a screen of another dpi (the manifest's per-monitor
+        // awareness): laid out anew, then put where the system suggests.
+        ChangeDpi(HIWORD(wParam));
+        const RECT& r = *reinterpret_cast<const RECT*>(lParam);
+        SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        return 0;
+    }
     return TControl::WndProc(msg, wParam, lParam);
 }
 
@@ -122,7 +147,8 @@ void TScreen::SetCursor(TCursor cursor) {
 // --- TApplication ------------------------------------------------------------
 
 void TApplication::Initialize() {
-    // System DPI aware: the forms scale themselves by the screen's dpi.
+    // System DPI aware, unless the program's manifest made it more (per
+    // monitor, as the setup program's does: then this changes nothing).
     using TSetAware = BOOL(WINAPI*)();
     if (HMODULE user = GetModuleHandleW(L"user32.dll"))
         if (auto aware =

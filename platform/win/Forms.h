@@ -99,6 +99,10 @@ class TForm : public TControl {
     // Asks OnClose; the main form ends the application, others hide.
     void Close();
 
+    // Lays out the form and every control for another dpi (the window
+    // keeps its top left).
+    void ChangeDpi(int dpi);
+
     bool KeyPreview;
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
@@ -135,7 +139,8 @@ extern TScreen Screen;
 
 class TApplication : public THost {
 public:
-    // System DPI awareness, the common controls, and the engine's host.
+    // DPI awareness (per monitor from the manifest, else the system's), the
+    // common controls, and the engine's host.
     void Initialize();
     std::string Title;
     // Makes a form of type T (the first one becomes the main form) and fires

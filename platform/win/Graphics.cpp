@@ -25,6 +25,8 @@ int Scale(int pixelsAt96) {
 
 // --- TFont -------------------------------------------------------------------
 
+TFont::TFont() : FDpi(ScreenDpi()) {}
+
 // The colour is not part of the GDI font: changing it keeps the handle, which
 // may be selected into a device context at that moment.
 void TFont::Changed(bool shape) {
@@ -40,14 +42,18 @@ void TFont::SetHeight(int height) {
 void TFont::SetBold(bool bold) {
     if (bold != FBold) FBold = bold, Changed(true);
 }
+void TFont::SetDpi(int dpi) {
+    if (dpi != FDpi) FDpi = dpi, Changed(true);
+}
 void TFont::SetColor(TColor color) {
     if (color != FColor) FColor = color, Changed(false);
 }
 void TFont::Assign(const TFont& other) {
-    bool shape = FName != other.FName || FHeight != other.FHeight || FBold != other.FBold;
+    bool shape = FName != other.FName || FHeight != other.FHeight || FBold != other.FBold || FDpi != other.FDpi;
     FName = other.FName;
     FHeight = other.FHeight;
     FBold = other.FBold;
+    FDpi = other.FDpi;
     FColor = other.FColor;
     Changed(shape);
 }
@@ -55,7 +61,7 @@ void TFont::Assign(const TFont& other) {
 HFONT TFont::Handle() {
     if (!FHandle.Get()) {
         LOGFONTW lf{};
-        lf.lfHeight = -Scale(FHeight);
+        lf.lfHeight = -MulDiv(FHeight, FDpi, 96);
         lf.lfWeight = FBold ? FW_BOLD : FW_NORMAL;
         lf.lfCharSet = DEFAULT_CHARSET;
         lstrcpynW(lf.lfFaceName, Wide(FName).c_str(), LF_FACESIZE);
@@ -119,9 +125,11 @@ int TCanvas::DrawText(const std::string& text, RECT& r, UINT flags, int length) 
     return ::DrawTextW(FDC, wide.c_str(), static_cast<int>(wide.size()), &r, flags);
 }
 
-void TCanvas::Draw(int x, int y, TBitmap& bitmap) {
+void TCanvas::Draw(int x, int y, TBitmap& bitmap, int dpi) {
     if (bitmap.Empty()) return;
-    BitBlt(FDC, x, y, bitmap.Width(), bitmap.Height(), bitmap.Canvas().Handle(), 0, 0, SRCCOPY);
+    SetStretchBltMode(FDC, COLORONCOLOR);
+    StretchBlt(FDC, x, y, MulDiv(bitmap.Width(), dpi, 96), MulDiv(bitmap.Height(), dpi, 96), bitmap.Canvas().Handle(),
+               0, 0, bitmap.Width(), bitmap.Height(), SRCCOPY);
 }
 
 void TCanvas::BrushCopy(const RECT& dest, TBitmap& bitmap, const RECT& source, TColor key) {

@@ -1,7 +1,8 @@
 // Colours, fonts, brushes, canvases and bitmaps over GDI: what the window
 // layer and the owner-drawn controls paint with. Every GDI handle is owned
 // by the object that made it. Sizes are screen pixels; Scale() turns the
-// pixels at 96 dots per inch that form tables give into screen pixels.
+// pixels at 96 dots per inch that form tables give into screen pixels (a
+// window moved to a screen of another dpi scales by its own, TControl::Scale).
 #pragma once
 
 #include <windows.h>
@@ -56,7 +57,7 @@ private:
 
 class TFont {
 public:
-    TFont() = default;
+    TFont();
     TFont(const TFont&) = delete;
     TFont& operator=(const TFont&) = delete;
     const std::string& Name() const { return FName; }
@@ -64,6 +65,9 @@ public:
     int Height() const { return FHeight; }
     bool Bold() const { return FBold; }
     TColor Color() const { return FColor; }
+    // The dots per inch the font is made for: the screen's unless set.
+    int Dpi() const { return FDpi; }
+    void SetDpi(int dpi);
     void SetName(const std::string& name);
     void SetHeight(int height);
     void SetBold(bool bold);
@@ -80,6 +84,7 @@ private:
     int FHeight = 11;
     bool FBold = false;
     TColor FColor = clWindowText;
+    int FDpi;
     TGdiHandle<HFONT> FHandle;
 };
 
@@ -113,7 +118,9 @@ public:
     // DrawTextA with the canvas's font and font colour, no background box
     // when the brush is clear.
     int DrawText(const std::string& text, RECT& r, UINT flags, int length = -1);
-    void Draw(int x, int y, TBitmap& bitmap);
+    // The bitmap at its size at 96 dpi scaled to dpi, each of its pixels
+    // drawn as a block of whole pixels: a small picture enlarged stays sharp.
+    void Draw(int x, int y, TBitmap& bitmap, int dpi = 96);
     // Copies source of bitmap onto dest, every pixel of colour key replaced
     // by the brush's colour.
     void BrushCopy(const RECT& dest, TBitmap& bitmap, const RECT& source, TColor key);

@@ -18,6 +18,8 @@ void TImage::ApplyRow(const TControlRow& row) {
 }
 
 void TImage::Paint() {
+    if (DrawPicture && (Picture.Width() != Width() || Picture.Height() != Height()))
+        DrawPicture(Picture, Width(), Height());
     Canvas().Draw(0, 0, Picture);
 }
 

@@ -13,6 +13,10 @@ class TImage : public TControl {
     using TControl::TControl;
     TBitmap Picture;
     bool AutoSize = true;
+    // Draws the picture for a size, when it is made for the control's size
+    // (a picture that scales smoothly): called again before painting when
+    // the size has changed since (a screen of another dpi).
+    bool (*DrawPicture)(TBitmap& picture, int width, int height) = nullptr;
     // Loads the picture from a bitmap resource of the program.
     bool LoadPicture(const char* resourceName);
     void ApplyRow(const TControlRow& row) override;

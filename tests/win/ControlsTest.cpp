@@ -358,6 +358,26 @@ TEST_F(FolderControls, FontChangeRefitsAndRemakesTheDriveBox) {
     EXPECT_GE(Combo->ItemIndex(), 0);
 }
 
+// Told of a screen at 144 dpi, the form remakes the drive box's window for
+// its new font; the focus it had goes to the new window. The item heights'
+// floors grow with the scale, as the pictures do.
+TEST_F(FolderControls, AScreenOfAnotherDpiKeepsTheFocusAndScalesTheFloors) {
+    Form->Show();
+    Combo->SetFocus();
+    HWND first = Combo->Handle();
+    ASSERT_EQ(GetFocus(), first);
+    RECT r;
+    GetWindowRect(Form->Handle(), &r);
+    r.right = r.left + MulDiv(r.right - r.left, 144, 96);
+    r.bottom = r.top + MulDiv(r.bottom - r.top, 144, 96);
+    SendMessageW(Form->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&r));
+    EXPECT_NE(Combo->Handle(), first);
+    EXPECT_EQ(GetFocus(), Combo->Handle());
+    EXPECT_EQ(List->ItemHeight(), std::max(MulDiv(15, 144, 96), FontHeight(List->Font())));
+    EXPECT_EQ(Combo->ItemHeight(), std::max(MulDiv(16, 144, 96), FontHeight(Combo->Font())));
+    EXPECT_GE(Combo->ItemIndex(), 0);
+}
+
 TEST_F(FolderControls, NamesShownByTheVolumesCaseRule) {
     List->GoToDir(Root + "\\one\\two");
     ASSERT_TRUE(List->VolumeKeepsCase());  // Wine's drives keep case

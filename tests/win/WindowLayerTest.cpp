@@ -1,7 +1,11 @@
 // The window layer: forms from control tables, the lazily made windows of
-// notebook pages, events, key preview and the default error display.
+// notebook pages, events, key preview, the default error display, and the
+// layout at a screen of another dpi.
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "platform/win/Dialogs.h"
 #include "platform/win/Forms.h"
@@ -158,6 +162,76 @@ TEST(Form, ClicksKeyPreviewAndErrorsReachTheirHandlers) {
     Application.OnException = nullptr;
 }
 
+// A form told that its screen has another dpi (as Windows tells a window
+// moved to a screen of another scale) takes the place the system suggests,
+// lays every control out at the new scale (an auto-sized text measured
+// again with its font made for that dpi) and keeps the focus; told of 96
+// dpi again, it is exactly as it was made.
+TEST(Form, AScreenOfAnotherDpiScalesTheLayoutAndBackAgain) {
+    TForm form(nullptr, kDesc, kRows);
+    form.Show();
+    form.Find<TNotebook>("Notebook1")->SetActivePage("1");
+    auto* check = form.Find<TCheckBox>("CheckBox1");
+    check->SetFocus();
+    auto* label = form.Find<TLabel>("Label1");
+    const char* const fixed[] = {"Button1", "Notebook1", "Page0", "Page1", "Panel1", "CheckBox1", "ProgressBar1"};
+    auto bounds = [&](const char* name) {
+        TControl* c = form.FindControl(name);
+        return std::vector<int>{c->Left(), c->Top(), c->Width(), c->Height()};
+    };
+    auto fontHeight = [](TControl* c) {
+        LOGFONTW lf{};
+        GetObjectW(c->Font().Handle(), sizeof lf, &lf);
+        return lf.lfHeight;
+    };
+    std::vector<std::vector<int>> made;
+    for (const char* name : fixed) made.push_back(bounds(name));
+    const std::vector<int> madeLabel = bounds("Label1");
+    RECT madeWindow;
+    GetWindowRect(form.Handle(), &madeWindow);
+    ASSERT_EQ(label->Dpi(), 96);
+
+    const RECT suggested{40, 30, 40 + 320, 30 + 260};
+    SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT now;
+    GetWindowRect(form.Handle(), &now);
+    EXPECT_TRUE(EqualRect(&now, &suggested));
+    for (size_t i = 0; i < std::size(fixed); ++i) {
+        SCOPED_TRACE(fixed[i]);
+        std::vector<int> scaled;
+        for (int v : made[i]) scaled.push_back(MulDiv(v, 144, 96));
+        EXPECT_EQ(bounds(fixed[i]), scaled);
+        TControl* c = form.FindControl(fixed[i]);
+        EXPECT_EQ(c->Dpi(), 144);
+        if (!c->HandleAllocated()) continue;
+        RECT r;
+        GetWindowRect(c->Handle(), &r);
+        MapWindowPoints(nullptr, GetParent(c->Handle()), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ((std::vector<int>{r.left, r.top, r.right - r.left, r.bottom - r.top}), scaled);
+    }
+    EXPECT_EQ(fontHeight(label), -24);  // 16 pixels at 96 dpi
+    EXPECT_EQ(fontHeight(check), -MulDiv(11, 144, 96));
+    EXPECT_EQ(label->Left(), MulDiv(32, 144, 96));
+    EXPECT_EQ(label->Top(), MulDiv(24, 144, 96));
+    HDC screen = GetDC(nullptr);
+    {
+        TCanvas measure(screen);
+        measure.Font.Assign(label->Font());
+        EXPECT_EQ(label->Width(), measure.TextWidth("welcome"));
+        EXPECT_EQ(label->Height(), measure.TextHeight("welcome"));
+    }
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(GetFocus(), check->Handle());
+
+    SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&madeWindow));
+    GetWindowRect(form.Handle(), &now);
+    EXPECT_TRUE(EqualRect(&now, &madeWindow));
+    for (size_t i = 0; i < std::size(fixed); ++i) EXPECT_EQ(bounds(fixed[i]), made[i]) << fixed[i];
+    EXPECT_EQ(bounds("Label1"), madeLabel);
+    EXPECT_EQ(fontHeight(label), -16);
+    EXPECT_EQ(GetFocus(), check->Handle());
+}
+
 TEST(ErrorDisplay, AddsAFullStopOnlyWhenMissing) {
     EXPECT_EQ(ErrorDisplayText(Exception("Disk full")), "Disk full.");
     EXPECT_EQ(ErrorDisplayText(Exception("done.")), "done.");
@@ -178,6 +252,42 @@ TEST(Canvas, BrushCopyReplacesTheKeyColour) {
     EXPECT_EQ(target.Canvas().Pixel(0, 0), RGB(255, 255, 255));
     EXPECT_EQ(target.Canvas().Pixel(1, 0), RGB(255, 0, 0));
     EXPECT_EQ(target.Canvas().Pixel(3, 1), RGB(255, 255, 255));
+}
+
+// A picture drawn for another dpi is enlarged pixel by pixel: every pixel
+// drawn is one of the picture's own colours (none blended, so it stays
+// sharp), the corners are the picture's corners, and at 96 and 192 dpi each
+// pixel is the one it stands for.
+TEST(Canvas, DrawAtAnotherDpiCopiesWholePixels) {
+    TBitmap source;
+    source.SetSize(4, 4);
+    std::vector<COLORREF> colours;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            colours.push_back(RGB(x * 60, y * 60, 255 - (x + y) * 20));
+            SetPixelV(source.Canvas().Handle(), x, y, colours.back());
+        }
+    for (int dpi : {96, 120, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        const int size = MulDiv(4, dpi, 96);
+        TBitmap target;
+        target.SetSize(size + 2, size + 2);
+        RECT all{0, 0, size + 2, size + 2};
+        target.Canvas().Brush.Color = clWhite;
+        target.Canvas().FillRect(all);
+        target.Canvas().Draw(1, 1, source, dpi);
+        TCanvas& t = target.Canvas();
+        EXPECT_EQ(t.Pixel(1, 1), colours[0]);
+        EXPECT_EQ(t.Pixel(size, size), colours[15]);
+        EXPECT_EQ(t.Pixel(size + 1, size + 1), RGB(255, 255, 255));  // nothing drawn beyond the size
+        EXPECT_EQ(t.Pixel(0, 0), RGB(255, 255, 255));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const COLORREF c = t.Pixel(1 + x, 1 + y);
+                EXPECT_NE(std::find(colours.begin(), colours.end(), c), colours.end()) << x << "," << y;
+                if (dpi % 96 == 0) EXPECT_EQ(c, colours[(y / (dpi / 96)) * 4 + x / (dpi / 96)]) << x << "," << y;
+            }
+    }
 }
 
 TEST(Pictures, EverySetHasItsSizesAndKey) {
