@@ -90,12 +90,6 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     if (FHandle) MoveWindow(FHandle, left, top, width, CreateHeight(), TRUE);
 }
 
-void TControl::ChangeScale(int dpi) {
-    const int old = Dpi();
-    SetBounds(MulDiv(FLeft, dpi, old), MulDiv(FTop, dpi, old), MulDiv(FWidth, dpi, old), MulDiv(FHeight, dpi, old));
-    FFont.SetDpi(dpi);
-}
-
 RECT TControl::ClientRect() const {
     RECT r{0, 0, FWidth, FHeight};
     if (FHandle) GetClientRect(FHandle, &r);

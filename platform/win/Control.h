@@ -73,14 +73,10 @@ public:
     void SetBounds(int left, int top, int width, int height);
     RECT ClientRect() const;
 
-    // The dots per inch the control is laid out for (its font's), and a
-    // length at 96 dpi at that scale.
+    // The dots per inch the control is laid out for (its font's; its form
+    // changes it, TForm::ChangeDpi), and a length at 96 dpi at that scale.
     int Dpi() const { return FFont.Dpi(); }
     int Scale(int pixelsAt96) const { return MulDiv(pixelsAt96, Dpi(), 96); }
-    // Lays this control out for another dpi (its form does so for all of
-    // them, TForm::ChangeDpi): its place and size scaled from the present
-    // ones, its font made anew (an auto-sized text measures itself again).
-    void ChangeScale(int dpi);
 
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& caption);

@@ -42,9 +42,6 @@ void TFont::SetHeight(int height) {
 void TFont::SetBold(bool bold) {
     if (bold != FBold) FBold = bold, Changed(true);
 }
-void TFont::SetDpi(int dpi) {
-    if (dpi != FDpi) FDpi = dpi, Changed(true);
-}
 void TFont::SetColor(TColor color) {
     if (color != FColor) FColor = color, Changed(false);
 }

@@ -67,7 +67,9 @@ public:
     TColor Color() const { return FColor; }
     // The dots per inch the font is made for: the screen's unless set.
     int Dpi() const { return FDpi; }
-    void SetDpi(int dpi);
+    void SetDpi(int dpi) {
+        if (dpi != FDpi) FDpi = dpi, Changed(true);
+    }
     void SetName(const std::string& name);
     void SetHeight(int height);
     void SetBold(bool bold);

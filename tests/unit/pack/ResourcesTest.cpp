@@ -509,6 +509,19 @@ Bytes ImageOf(const Bytes& setup) {
     return Bytes(setup.begin(), setup.begin() + static_cast<ptrdiff_t>(end));
 }
 
+// The stubs' manifests make them DPI aware per monitor: PerMonitorV2 for
+// Windows 10, the older key's true/pm for 8.1 (system aware before).
+void ExpectPerMonitorAware(const Bytes& manifest) {
+    const std::string text(manifest.begin(), manifest.end());
+    EXPECT_NE(text.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                        "PerMonitorV2, PerMonitor</dpiAwareness>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>"),
+              std::string::npos)
+        << text;
+}
+
 }  // namespace
 
 // A product for one user, or for the user's choice, gets the manifest that
@@ -525,6 +538,7 @@ TEST(SetupResources, TheScopeSetsTheManifestsExecutionLevel) {
         const auto own = format::ReadResources(stub);
         const Bytes ownManifest = format::ApplicationManifest(own);
         ASSERT_EQ(format::ManifestExecutionLevel(ownManifest), "requireAdministrator");
+        ExpectPerMonitorAware(ownManifest);
         const struct {
             const char* scope;
             const char* level;
@@ -594,6 +608,7 @@ TEST(SetupResources, TheUninstallersManifestFollowsTheScope) {
         const Bytes own = ReadFileBytes(RealStubsDir() + "/ostrel-unist-" + arch + ".exe");
         const Bytes ownManifest = format::ApplicationManifest(format::ReadResources(own));
         ASSERT_EQ(format::ManifestExecutionLevel(ownManifest), "requireAdministrator");
+        ExpectPerMonitorAware(ownManifest);
         const struct {
             const char* scope;
             const char* level;
