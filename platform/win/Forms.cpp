@@ -80,14 +80,15 @@ void TForm::ChangeDpi(int dpi) {
     // A control whose window is made anew for its font (the drive box) would
     // take the focus away with it.
     TControl* focused = FromHandle(GetFocus());
-    // The form, then its controls in the table's order: each one's place
-    // and size scaled from the present ones, its font made anew (an
-    // auto-sized text measures itself again).
+    // The form (its size: it stays where it is on the screen), then its
+    // controls in the table's order: each one's place and size scaled from
+    // the present ones, its font made anew (an auto-sized text measures
+    // itself again).
     for (size_t i = 0; i <= FControls.size(); ++i) {
         TControl& c = i ? *FControls[i - 1] : *this;
         const int old = c.Dpi();
-        c.SetBounds(MulDiv(c.Left(), dpi, old), MulDiv(c.Top(), dpi, old), MulDiv(c.Width(), dpi, old),
-                    MulDiv(c.Height(), dpi, old));
+        c.SetBounds(i ? MulDiv(c.Left(), dpi, old) : c.Left(), i ? MulDiv(c.Top(), dpi, old) : c.Top(),
+                    MulDiv(c.Width(), dpi, old), MulDiv(c.Height(), dpi, old));
         c.Font().SetDpi(dpi);
     }
     if (focused && focused->Showing()) focused->SetFocus();

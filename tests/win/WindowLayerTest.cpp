@@ -230,6 +230,16 @@ TEST(Form, AScreenOfAnotherDpiScalesTheLayoutAndBackAgain) {
     EXPECT_EQ(bounds("Label1"), madeLabel);
     EXPECT_EQ(fontHeight(label), -16);
     EXPECT_EQ(GetFocus(), check->Handle());
+
+    // Laid out for another dpi without a suggestion (a window that opens on
+    // a screen of its own dpi), the form keeps its place on the screen.
+    form.ChangeDpi(120);
+    GetWindowRect(form.Handle(), &now);
+    EXPECT_EQ(now.left, madeWindow.left);
+    EXPECT_EQ(now.top, madeWindow.top);
+    EXPECT_EQ(form.Width(), MulDiv(madeWindow.right - madeWindow.left, 120, 96));
+    EXPECT_EQ(bounds("Button1"), (std::vector<int>{MulDiv(made[0][0], 120, 96), MulDiv(made[0][1], 120, 96),
+                                                   MulDiv(made[0][2], 120, 96), MulDiv(made[0][3], 120, 96)}));
 }
 
 TEST(ErrorDisplay, AddsAFullStopOnlyWhenMissing) {
