@@ -38,7 +38,7 @@ archive/format  platform archive/pe/PeImage.h
 archive/pe      platform archive/format/ByteOrder.h
 archive/read    platform archive/format archive/pe/PeImage.h
 archive/write   platform archive/format archive/read archive/pe
-pack            archive platform runtime/Status.h desktop/UninstallEntry.h
+pack            archive platform runtime/Status.h runtime/Texts.h desktop/UninstallEntry.h
 platform        -
 platform/win    platform
 tests           *
