@@ -245,16 +245,22 @@ void TForm1::FormShow(TObject*) {
             FShownFolders.push_back(FolderWithoutBackslash(folder));
         }
     };
-    const TProduct& product = Run.Product();
-    if (product.Described) {
-        // The vendor's folder, made level by level as far as it is missing.
-        std::vector<std::string> made;
-        MakeFolders(product.Folder, made);
-        for (const std::string& f : made) FShownFolders.push_back(FolderWithoutBackslash(f));
-        return;
-    }
+    if (Run.Product().Described) return MakeProductFolder();
     enterOrCreate(kInstallRoot);
-    enterOrCreate(kInstallRoot + product.Title);
+    enterOrCreate(kInstallRoot + Run.Product().Title);
+}
+
+void TForm1::DropShownFolders() {
+    // Deepest first; a folder something was put in since stays.
+    for (auto f = FShownFolders.rbegin(); f != FShownFolders.rend(); ++f) RemoveDirectoryW(Wide(*f).c_str());
+    FShownFolders.clear();
+}
+
+void TForm1::MakeProductFolder() {
+    DropShownFolders();
+    std::vector<std::string> made;
+    MakeFolders(Run.Product().Folder, made);
+    for (const std::string& f : made) FShownFolders.push_back(FolderWithoutBackslash(f));
 }
 
 // The run keeps the program's file and the file list until the program ends.
@@ -296,13 +302,16 @@ void TForm1::Button2Click(TObject*) {
     // them starts the wizard again for everyone, and this one ends with its
     // status.
     if (page == "S") {
+        const std::string before = Run.Product().Folder;
         Run.ChooseScope(FForMe->Checked());
         if (!FForMe->Checked() && !RunsElevated()) {
+            DropShownFolders();
             FStatus = TSetupRun::StartElevatedCopy("/ALLUSERS");
             if (FStatus == esCancelled) ShowMessage("Setup needs administrator rights to install for everyone.");
             CloseDown();
             return;
         }
+        if (!SameText(before, Run.Product().Folder)) MakeProductFolder();
     }
     const bool early = page == "0" || page == "L" || page == "I" || page == "S";
     if (early && PageAfter(page) != "1") {

@@ -79,7 +79,13 @@ private:
     // holds asked about, then the choices handed to the run, and the end.
     void RunInstallation();
 
-    // The folders FormShow made for the default program folder.
+    // A described product's folder, made level by level as far as it is
+    // missing, in place of the empty ones made for the scope before.
+    void MakeProductFolder();
+    // Removes the folders made for the program folder that are still empty.
+    void DropShownFolders();
+
+    // The folders FormShow (or the scope page) made for the program folder.
     std::vector<std::string> FShownFolders;
     TCheckBox* FAccept = nullptr;         // the licence's "I accept"
     TRadioButton* FForMe = nullptr;       // "for me only", when the user chooses the scope

@@ -110,7 +110,8 @@ size_t CheckProgramAndHelp(const std::string& title, format::TProductInfo& produ
 // names the program group and the shortcuts, files without folders (setup
 // files install their files in one folder), an install folder that is a
 // full path or one below the system's Program Files. "{publisher}" and
-// "{name}" in the folder stand for the product's.
+// "{name}" in the folder stand for the product's. Its id, scope and mutex
+// are checked as their options take them.
 format::TProductInfo CheckedProduct(const std::string& title, format::TProductInfo product, bool keptFolders) {
     const bool described = product != format::TProductInfo();
     if (!described) return product;
@@ -309,14 +310,24 @@ format::TVersionInfo SetupVersionInfo(const std::string& title, const format::TP
     return v;
 }
 
-// The stub's bytes as the setup file carries them: with the version resource
-// and, given --icon, the vendor's icon. A stub that is no PE program (a test
-// stand-in) has no resources to change and goes in as it is, as does a PE
-// stub without resources, with a warning. A bad icon is a usage error
-// (exit 2); a stub that cannot take resources (signed, its resources not
-// last, bytes after its image) is named.
+// The execution level the setup file's manifest asks for, when it is not the
+// stub's own (requireAdministrator): a product for one user, or for the one
+// the user chooses, starts with the user's rights (a setup for "either"
+// raises its own when the user chooses everyone).
+const char* ExecutionLevel(const format::TProductInfo& product) {
+    return product.Scope == "user" || product.Scope == "either" ? "asInvoker" : nullptr;
+}
+
+// The stub's bytes as the setup file carries them: with the version resource,
+// given --icon the vendor's icon, and given an execution level its
+// manifest's (asInvoker for a product that installs for a user). A stub that
+// is no PE program (a test stand-in) has no resources to change and goes in
+// as it is, as does a PE stub without resources, with a warning; neither
+// takes an icon or a level. A bad icon is a usage error (exit 2); a stub that
+// cannot take resources (signed, its resources not last, bytes after its
+// image, no manifest for a level) is named.
 std::vector<uint8_t> SetupStubImage(const fs::path& stub, const format::TVersionInfo& version,
-                                    const std::optional<std::string>& icon, TPackIo& io) {
+                                    const std::optional<std::string>& icon, const char* executionLevel, TPackIo& io) {
     std::vector<uint8_t> iconFile;
     if (icon) {
         const fs::path iconPath = Utf8ToPath(*icon);
@@ -337,17 +348,20 @@ std::vector<uint8_t> SetupStubImage(const fs::path& stub, const format::TVersion
         throw EPackFailure("", e.Message());
     }
     if (!format::IsPeProgram(image) || !format::HasResources(image)) {
-        if (icon)
-            throw EPackFailure(PathToUtf8(stub), format::IsPeProgram(image)
-                                                     ? "the stub has no resources, so it cannot take an icon"
-                                                     : "the stub is no PE program, so it cannot take an icon");
+        const std::string lacks = format::IsPeProgram(image) ? "the stub has no resources, so it cannot "
+                                                             : "the stub is no PE program, so it cannot ";
+        if (icon) throw EPackFailure(PathToUtf8(stub), lacks + "take an icon");
+        if (executionLevel)
+            throw EPackFailure(PathToUtf8(stub),
+                               lacks + "carry the manifest of a setup that needs no administrator rights (--scope "
+                                       "user or either)");
         if (format::IsPeProgram(image))
             io.Err << "ostrel-pack: warning: " << PathToUtf8(stub)
                    << ": the stub has no resources; the setup file gets no version information\n";
         return image;
     }
     try {
-        return format::WithResources(image, &version, icon ? &iconFile : nullptr);
+        return format::WithResources(image, &version, icon ? &iconFile : nullptr, executionLevel);
     } catch (const format::EResourceError& e) {
         throw EPackFailure(PathToUtf8(stub), e.Message() + "; no setup file can be built on it");
     }
@@ -426,7 +440,8 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
             io.Err << "ostrel-pack: warning: " << *o.Stub
                    << " carries no mark of an Ostrel setup stub: the setup file is built, but it will not install "
                       "unless the program is one\n";
-        stubImage = SetupStubImage(stub, SetupVersionInfo(title, product, outPath), o.Icon, io);
+        stubImage =
+            SetupStubImage(stub, SetupVersionInfo(title, product, outPath), o.Icon, ExecutionLevel(product), io);
     };
     const bool stubNamed = o.Stub || arch != "auto";
     if (setup && stubNamed) readStub();
@@ -499,6 +514,19 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     // reads them in that code page, as the older format needs.
     const bool utf8Names = solid;
     if (utf8Names) writer.SolidFlags |= format::kSolidUtf8Names;
+    // A user's install has the user's rights, which never reach Program
+    // Files: the setup program puts it below the user's own programs.
+    if (setup && product.Scope == "user" && product.Folder &&
+        product.Folder->rfind(std::string(format::kProgramFilesPlaceholder) + "\\", 0) == 0)
+        inputs.Warnings.push_back("--scope user: setup installs for the user below {localappdata}\\Programs\\" +
+                                  product.Name.value_or(title) + ", not into --install-folder " + *product.Folder +
+                                  ", which is below Program Files");
+    // Setup compares versions only when both the installed product and this
+    // one name theirs.
+    if (setup && o.AllowDowngrade && !product.Version)
+        inputs.Warnings.push_back(
+            "--allow-downgrade: the product names no version (--product-version), so setup never finds it older "
+            "than the one installed");
     for (const auto& w : inputs.Warnings) io.Err << "ostrel-pack: warning: " << w << "\n";
     // The vendor's signing command signs the uninstaller as it goes into
     // the payload and the setup file before it takes its place.
@@ -509,7 +537,8 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         if (std::string w = uninstaller.AddTo(inputs, writer.Title, utf8Names,
                                               UninstallerCandidates(io.ProgramPath, UninstallerArch(stub, arch)),
                                               signer ? &*signer : nullptr,
-                                              actions.Actions.Empty() ? std::string() : entries[0].second);
+                                              actions.Actions.Empty() ? std::string() : entries[0].second,
+                                              ExecutionLevel(product));
             !w.empty())
             io.Err << "ostrel-pack: warning: " << w << "\n";
     if (io.Stop && io.Stop->load())
@@ -554,7 +583,9 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     try {
         if (setup) {
             writer.AfterStub =
-                format::SetupOptionsBlock(o.AllowExistingFiles ? uint32_t{format::soAllowExistingFiles} : 0u);
+                format::SetupOptionsBlock((o.AllowExistingFiles ? uint32_t{format::soAllowExistingFiles} : 0u) |
+                                          (o.CloseApplications ? uint32_t{format::soCloseApplications} : 0u) |
+                                          (o.AllowDowngrade ? uint32_t{format::soAllowDowngrade} : 0u));
             if (signer) {
                 // Written and signed under a name of its own beside the
                 // output, which it replaces only once signed.
@@ -593,10 +624,22 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
 
 }  // namespace
 
-// What build --help tells of the build file's tables: every key, with an
-// example of each.
+// What build --help tells after its options: the keys of whom the setup is
+// for and how it meets an earlier install, and the build file's tables,
+// every key with an example of each.
 const char* const kBuildFileActions =
-    R"TEXT(The build file (--config FILE) also tells what the setup does beyond its files. Each record is
+    R"TEXT(Whom the setup installs for and how it meets an earlier install (the build file's keys, each
+with its option):
+
+  close_applications = true       # /S closes the programs that use the product's files
+  allow_downgrade = true          # an older version may install over a newer one
+
+  [product]
+  id = "QuillWorks.Quillpad"      # the product across its versions (publisher.name by default)
+  scope = "either"                # machine, user or either (as setup files always have by default)
+  mutex = "QuillpadRunning"       # held by the product's program while it runs
+
+The build file (--config FILE) also tells what the setup does beyond its files. Each record is
 checked before anything is written; a mistake names the file and its line. Values may hold
 {app} (the install folder), {publisher}, {name}, {version}, {programfiles}, {localappdata},
 {startmenu} and {desktop}, expanded at install time. They need --compression lzma2.
@@ -663,9 +706,11 @@ docs/actions.md tell the rest.
 const TCommand kBuildCommand{
     "build",
     "ostrel-pack build -t TITLE -o OUT.exe [--arch auto|x86|x64] [--stub FILE] [--compression lzma2|zlib] "
-    "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] [--icon FILE.ico] "
+    "[--dictionary SIZE] [-j N] [--codepage CP] [--no-uninstaller] [--allow-existing-files] "
+    "[--close-applications] [--allow-downgrade] [--icon FILE.ico] "
     "[--product-name NAME] [--publisher NAME] [--product-version VERSION] [--url URL] [--program FILE] "
-    "[--help-file FILE | --no-help-file] [--install-folder FOLDER] [--license NAME] [--description TEXT] "
+    "[--help-file FILE | --no-help-file] [--install-folder FOLDER] [--product-id ID] "
+    "[--scope machine|user|either] [--mutex NAME] [--license NAME] [--description TEXT] "
     "[--license-file FILE] [--info-file FILE] [--flat] [--sign-command CMD] [--config FILE] [-q] PATH...",
     "Build a setup file: the setup stub, an archive of PATH..., and the trailer that locates it.\n"
     "The stub is the 64-bit one for a 64-bit program, else the 32-bit one, unless --arch says.\n"
@@ -679,6 +724,13 @@ const TCommand kBuildCommand{
     "(the title stands for all by default), in the setup program, the shortcuts, the uninstall entry\n"
     "and the setup file's version information; its licence and description are for package\n"
     "catalogs (ostrel-pack manifest); --icon gives the setup file the vendor's icon.\n"
+    "--scope says whom setup installs for: machine (everyone; it asks for administrator rights),\n"
+    "user (the user who runs it, with no rights asked) or either (the user chooses; /ALLUSERS and\n"
+    "/CURRENTUSER with /S); user and either get a manifest that asks for no rights. --product-id\n"
+    "is how setup finds the product installed: it installs into that folder again, upgrades an\n"
+    "older version, and refuses a newer one unless --allow-downgrade. --mutex names a mutex the\n"
+    "product's program holds while it runs; --close-applications lets setup /S close the programs\n"
+    "that use the product's files instead of stopping.\n"
     "--sign-command runs the vendor's signing tool on the uninstaller before it goes in and on the\n"
     "setup file before it takes its place; its failure fails the build, and nothing is written.\n"
     "--config reads all of it and every other setting from a TOML build file, which the options\n"
@@ -686,9 +738,10 @@ const TCommand kBuildCommand{
     "registry values, file types, URL protocols, environment variables, shortcuts and programs\n"
     "to run; --license-file and --info-file give it a licence page and an information page.",
     {&kTitleOption, &kSetupOutputOption, &kArchOption, &kStubOption, &kCompressionOption, &kDictionaryOption,
-     &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kIconOption,
-     &kProductNameOption, &kPublisherOption, &kProductVersionOption, &kUrlOption, &kProgramOption, &kHelpFileOption,
-     &kNoHelpFileOption, &kInstallFolderOption, &kLicenseOption, &kDescriptionOption, &kLicenseFileOption,
+     &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kCloseApplicationsOption,
+     &kAllowDowngradeOption, &kIconOption, &kProductNameOption, &kPublisherOption, &kProductVersionOption,
+     &kUrlOption, &kProgramOption, &kHelpFileOption, &kNoHelpFileOption, &kInstallFolderOption, &kProductIdOption,
+     &kScopeOption, &kMutexOption, &kLicenseOption, &kDescriptionOption, &kLicenseFileOption,
      &kInfoFileOption, &kFlatOption, &kSignCommandOption, &kConfigOption, &kQuietOption},
     "ostrel-pack build -t myapp -o myapp-setup.exe --icon myapp.ico payload",
     [](const TOptions& o, TPackIo& io) { return Pack(o, io, true); },

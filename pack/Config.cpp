@@ -34,6 +34,8 @@ constexpr TKey kTopKeys[] = {
     {"codepage", "--codepage"},
     {"no_uninstaller", "--no-uninstaller"},
     {"allow_existing_files", "--allow-existing-files"},
+    {"close_applications", "--close-applications"},
+    {"allow_downgrade", "--allow-downgrade"},
     {"quiet", "--quiet"},
     {"flat", "--flat"},
     {"sign_command", "--sign-command"},
@@ -42,6 +44,9 @@ constexpr TKey kProductKeys[] = {
     {"name", "--product-name"},         {"publisher", "--publisher"}, {"version", "--product-version"},
     {"url", "--url"},                   {"program", "--program"},     {"help_file", "--help-file"},
     {"install_folder", "--install-folder"},
+    {"id", "--product-id"},
+    {"scope", "--scope"},
+    {"mutex", "--mutex"},
     {"license", "--license"},
     {"description", "--description"},
 };

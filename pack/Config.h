@@ -4,10 +4,11 @@
 // "--" and with "_" for "-" (title, output, arch, compression...); the
 // payload's paths are `payload` (a path or a list of paths); the product's
 // keys go in a [product] table (name, publisher, version, url, program,
-// help_file, or false for none, install_folder, license, description). Paths in the file are
-// relative to the file's folder, and sign_command (a text, or a list of its
-// words) runs there. An unknown key or a value of the wrong type
-// is a usage error that names the file and the line.
+// help_file, or false for none, install_folder, id, scope, mutex, license,
+// description). Paths in the file are relative to the file's folder, and
+// sign_command (a text, or a list of its words) runs there. An unknown key
+// or a value of the wrong type is a usage error that names the file and the
+// line.
 #pragma once
 
 #include <string>

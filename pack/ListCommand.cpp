@@ -1,7 +1,8 @@
 // list: what a setup file or an archive holds, as its file list names it
 // (or, without one, as its entries are): the title, then each file's size,
 // packed size, ratio, date-time and name, and the totals, then what the
-// setup does beyond its files (its own entries); or all of it as JSON.
+// setup does beyond its files (its own entries); the product it describes
+// and the vendor's options before the files; or all of it as JSON.
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -81,6 +82,9 @@ int List(const TOptions& o, TPackIo& io) {
         {"program", &product.Program},
         {"help_file", &product.Help},
         {"install_folder", &product.Folder},
+        {"id", &product.Id},
+        {"scope", &product.Scope},
+        {"mutex", &product.Mutex},
         {"license", &catalog.License},
         {"description", &catalog.Description},
     };
@@ -101,6 +105,12 @@ int List(const TOptions& o, TPackIo& io) {
                     comma = ", ";
                 }
             io.Out << "}";
+        }
+        // The vendor's options, by their build file keys.
+        if (const auto names = SetupOptionNames(source.Options); !names.empty()) {
+            io.Out << ", \"options\": [";
+            for (size_t i = 0; i < names.size(); ++i) io.Out << (i ? ", " : "") << JsonString(names[i]);
+            io.Out << "]";
         }
         io.Out << ", \"files\": [";
         for (const size_t i : files)
@@ -128,6 +138,11 @@ int List(const TOptions& o, TPackIo& io) {
                << (format::DictionarySize(scan.Solid.DictionaryProperty) >> 10) << " KiB\n";
     for (const auto& [key, value] : described)
         if (*value) io.Out << "Product " << key << ": " << Printable(**value) << "\n";
+    if (const auto names = SetupOptionNames(source.Options); !names.empty()) {
+        io.Out << "Options:";
+        for (size_t i = 0; i < names.size(); ++i) io.Out << (i ? ", " : " ") << names[i];
+        io.Out << "\n";
+    }
     char line[96];
     std::snprintf(line, sizeof line, "%12s  %12s  %5s  %-19s  ", "Size", "Packed", "Ratio", "Date-time");
     io.Out << line << "Name\n";

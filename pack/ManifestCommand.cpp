@@ -125,7 +125,7 @@ int Manifest(const TOptions& o, TPackIo& io) {
     p.InstallerUrl = *o.InstallerUrl;
     p.Architecture = ProgramArch(Utf8ToPath(file));
     if (p.Architecture.empty()) throw EPackFailure(file, "its stub is no x86 or x64 Windows program");
-    p.Scope = InstallScopeOf(info);
+    p.Scopes = InstallScopesOf(info);
     try {
         p.Sha256 = FileSha256(Utf8ToPath(file));
     } catch (const Exception& e) {

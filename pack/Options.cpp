@@ -2,6 +2,8 @@
 
 #include "archive/write/Writer.h"
 #include "pack/SignCommand.h"
+#include "pack/Text.h"
+#include "pack/Unicode.h"
 
 namespace ostrel::pack {
 
@@ -111,6 +113,15 @@ const TOption kAllowExistingFilesOption{
     0, "--allow-existing-files", nullptr,
     "let setup /S install into a folder that holds files it did not install (refused otherwise)",
     [](TOptions& o, const std::string&) { o.AllowExistingFiles = true; }};
+const TOption kCloseApplicationsOption{
+    0, "--close-applications", nullptr,
+    "let setup /S close the programs that use the product's files, and end those that stay (it stops with "
+    "status 3 otherwise)",
+    [](TOptions& o, const std::string&) { o.CloseApplications = true; }};
+const TOption kAllowDowngradeOption{
+    0, "--allow-downgrade", nullptr,
+    "let setup install over a newer version of the product (refused with status 1638 otherwise)",
+    [](TOptions& o, const std::string&) { o.AllowDowngrade = true; }};
 const TOption kIconOption{0, "--icon", "FILE.ico", "the setup file's icon, as Windows shows it (a .ico file)",
                           [](TOptions& o, const std::string& v) { o.Icon = v; }};
 const TOption kQuietOption{'q', "--quiet", nullptr,
@@ -176,6 +187,19 @@ std::string ProductValue(const std::string& option, const std::string& value, bo
     return value;
 }
 
+// The characters of a UTF-8 text, as Windows and winget count them.
+size_t Characters(const std::string& text) {
+    size_t characters = 0;
+    char32_t c = 0;
+    for (size_t at = 0; at < text.size(); ++characters) NextCodePoint(text, at, c);
+    return characters;
+}
+
+// The longest product id (the uninstall entry keeps it, winget's catalog
+// takes 128 for its own identifiers), and the longest name of a kernel
+// object (MAX_PATH).
+constexpr size_t kMaxProductId = 128, kMaxMutexName = 260;
+
 // A name inside the install folder: relative, "\" or "/" between folders,
 // no "." or ".." part, no character Windows refuses in a name.
 std::string PayloadFileValue(const std::string& option, const std::string& value) {
@@ -237,6 +261,48 @@ const TOption kInstallFolderOption{
     "where setup installs: a full path, or {programfiles}\\... below the system's Program Files "
     "(c:\\program files\\ostrel\\TITLE by default)",
     [](TOptions& o, const std::string& v) { o.Product.Folder = ProductValue("--install-folder", v); }};
+const TOption kProductIdOption{
+    0, "--product-id", "ID",
+    "the product's identity across its versions, by which setup finds it installed (PUBLISHER.NAME by "
+    "default; at most 128 characters)",
+    [](TOptions& o, const std::string& v) {
+        std::string id = ProductValue("--product-id", v);
+        const size_t characters = Characters(id);
+        if (characters > kMaxProductId)
+            throw EUsage("--product-id is longer than " + std::to_string(kMaxProductId) + " characters (" +
+                         std::to_string(characters) + ")");
+        o.Product.Id = std::move(id);
+    }};
+const TOption kScopeOption{
+    0, "--scope", "machine|user|either",
+    "whom setup installs for: machine (everyone, with administrator rights), user (the user who runs it, with "
+    "none) or either (the user chooses); as setup files always have by default",
+    [](TOptions& o, const std::string& v) {
+        if (v != "machine" && v != "user" && v != "either")
+            throw EUsage("unknown --scope " + Printable(v) + " (machine, user or either)");
+        o.Product.Scope = v;
+    }};
+const TOption kMutexOption{
+    0, "--mutex", "NAME",
+    "a named mutex the product's program holds while it runs, which tells setup that it runs "
+    "(Global\\ or Local\\ may begin it)",
+    [](TOptions& o, const std::string& v) {
+        const std::string name = ProductValue("--mutex", v);
+        // A kernel object's name: no "\" but after the namespace's prefix,
+        // which Windows matches as it is spelt.
+        std::string rest = name;
+        for (const char* prefix : {"Global\\", "Local\\"})
+            if (rest.rfind(prefix, 0) == 0) {
+                rest = rest.substr(std::char_traits<char>::length(prefix));
+                break;
+            }
+        if (rest.empty()) throw EUsage("--mutex names no mutex after its prefix: " + name);
+        if (rest.find('\\') != std::string::npos)
+            throw EUsage("--mutex holds a \\ that does not end a leading Global\\ or Local\\: " + name);
+        if (Characters(name) > kMaxMutexName)
+            throw EUsage("--mutex is longer than " + std::to_string(kMaxMutexName) + " characters");
+        o.Product.Mutex = name;
+    }};
 const TOption kFlatOption{0, "--flat", nullptr,
                           "install every file into the install folder itself, as setup files of the older "
                           "format do (subfolders are kept by default)",

@@ -38,6 +38,8 @@ struct TOptions {
     bool CodePageGiven = false;         // --codepage, here or in a build file
     bool NoUninstaller = false;         // --no-uninstaller
     bool AllowExistingFiles = false;    // --allow-existing-files
+    bool CloseApplications = false;     // --close-applications
+    bool AllowDowngrade = false;        // --allow-downgrade
     bool Flat = false;                  // --flat
     std::optional<std::string> Icon;    // --icon
     bool Quiet = false;                 // -q
@@ -51,7 +53,8 @@ struct TOptions {
     std::vector<std::string> Paths;     // the arguments that are no option
     // The product a setup file installs (archive/format/Metadata.h): --product-name,
     // --publisher, --product-version, --url, --program, --help-file (or
-    // --no-help-file, which stores it empty) and --install-folder.
+    // --no-help-file, which stores it empty), --install-folder, --product-id,
+    // --scope and --mutex.
     format::TProductInfo Product;
     // What package catalogs ask of it: --license, --description (build) or
     // --short-description (manifest).
@@ -89,7 +92,8 @@ extern const TOption kTitleOption, kArchOption, kStubOption, kJobsOption, kCodeP
     kFullPathOption, kCompressionOption, kSolidOption, kDictionaryOption, kProductNameOption, kPublisherOption,
     kProductVersionOption, kUrlOption, kProgramOption, kHelpFileOption, kNoHelpFileOption, kInstallFolderOption,
     kConfigOption, kFlatOption, kSignCommandOption, kLicenseOption, kDescriptionOption, kManifestLicenseOption,
-    kShortDescriptionOption, kWingetOption, kPackageIdOption, kInstallerUrlOption, kLicenseFileOption, kInfoFileOption;
+    kShortDescriptionOption, kWingetOption, kPackageIdOption, kInstallerUrlOption, kLicenseFileOption, kInfoFileOption,
+    kProductIdOption, kScopeOption, kMutexOption, kCloseApplicationsOption, kAllowDowngradeOption;
 // -o: the placeholder says what the command writes.
 extern const TOption kSetupOutputOption, kArchiveOutputOption, kManifestOutputOption;
 

@@ -1,10 +1,13 @@
 #include "pack/Source.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 #include "archive/format/FileList.h"
 #include "archive/format/Format.h"
+#include "archive/format/SetupOptions.h"
 #include "archive/read/Backup.h"
 #include "archive/read/Solid.h"
 #include "pack/BuildActions.h"
@@ -87,6 +90,12 @@ TSource OpenSource(const std::string& file) {
             } catch (const std::exception&) {
             }
         }
+        if (source.Setup() && source.Where.Offset >= format::kSetupOptionsSize) {
+            uint8_t block[format::kSetupOptionsSize];
+            stream.SetPosition(source.Where.Offset - format::kSetupOptionsSize);
+            stream.ReadBuffer(block, sizeof block);
+            source.Options = format::ParseSetupOptions(block);
+        }
         archive = source.Where.Kind != format::TArchiveFile::afArchive || source.Solid || BeginsAsAnArchive(stream);
     } catch (const std::exception& e) {
         throw EPackFailure(file, e.what());
@@ -94,6 +103,25 @@ TSource OpenSource(const std::string& file) {
     if (!archive) throw EPackFailure(file, "not an archive or setup file");
     if (source.Where.Kind == format::TArchiveFile::afLaterVolume) throw EPackFailure(file, LaterVolumeMessage(file));
     return source;
+}
+
+std::vector<std::string> SetupOptionNames(uint32_t options) {
+    static const std::pair<uint32_t, const char*> kNames[] = {
+        {format::soAllowExistingFiles, "allow_existing_files"},
+        {format::soCloseApplications, "close_applications"},
+        {format::soAllowDowngrade, "allow_downgrade"},
+    };
+    std::vector<std::string> names;
+    for (const auto& [bit, name] : kNames)
+        if (options & bit) names.push_back(name);
+    for (uint32_t bit = 1; bit; bit <<= 1)
+        if ((options & bit) &&
+            std::none_of(std::begin(kNames), std::end(kNames), [&](const auto& known) { return known.first == bit; })) {
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(bit));
+            names.push_back(text);
+        }
+    return names;
 }
 
 TCodePage NamesCodePage(const TSource& source, const TCodePage& given) {

@@ -24,8 +24,16 @@ struct TSource {
     // A solid payload whose header says its title and names are UTF-8
     // (format::kSolidUtf8Names).
     bool Utf8Names = false;
+    // A setup file's options, from the block right before its archive
+    // (archive/format/SetupOptions.h); none without one.
+    uint32_t Options = 0;
     bool Setup() const { return Where.Kind == format::TArchiveFile::afSetupFile; }
 };
+
+// The options set, by the build file's names of them (allow_existing_files,
+// close_applications, allow_downgrade), an option this packer does not know
+// by its bit ("0x10").
+std::vector<std::string> SetupOptionNames(uint32_t options);
 
 // The code page of the source's title and names: UTF-8 when its header says
 // so, whatever --codepage gave; else the given one.

@@ -9,6 +9,7 @@
 #include "archive/format/Format.h"
 #include "archive/format/StoredName.h"
 #include "archive/pe/PeImage.h"
+#include "archive/pe/PeResources.h"
 #include "pack/Companions.h"
 #include "pack/SignCommand.h"
 #include "pack/Terminal.h"
@@ -58,7 +59,7 @@ TUninstaller::~TUninstaller() {
 
 std::string TUninstaller::AddTo(TInputs& inputs, const std::string& title, bool utf8Names,
                                 const std::vector<std::string>& candidates, const TSigner* signer,
-                                const std::string& actionsText) {
+                                const std::string& actionsText, const char* executionLevel) {
     for (const std::string& name : inputs.Names)
         if (SameNameIgnoringCase(name, kUninstallerName)) return std::string();
     fs::path program;
@@ -84,6 +85,19 @@ std::string TUninstaller::AddTo(TInputs& inputs, const std::string& title, bool 
     if (data.size() < 2 || data[0] != 'M' || data[1] != 'Z')
         return "the uninstaller cannot be read or is not a Windows program, so the setup file has no " +
                std::string(kUninstallerName) + ": " + PathToUtf8(program);
+    // A product of one user's (or of the user's choice) is removed with the
+    // user's own rights: its uninstaller's manifest asks for no more, as the
+    // setup file's does, and raises them itself for a product for everyone.
+    if (executionLevel) {
+        try {
+            const std::vector<uint8_t> image(data.begin(), data.end());
+            const std::vector<uint8_t> leveled = format::WithResources(image, nullptr, nullptr, executionLevel);
+            data.assign(leveled.begin(), leveled.end());
+        } catch (const std::exception& e) {
+            return "the uninstaller's manifest cannot ask for " + std::string(executionLevel) + " (" + e.what() +
+                   "), so the setup file has no " + kUninstallerName + ": " + PathToUtf8(program);
+        }
+    }
     data = InstalledListFile(data, title, inputs.Items, utf8Names, actionsText);
 
     std::error_code ec;

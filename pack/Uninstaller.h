@@ -54,13 +54,14 @@ public:
 
     // Adds unist.exe to inputs unless one of them already has that name
     // (ignoring case): the payload's own always wins. The program is the
-    // first of candidates that exists; its list as InstalledListFile makes
-    // it, with actionsText; with a signer, it is signed then, list and all
-    // (a failure of the signer is raised). Returns a warning when no
+    // first of candidates that exists; given an execution level, its
+    // manifest asks for that one; its list as InstalledListFile makes it,
+    // with actionsText; with a signer, it is signed then, list and all (a
+    // failure of the signer is raised). Returns a warning when no
     // uninstaller could be added, else empty.
     std::string AddTo(TInputs& inputs, const std::string& title, bool utf8Names,
                       const std::vector<std::string>& candidates, const TSigner* signer = nullptr,
-                      const std::string& actionsText = std::string());
+                      const std::string& actionsText = std::string(), const char* executionLevel = nullptr);
 
 private:
     std::filesystem::path FFile;

@@ -62,10 +62,21 @@ std::string Lines(const std::vector<TLine>& lines, const std::string& indent = "
 
 }  // namespace
 
-TInstallScope InstallScopeOf(const format::TProductInfo&) {
+std::vector<TInstallScope> InstallScopesOf(const format::TProductInfo& product) {
+    const std::string scope = product.Scope.value_or("machine");
+    // For the user: the user's folders and HKEY_CURRENT_USER, with no rights
+    // asked. None of winget's three requirements fits a program that needs
+    // no rights and keeps what it is given: elevationProhibited would have
+    // winget refuse it from an elevated prompt, where it installs for that
+    // same user as well.
+    if (scope == "user") return {{"user", nullptr, nullptr}};
+    // Either: an entry per scope, told apart by the switch that chooses it
+    // with /S; for everyone the setup program, started with the user's
+    // rights, raises its own.
+    if (scope == "either") return {{"machine", "elevatesSelf", "/ALLUSERS"}, {"user", nullptr, "/CURRENTUSER"}};
     // The setup program writes below Program Files and HKEY_LOCAL_MACHINE,
     // and its manifest makes Windows ask for the rights before it starts.
-    return {"machine", "elevationRequired"};
+    return {{"machine", "elevationRequired", nullptr}};
 }
 
 const std::vector<TReturnCode>& SetupReturnCodes() {
@@ -177,13 +188,14 @@ std::vector<TManifestFile> WingetManifests(const TWingetPackage& p, const std::s
         {"ManifestType", "version"}, {"ManifestVersion", kManifestVersion},
     };
 
-    std::string installer = Lines({
-        {"PackageIdentifier", id},
-        {"PackageVersion", version},
-        {"InstallerType", "exe"},
-        {"Scope", p.Scope.Scope},
-        {"InstallModes", ""},
-    });
+    // One scope is the whole manifest's; several are their installer
+    // entries', each of which winget starts from the root's values (its
+    // switches too, one by one) and completes with its own.
+    const bool oneScope = p.Scopes.size() == 1;
+    std::vector<TLine> head = {{"PackageIdentifier", id}, {"PackageVersion", version}, {"InstallerType", "exe"}};
+    if (oneScope) head.push_back({"Scope", p.Scopes[0].Scope});
+    head.push_back({"InstallModes", ""});
+    std::string installer = Lines(head);
     installer += "- interactive\n- silent\n- silentWithProgress\nInstallerSwitches:\n";
     for (const TSwitch& s : SetupSwitches())
         installer += "  " + std::string(s.Name) + ": " + YamlString(s.Value) + "\n";
@@ -204,9 +216,16 @@ std::vector<TManifestFile> WingetManifests(const TWingetPackage& p, const std::s
             {"InstallerType", "exe"},
         },
         "  ");
-    installer += Lines({{"ElevationRequirement", p.Scope.Elevation}, {"Installers", ""}});
-    installer += "- Architecture: " + p.Architecture + "\n";
-    installer += Lines({{"InstallerUrl", YamlString(p.InstallerUrl)}, {"InstallerSha256", YamlString(p.Sha256)}}, "  ");
+    if (oneScope && p.Scopes[0].Elevation) installer += Lines({{"ElevationRequirement", p.Scopes[0].Elevation}});
+    installer += "Installers:\n";
+    for (const TInstallScope& scope : p.Scopes) {
+        installer += "- Architecture: " + p.Architecture + "\n";
+        if (!oneScope) installer += Lines({{"Scope", scope.Scope}}, "  ");
+        installer +=
+            Lines({{"InstallerUrl", YamlString(p.InstallerUrl)}, {"InstallerSha256", YamlString(p.Sha256)}}, "  ");
+        if (scope.Custom) installer += "  InstallerSwitches:\n    Custom: " + YamlString(scope.Custom) + "\n";
+        if (!oneScope && scope.Elevation) installer += Lines({{"ElevationRequirement", scope.Elevation}}, "  ");
+    }
     installer += Lines({{"ManifestType", "installer"}, {"ManifestVersion", kManifestVersion}});
 
     std::vector<TLine> localeLines = {

@@ -16,16 +16,21 @@
 
 namespace ostrel::pack {
 
-// Whom the setup program installs for, and the rights it needs, as winget
-// names them. Every setup file today installs for the whole machine and
-// asks for administrator rights when it starts (its manifest's
-// requireAdministrator); a scope in the product's metadata is to choose
-// another here.
+// Whom an installer entry installs for, the rights it needs as winget names
+// them, and the switch that chooses that scope. A setup file installs for
+// the whole machine and asks for administrator rights when it starts (its
+// manifest's requireAdministrator) unless its product's scope says user
+// (its manifest asInvoker: it needs no rights, and runs with whatever
+// rights it is given, which winget says by no ElevationRequirement at all)
+// or either (asInvoker too: for everyone it raises its own rights).
 struct TInstallScope {
     const char* Scope;      // "machine" or "user"
-    const char* Elevation;  // "elevationRequired", "elevatesSelf" or "elevationProhibited"
+    const char* Elevation;  // "elevationRequired", "elevatesSelf", or null for none
+    const char* Custom;     // the switch that chooses this scope, or null when there is no choice
 };
-TInstallScope InstallScopeOf(const format::TProductInfo& product);
+// The installer entries of a product: one for a machine's product (and one
+// that names no scope) or a user's, one for each scope for either.
+std::vector<TInstallScope> InstallScopesOf(const format::TProductInfo& product);
 
 // An exit status of the setup program and the response winget gives it.
 struct TReturnCode {
@@ -52,9 +57,9 @@ struct TWingetPackage {
     std::string Publisher, Name, License, ShortDescription, PackageUrl;
     // The installer: where it is downloaded from, its SHA-256 (64 hex
     // digits), its stub's architecture ("x86" or "x64"), whom it installs
-    // for.
+    // for (an installer entry for each scope it offers).
     std::string InstallerUrl, Sha256, Architecture;
-    TInstallScope Scope{"machine", "elevationRequired"};
+    std::vector<TInstallScope> Scopes{{"machine", "elevationRequired", nullptr}};
     // The uninstall entry it writes: its key below the uninstall key, and
     // its DisplayName, Publisher (Publisher above) and DisplayVersion.
     std::string ProductCode, DisplayName, DisplayVersion;

@@ -249,33 +249,7 @@ void TSetupRun::ChooseScope(bool perUser) {
     }
 }
 
-int TSetupRun::StartElevatedCopy(const std::string& arguments) {
-    wchar_t self[MAX_PATH * 2];
-    const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
-    if (n == 0 || n >= MAX_PATH * 2) return esFailed;
-    const std::wstring parameters = Wide(arguments);
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpVerb = L"runas";
-    info.lpFile = self;
-    info.lpParameters = parameters.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (!sys::ShellExecuteExW(&info)) {
-        const bool refused = GetLastError() == ERROR_CANCELLED;
-        runlog::Failed("setup", refused ? std::string("administrator rights were refused")
-                                        : "setup cannot be started with administrator rights: " + LastOSErrorText());
-        return refused ? esCancelled : esFailed;
-    }
-    DWORD status = esFailed;
-    if (info.hProcess) {
-        WaitForSingleObject(info.hProcess, INFINITE);
-        GetExitCodeProcess(info.hProcess, &status);
-        CloseHandle(info.hProcess);
-    }
-    runlog::Write("the copy with administrator rights ended with", UIntToStr(status));
-    return static_cast<int>(status);
-}
+int TSetupRun::StartElevatedCopy(const std::string& arguments) { return ostrel::StartElevatedCopy("setup", arguments); }
 
 bool TSetupRun::Downgrade() const {
     return !FProduct.Version.empty() && !FInstalledVersion.empty() &&

@@ -3,11 +3,16 @@
 // clang-format off
 #include <windows.h>
 #include <aclapi.h>
+#include <shellapi.h>
 // clang-format on
 
 #include <memory>
 
+#include "platform/SysUtils.h"
 #include "platform/WideText.h"
+#include "platform/win/SystemDlls.h"
+#include "runtime/RunLog.h"
+#include "runtime/Status.h"
 
 namespace ostrel {
 
@@ -119,6 +124,35 @@ bool RunsElevated() {
                           elevation.TokenIsElevated != 0;
     CloseHandle(token);
     return elevated;
+}
+
+int StartElevatedCopy(const char* who, const std::string& arguments) {
+    wchar_t self[MAX_PATH * 2];
+    const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
+    if (n == 0 || n >= MAX_PATH * 2) return esFailed;
+    const std::wstring parameters = Wide(arguments);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = L"runas";
+    info.lpFile = self;
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!sys::ShellExecuteExW(&info)) {
+        const bool refused = GetLastError() == ERROR_CANCELLED;
+        runlog::Failed(who, refused ? std::string("administrator rights were refused")
+                                   : std::string(who) + " cannot be started with administrator rights: " +
+                                         LastOSErrorText());
+        return refused ? esCancelled : esFailed;
+    }
+    DWORD status = esFailed;
+    if (info.hProcess) {
+        WaitForSingleObject(info.hProcess, INFINITE);
+        GetExitCodeProcess(info.hProcess, &status);
+        CloseHandle(info.hProcess);
+    }
+    runlog::Write("the copy with administrator rights ended with", UIntToStr(status));
+    return static_cast<int>(status);
 }
 
 bool UsersCanWrite(PSECURITY_DESCRIPTOR descriptor) {

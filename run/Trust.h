@@ -31,6 +31,11 @@ bool SameOrBelow(const std::string& path, const std::string& folder);
 
 // Whether this process runs with administrator rights (an elevated token).
 bool RunsElevated();
+// Starts this program again with administrator rights and these arguments,
+// waits for it, and returns its exit status; esCancelled when the user
+// refused the rights, esFailed when it could not start (who names the
+// program in the run log).
+int StartElevatedCopy(const char* who, const std::string& arguments);
 
 // Whether a security descriptor lets everyone, the signed-in users or the
 // Users group change what it guards: write or append data, make or delete

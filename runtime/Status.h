@@ -19,8 +19,8 @@
 //   1638    a newer version is installed         -
 //   3010    done; a restart finishes it (both)
 //
-// Status 1638 is kept for the check that gives it; no path gives it yet.
-// 1618: a setup of any product holds the lock while it runs.
+// 1618: a setup of any product holds the lock while it runs. 1638: a
+// described product's installed version is newer (/ALLOWDOWNGRADE lets it).
 #pragma once
 
 namespace ostrel {

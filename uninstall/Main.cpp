@@ -37,6 +37,7 @@
 #include "platform/WindowsNames.h"
 #include "run/InUse.h"
 #include "run/LogFile.h"
+#include "run/Trust.h"
 #include "runtime/CommandLine.h"
 #include "runtime/Hardening.h"
 #include "runtime/ProgramEnd.h"
@@ -230,6 +231,12 @@ int Run() {
         found = false;
     }
     const std::vector<std::string> scopes = installed.Values(TLogKind::lkScope);
+    // A product installed for everyone is removed with administrator
+    // rights: this program runs with the user's own where its product may be
+    // one user's, and asks for them here (an elevated copy carries on with
+    // the same arguments; its status is this one's).
+    if (!scopes.empty() && scopes.front() == "machine" && args.Handover.empty() && !RunsElevated())
+        return StartElevatedCopy("the uninstaller", ArgumentsOf(CommandLineText()));
     const TPlaces places = PlacesOf(folder, title, hasActions && SameText(own.Title, title) ? &actions : nullptr,
                                     scopes.empty() ? std::string() : scopes.front());
     if (!found && hasOwn && SameText(own.Title, title)) {

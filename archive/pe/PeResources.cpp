@@ -1,9 +1,12 @@
 // The resource editor (PeResources.h): the resource tree read and written,
-// the version resource made and read back, icon files taken apart, and the
-// stub's image laid out anew around a resource section of another size.
+// the version resource made and read back, icon files taken apart, the
+// manifest's execution level found and set, and the stub's image laid out
+// anew around a resource section of another size.
 #include "archive/pe/PeResources.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <tuple>
 
 #include "archive/format/ByteOrder.h"
@@ -129,6 +132,70 @@ Bytes StringNode(const std::string& key, const std::string& value) {
     Add16(bytes, 0);
     // wValueLength of a text counts its 16-bit units with the terminator.
     return VersionNode(Utf16(key), bytes, static_cast<uint16_t>(v.size() + 1), true, {});
+}
+
+// --- The application manifest ----------------------------------------------
+
+// Where the value of the level attribute of the manifest's one
+// requestedExecutionLevel element lies: its offset and length. The text is
+// walked as XML is: comments, CDATA sections and processing instructions
+// passed over, attribute values quoted with " or ', an element named with or
+// without a namespace prefix ("asmv3:requestedExecutionLevel").
+std::pair<size_t, size_t> ExecutionLevelSpan(const Bytes& manifest) {
+    const std::string text(manifest.begin(), manifest.end());
+    auto bad = [](const std::string& why) { return EResourceError("its manifest " + why); };
+    auto skipTo = [&](size_t from, const char* end) {
+        const size_t at = text.find(end, from);
+        if (at == std::string::npos) throw bad("is not well-formed XML (a comment or section without its end)");
+        return at + std::char_traits<char>::length(end);
+    };
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto local = [](const std::string& name) { return name.substr(name.find(':') + 1); };
+    std::optional<std::pair<size_t, size_t>> found;
+    int elements = 0;
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at)) {
+        if (text.compare(at, 4, "<!--") == 0) {
+            at = skipTo(at + 4, "-->");
+            continue;
+        }
+        if (text.compare(at, 9, "<![CDATA[") == 0) {
+            at = skipTo(at + 9, "]]>");
+            continue;
+        }
+        if (text.compare(at, 2, "<?") == 0 || text.compare(at, 2, "<!") == 0 || text.compare(at, 2, "</") == 0) {
+            at = skipTo(at + 2, ">");
+            continue;
+        }
+        size_t p = at + 1;
+        while (p < text.size() && !blank(text[p]) && text[p] != '>' && text[p] != '/') ++p;
+        const std::string name = text.substr(at + 1, p - at - 1);
+        const bool wanted = local(name) == "requestedExecutionLevel";
+        if (wanted) ++elements;
+        // The attributes, up to the tag's end.
+        while (true) {
+            while (p < text.size() && blank(text[p])) ++p;
+            if (p >= text.size()) throw bad("is not well-formed XML (a tag without its end)");
+            if (text[p] == '>' || text.compare(p, 2, "/>") == 0) break;
+            const size_t nameAt = p;
+            while (p < text.size() && !blank(text[p]) && text[p] != '=' && text[p] != '>') ++p;
+            const std::string attribute = text.substr(nameAt, p - nameAt);
+            while (p < text.size() && blank(text[p])) ++p;
+            if (p >= text.size() || text[p] != '=') throw bad("is not well-formed XML (an attribute without a value)");
+            ++p;
+            while (p < text.size() && blank(text[p])) ++p;
+            if (p >= text.size() || (text[p] != '"' && text[p] != '\''))
+                throw bad("is not well-formed XML (an unquoted value)");
+            const size_t close = text.find(text[p], p + 1);
+            if (close == std::string::npos) throw bad("is not well-formed XML (a value without its end)");
+            if (wanted && local(attribute) == "level") found = std::pair{p + 1, close - p - 1};
+            p = close + 1;
+        }
+        at = p;
+    }
+    if (elements == 0) throw bad("has no requestedExecutionLevel element");
+    if (elements > 1) throw bad("has more than one requestedExecutionLevel element");
+    if (!found) throw bad("gives its requestedExecutionLevel no level");
+    return *found;
 }
 
 // --- The resource section ----------------------------------------------------
@@ -535,8 +602,28 @@ std::vector<TResource> ReadResources(const std::vector<uint8_t>& file) {
     throw EResourceError("the program: its resources do not begin a section");
 }
 
+std::string ManifestExecutionLevel(const std::vector<uint8_t>& manifest) {
+    const auto [at, length] = ExecutionLevelSpan(manifest);
+    return std::string(manifest.begin() + static_cast<ptrdiff_t>(at),
+                       manifest.begin() + static_cast<ptrdiff_t>(at + length));
+}
+
+std::vector<uint8_t> WithExecutionLevel(const std::vector<uint8_t>& manifest, const std::string& level) {
+    const auto [at, length] = ExecutionLevelSpan(manifest);
+    Bytes out(manifest.begin(), manifest.begin() + static_cast<ptrdiff_t>(at));
+    out.insert(out.end(), level.begin(), level.end());
+    out.insert(out.end(), manifest.begin() + static_cast<ptrdiff_t>(at + length), manifest.end());
+    return out;
+}
+
+std::vector<uint8_t> ApplicationManifest(const std::vector<TResource>& resources) {
+    for (const TResource& r : resources)
+        if (r.Type == TResourceId{kRtManifest, {}} && r.Name == TResourceId{1, {}}) return r.Data;
+    return {};
+}
+
 std::vector<uint8_t> WithResources(const std::vector<uint8_t>& stubImage, const TVersionInfo* version,
-                                   const std::vector<uint8_t>* iconFile) {
+                                   const std::vector<uint8_t>* iconFile, const char* executionLevel) {
     const std::string what = "the stub";
     // The icon first: a bad icon is the user's mistake, said as such.
     std::vector<TIconImage> icons;
@@ -548,6 +635,24 @@ std::vector<uint8_t> WithResources(const std::vector<uint8_t>& stubImage, const 
     const Bytes old = SectionBytes(stubImage, rHeader);
     std::vector<TResource> resources = TTreeReader(old, rva, what).Read();
 
+    if (executionLevel) {
+        // The manifest Windows reads when it starts the program: id 1
+        // (CREATEPROCESS_MANIFEST_RESOURCE_ID), the same in every language.
+        bool manifest = false;
+        for (TResource& r : resources) {
+            if (!(r.Type == TResourceId{kRtManifest, {}} && r.Name == TResourceId{1, {}})) continue;
+            try {
+                r.Data = WithExecutionLevel(r.Data, executionLevel);
+            } catch (const EResourceError& e) {
+                throw EResourceError(what + ": " + e.Message());
+            }
+            manifest = true;
+        }
+        if (!manifest)
+            throw EResourceError(what +
+                                 ": it has no application manifest (RT_MANIFEST 1) whose execution level "
+                                 "could be set");
+    }
     auto drop = [&](uint16_t type) {
         std::erase_if(resources, [&](const TResource& r) { return r.Type.Name.empty() && r.Type.Id == type; });
     };

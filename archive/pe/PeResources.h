@@ -1,6 +1,7 @@
 // The resources of a Windows program as the packer writes them into a setup
-// file: the resource section's tree read into memory, the version resource
-// and the icon group set in it, and the section written anew. Only the
+// file: the resource section's tree read into memory, the version resource,
+// the icon group and the manifest's execution level set in it, and the
+// section written anew. Only the
 // resource section changes (and a base relocation section after it moves
 // along); the stub's code and data stay byte for byte. A stub whose resource
 // section is followed by another section, a signed stub and one with bytes
@@ -40,7 +41,7 @@ struct TResource {
     std::vector<uint8_t> Data;
 };
 
-constexpr uint16_t kRtIcon = 3, kRtGroupIcon = 14, kRtVersion = 16;
+constexpr uint16_t kRtIcon = 3, kRtGroupIcon = 14, kRtVersion = 16, kRtManifest = 24;
 constexpr uint16_t kLangEnglishUs = 0x0409;
 
 // What the version resource tells: the texts as UTF-8. Empty texts are left
@@ -71,13 +72,27 @@ struct TIconImage {
 // when its header or an entry does not hold together.
 std::vector<TIconImage> ReadIconFile(const std::vector<uint8_t>& file);
 
+// The execution level an application manifest asks Windows for: the level
+// attribute of its one requestedExecutionLevel element ("asInvoker",
+// "highestAvailable", "requireAdministrator"). Throws EResourceError when the
+// manifest has no such element, more than one, or no level in it.
+std::string ManifestExecutionLevel(const std::vector<uint8_t>& manifest);
+
+// The manifest with that attribute's value replaced by level; every other
+// byte of it, its comments and the element's other attributes too, stays as
+// it was. Throws as ManifestExecutionLevel does.
+std::vector<uint8_t> WithExecutionLevel(const std::vector<uint8_t>& manifest, const std::string& level);
+
 // The stub's image with the version resource and, when iconFile is given, the
-// icon group replaced (either may be null; nothing else changes). Throws
-// EResourceError naming what stands in the way. The image's checksum is
-// cleared: the setup file's bytes follow it and are not known yet (the
-// writer of the setup file computes it over the whole file).
+// icon group replaced, and, when executionLevel is given, the application
+// manifest's (RT_MANIFEST 1, in each of its languages) set to that level
+// (any may be null; nothing else changes). Throws EResourceError naming what
+// stands in the way, a stub without a manifest among it when a level is
+// given. The image's checksum is cleared: the setup file's bytes follow it
+// and are not known yet (the writer of the setup file computes it over the
+// whole file).
 std::vector<uint8_t> WithResources(const std::vector<uint8_t>& stubImage, const TVersionInfo* version,
-                                   const std::vector<uint8_t>* iconFile);
+                                   const std::vector<uint8_t>* iconFile, const char* executionLevel = nullptr);
 
 // Whether the bytes begin with a PE program's headers (MZ, then PE), and
 // whether that program names a resource directory.
@@ -98,6 +113,10 @@ struct TVersionRead {
     std::vector<uint32_t> Translations;
 };
 TVersionRead ParseVersionResource(const std::vector<uint8_t>& data);
+
+// The data of the application manifest (RT_MANIFEST 1, its first language),
+// or empty when the resources hold none.
+std::vector<uint8_t> ApplicationManifest(const std::vector<TResource>& resources);
 
 // The images of the first icon group, each found through its RT_ICON entry.
 std::vector<TIconImage> FirstIconGroup(const std::vector<TResource>& resources);

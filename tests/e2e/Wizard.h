@@ -68,10 +68,10 @@ struct TWizard {
     }
     HWND Page(const std::string& name) const { return TDriver::FindChild(Form, name, kOwnClass); }
     // The name of the one visible page (a described product's licence "L"
-    // and information "I" among them).
+    // and information "I" and the scope page "S" among them).
     std::string SelectedPage() const {
         std::string shown;
-        for (const char* name : {"0", "L", "I", "1", "2", "3"}) {
+        for (const char* name : {"0", "L", "I", "S", "1", "2", "3"}) {
             HWND p = Page(name);
             if (p && TDriver::Visible(p)) shown += name;
         }

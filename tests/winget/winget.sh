@@ -15,7 +15,12 @@
 #     ProductCode and AppsAndFeaturesEntries; a described product without a
 #     help file has no help shortcut; two of the statuses are reached as
 #     the manifest names them; the entry's quiet uninstall command removes
-#     it all.
+#     it all. A product for the user (scope user) and one for either scope
+#     get manifests that validate too: the user's one installer of Scope
+#     user with no ElevationRequirement, either's two installer entries,
+#     machine (elevatesSelf, /ALLUSERS) and user (/CURRENTUSER), each of
+#     the setup file itself; both built from the same payload (only the
+#     machine's product runs under Wine).
 # Exits 77 (ctest: skipped) when the packer finds no x64 stub or the Python
 # modules are missing.
 set -euo pipefail
@@ -124,6 +129,48 @@ for key, value in out.items():
     print(f"{key}={value}")
 PY
 value() { sed -n "s/^$1=//p" values.txt; }
+
+# The same product for the user who installs it, and for either scope:
+# their manifests against the schemas, and whom each installer entry is for.
+for scope in user either; do
+  sed "s/^\[product\]$/[product]\nscope = \"$scope\"/; s/^output = .*/output = \"quillpad-$scope-setup.exe\"/" \
+    quill.toml >"quill-$scope.toml"
+  "$pack" build -q --config "quill-$scope.toml" 2>build.err || fail "ostrel-pack build ($scope): $(cat build.err)"
+  [ ! -s build.err ] || fail "build ($scope) warned: $(cat build.err)"
+  "$pack" manifest "quillpad-$scope-setup.exe" --winget --id QuillWorks.Quillpad -q \
+    --installer-url "https://quill.example/quillpad-$scope-setup.exe" -o "manifests-$scope" ||
+    fail "ostrel-pack manifest ($scope)"
+  "$python" - "$here/schema" "manifests-$scope" "$scope" "$(sha256sum "quillpad-$scope-setup.exe" | cut -d' ' -f1)" \
+    <<'PY' || fail "the manifests of the $scope product"
+import json, sys, yaml, jsonschema
+schemas, folder, scope, sha = sys.argv[1:5]
+for name, schema in [
+    ("QuillWorks.Quillpad.yaml", "manifest.version.1.10.0.json"),
+    ("QuillWorks.Quillpad.installer.yaml", "manifest.installer.1.10.0.json"),
+    ("QuillWorks.Quillpad.locale.en-US.yaml", "manifest.defaultLocale.1.10.0.json"),
+]:
+    doc = yaml.safe_load(open(f"{folder}/{name}", encoding="utf-8"))
+    errors = sorted(jsonschema.Draft7Validator(json.load(open(f"{schemas}/{schema}"))).iter_errors(doc), key=str)
+    if errors:
+        sys.exit(f"{name}: " + "; ".join(f"{'/'.join(map(str, e.path))}: {e.message}" for e in errors))
+    if name.endswith(".installer.yaml"):
+        i = doc
+# What winget makes of each installer entry: the root's values, then its own.
+entries = [{**{k: v for k, v in i.items() if k != "Installers"}, **e,
+            "InstallerSwitches": {**i.get("InstallerSwitches", {}), **e.get("InstallerSwitches", {})}}
+           for e in i["Installers"]]
+wanted = {"user": [("user", None, None)],
+          "either": [("machine", "elevatesSelf", "/ALLUSERS"), ("user", None, "/CURRENTUSER")]}[scope]
+got = [(e.get("Scope"), e.get("ElevationRequirement"), e["InstallerSwitches"].get("Custom")) for e in entries]
+if got != wanted:
+    sys.exit(f"the installers are {got}, not {wanted}")
+for e in entries:
+    if e["InstallerSha256"].lower() != sha or e["InstallerSwitches"].get("Silent") != "/S":
+        sys.exit(f"an installer entry is not the setup file's, or not silent with /S: {e}")
+    if e.get("UpgradeBehavior") != "install" or e.get("ProductCode") != "Quill Pad Uninstall":
+        sys.exit(f"an installer entry does not upgrade in place the entry it writes: {e}")
+PY
+done
 [ "$(value arch)" = x64 ] || fail "Architecture $(value arch): --arch auto did not take the x64 stub for a 64-bit program"
 [ "$(value sha)" = "$(sha256sum "$setup" | cut -d' ' -f1)" ] || fail "InstallerSha256 is not the setup file's"
 [ "$(value product_code)" = "$(value entry_code)" ] || fail "ProductCode differs from the entry's"

@@ -247,3 +247,61 @@ TEST(ManifestCommand, ReplacesEarlierManifestsAndLeavesTheRest) {
               (std::vector<std::string>{"QuillWorks.Quillpad.installer.yaml", "QuillWorks.Quillpad.locale.en-US.yaml",
                                         "QuillWorks.Quillpad.yaml", "notes.txt"}));
 }
+
+// Whom the setup file installs for, from its product's scope: a user's
+// product is a user's installer that asks for no rights (no
+// ElevationRequirement); one for either scope is two installer entries,
+// each chosen by its switch, the machine's raising its own rights; without
+// a scope, and for the machine, as before. On the real stub, whose
+// manifest the scope changes.
+TEST(ManifestCommand, TheScopeIsTheInstallersScope) {
+#ifndef OSTREL_STUBS_DIR
+    GTEST_SKIP() << "this build makes no stubs";
+#else
+    Payload p;
+    const std::string stub = std::string(OSTREL_STUBS_DIR) + "/ostrel-stub-x64.exe";
+    // Each installer entry: its own lines between its address and digest
+    // and after them.
+    struct TEntry {
+        std::string before, after;
+    };
+    const struct {
+        const char* scope;
+        std::string head, beforeInstallers;
+        std::vector<TEntry> entries;
+    } cases[] = {
+        {"machine", "\nScope: machine\n", "\nElevationRequirement: elevationRequired\n", {{"", ""}}},
+        {"user", "\nScope: user\n", "  InstallerType: exe\n", {{"", ""}}},
+        {"either",
+         "\nInstallerType: exe\nInstallModes:\n",
+         "  InstallerType: exe\n",
+         {{"  Scope: machine\n",
+           "  InstallerSwitches:\n    Custom: \"/ALLUSERS\"\n  ElevationRequirement: elevatesSelf\n"},
+          {"  Scope: user\n", "  InstallerSwitches:\n    Custom: \"/CURRENTUSER\"\n"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scope);
+        const std::string setup = p.Path(std::string("quill-") + c.scope + ".exe");
+        auto r =
+            Pack({"build", "-q", "-t", "Quill", "-o", setup, "--stub", stub, "--no-uninstaller", "--scope", c.scope,
+                  "--product-version", "2.0", "--license", "MIT", "--description", "A notepad.", p.Program("Quill")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = Pack({"manifest", setup, "--winget", "--id", "QuillWorks.Quillpad", "--installer-url", "https://q.example/",
+                  "-q", "-o", p.Path(c.scope)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Bytes bytes = ReadFileBytes(p.dir / (std::string(c.scope) + "\\QuillWorks.Quillpad.installer.yaml"));
+        const std::string installer(bytes.begin(), bytes.end());
+        std::string installers = c.beforeInstallers + "Installers:\n";
+        for (const TEntry& e : c.entries)
+            installers += "- Architecture: x64\n" + e.before + "  InstallerUrl: \"https://q.example/\"\n" +
+                          "  InstallerSha256: \"" + pack::FileSha256(Utf8ToPath(setup)) + "\"\n" + e.after;
+        installers += "ManifestType: installer\n";
+        EXPECT_NE(installer.find(c.head), std::string::npos) << installer;
+        EXPECT_NE(installer.find(installers), std::string::npos) << installers << "\n---\n" << installer;
+        EXPECT_EQ(installer.find("\nScope:") != std::string::npos, std::string(c.scope) != "either") << installer;
+        EXPECT_EQ(installer.find("ElevationRequirement") != std::string::npos, std::string(c.scope) != "user")
+            << installer;
+        EXPECT_NE(installer.find("\nUpgradeBehavior: install\n"), std::string::npos) << installer;
+    }
+#endif
+}

@@ -126,7 +126,9 @@ TEST(PackHelp, EveryOptionOfEachCommandAndAnExample) {
     const Case cases[] = {
         {"build",
          {"-t, --title TITLE", "-o, --output OUT.exe", "--arch auto|x86|x64", "--stub FILE", "-j, --jobs N", "--codepage CP",
-          "--no-uninstaller", "--allow-existing-files", "--sign-command CMD", "-q, --quiet", "-h, --help"}},
+          "--no-uninstaller", "--allow-existing-files", "--close-applications", "--allow-downgrade",
+          "--product-id ID", "--scope machine|user|either", "--mutex NAME", "--sign-command CMD", "-q, --quiet",
+          "-h, --help"}},
         {"create",
          {"-t, --title TITLE", "-o, --output OUT.arc", "--volume-size SIZE", "-j, --jobs N", "--codepage CP",
           "-q, --quiet", "-h, --help"}},

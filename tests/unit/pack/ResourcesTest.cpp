@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "archive/format/SetupOptions.h"
 #include "archive/pe/PeResources.h"
 #include "tests/support/IconFile.h"
 #include "tests/unit/pack/PackSupport.h"
@@ -23,13 +24,16 @@ uint32_t U32(const Bytes& b, size_t at) {
     return U16(b, at) | U16(b, at + 2) << 16;
 }
 
-std::string RealStub(const char* arch) {
+std::string RealStubsDir() {
 #ifdef OSTREL_STUBS_DIR
-    return std::string(OSTREL_STUBS_DIR) + "/ostrel-stub-" + arch + ".exe";
+    return OSTREL_STUBS_DIR;
 #else
-    (void)arch;
     return "";
 #endif
+}
+
+std::string RealStub(const char* arch) {
+    return RealStubsDir().empty() ? std::string() : RealStubsDir() + "/ostrel-stub-" + arch + ".exe";
 }
 
 #define NEED_REAL_STUBS()                                                     \
@@ -436,4 +440,229 @@ TEST(SetupResources, ChecksumOfAFile) {
         if (i != field && i != field + 2) words += U16(b, i);
     while (words >> 16) words = (words & 0xFFFF) + (words >> 16);
     EXPECT_EQ(sum, words + b.size());
+}
+
+// The execution level of an application manifest, found as XML is read
+// (comments, sections, prefixes, either quote) and set with every other
+// byte kept; manifests that name none, or two, are refused.
+TEST(SetupResources, TheManifestsExecutionLevelIsFoundAndSetAlone) {
+    const struct {
+        const char* what;
+        std::string manifest, level, asInvoker;
+    } good[] = {
+        {"the stub's spelling",
+         R"(<trustInfo><security><requestedPrivileges><requestedExecutionLevel level="requireAdministrator" uiAccess="false"/></requestedPrivileges></security></trustInfo>)",
+         "requireAdministrator",
+         R"(<trustInfo><security><requestedPrivileges><requestedExecutionLevel level="asInvoker" uiAccess="false"/></requestedPrivileges></security></trustInfo>)"},
+        {"a prefix, single quotes, the level last, an end tag",
+         "<v3:requestedExecutionLevel uiAccess='false'\r\n  level = 'highestAvailable'></v3:requestedExecutionLevel>",
+         "highestAvailable",
+         "<v3:requestedExecutionLevel uiAccess='false'\r\n  level = 'asInvoker'></v3:requestedExecutionLevel>"},
+        {"one in a comment and a section, a > in a value",
+         "<?xml version=\"1.0\"?><!-- <requestedExecutionLevel level=\"x\"/> --><a "
+         "b=\"1>2\"><![CDATA[<requestedExecutionLevel "
+         "level=\"y\"/>]]></a><requestedExecutionLevel level=\"requireAdministrator\"/>",
+         "requireAdministrator",
+         "<?xml version=\"1.0\"?><!-- <requestedExecutionLevel level=\"x\"/> --><a "
+         "b=\"1>2\"><![CDATA[<requestedExecutionLevel "
+         "level=\"y\"/>]]></a><requestedExecutionLevel level=\"asInvoker\"/>"},
+    };
+    for (const auto& g : good) {
+        SCOPED_TRACE(g.what);
+        const Bytes manifest = TextBytes(g.manifest);
+        EXPECT_EQ(format::ManifestExecutionLevel(manifest), g.level);
+        EXPECT_EQ(format::WithExecutionLevel(manifest, "asInvoker"), TextBytes(g.asInvoker));
+    }
+    const struct {
+        const char* manifest;
+        const char* reason;
+    } bad[] = {
+        {"<assembly><!-- <requestedExecutionLevel level=\"asInvoker\"/> --></assembly>", "no requestedExecutionLevel"},
+        {"<requestedExecutionLevel level=\"asInvoker\"/><requestedExecutionLevel level=\"asInvoker\"/>",
+         "more than one"},
+        {"<requestedExecutionLevel uiAccess=\"false\"/>", "no level"},
+        {"<requestedExecutionLevel level=\"asInvoker\"", "a tag without its end"},
+        {"<requestedExecutionLevel level=asInvoker/>", "unquoted"},
+        {"<a><!-- <requestedExecutionLevel level=\"asInvoker\"/>", "without its end"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.manifest);
+        try {
+            format::ManifestExecutionLevel(TextBytes(b.manifest));
+            ADD_FAILURE() << "taken";
+        } catch (const format::EResourceError& e) {
+            EXPECT_NE(e.Message().find(b.reason), std::string::npos) << e.Message();
+        }
+        EXPECT_THROW(format::WithExecutionLevel(TextBytes(b.manifest), "asInvoker"), format::EResourceError);
+    }
+}
+
+namespace {
+
+// The stub part of a setup file: the bytes before its archive (and the
+// vendor's options).
+Bytes ImageOf(const Bytes& setup) {
+    size_t end = static_cast<size_t>(format::GetInt32(&setup[setup.size() - 4]));
+    uint8_t block[format::kSetupOptionsSize];
+    std::copy_n(setup.begin() + static_cast<ptrdiff_t>(end - sizeof block), sizeof block, block);
+    if (format::ParseSetupOptions(block) != 0) end -= sizeof block;
+    return Bytes(setup.begin(), setup.begin() + static_cast<ptrdiff_t>(end));
+}
+
+}  // namespace
+
+// A product for one user, or for the user's choice, gets the manifest that
+// asks for no rights (asInvoker); one for the machine, and one that says
+// nothing of its scope, the stub's own (requireAdministrator), byte for byte:
+// a setup file without a scope has the very stub image it always had. Only
+// the level changes: every other resource, and the manifest's other bytes.
+TEST(SetupResources, TheScopeSetsTheManifestsExecutionLevel) {
+    NEED_REAL_STUBS();
+    Payload p;
+    for (const char* arch : {"x86", "x64"}) {
+        SCOPED_TRACE(arch);
+        const Bytes stub = ReadFileBytes(RealStub(arch));
+        const auto own = format::ReadResources(stub);
+        const Bytes ownManifest = format::ApplicationManifest(own);
+        ASSERT_EQ(format::ManifestExecutionLevel(ownManifest), "requireAdministrator");
+        const struct {
+            const char* scope;
+            const char* level;
+        } cases[] = {{nullptr, "requireAdministrator"},
+                     {"machine", "requireAdministrator"},
+                     {"user", "asInvoker"},
+                     {"either", "asInvoker"}};
+        Bytes unscoped;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.scope ? c.scope : "no scope");
+            // One name for all: the version information names the file.
+            const std::string out = p.Path(std::string("setup-") + arch + ".exe");
+            std::vector<std::string> args = {"build",
+                                             "-q",
+                                             "-t",
+                                             "Quill",
+                                             "-o",
+                                             out,
+                                             "--stub",
+                                             RealStub(arch),
+                                             "--no-uninstaller",
+                                             "--product-version",
+                                             "2.0",
+                                             "--close-applications"};
+            if (c.scope) args.insert(args.end(), {"--scope", c.scope});
+            args.insert(args.end(), {p.src, p.Program("Quill")});
+            const auto r = Pack(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const Bytes setup = ReadFileBytes(out);
+            const Bytes image = ImageOf(setup);
+            TImage(image).ExpectConsistent(image, image.size());
+            const auto resources = format::ReadResources(setup);
+            const Bytes manifest = format::ApplicationManifest(resources);
+            EXPECT_EQ(format::ManifestExecutionLevel(manifest), c.level);
+            EXPECT_EQ(manifest, std::string(c.level) == "asInvoker" ? format::WithExecutionLevel(ownManifest, c.level)
+                                                                    : ownManifest);
+            ASSERT_EQ(resources.size(), own.size() + 1);  // and the version information
+            for (const auto& res : own) {
+                if (res.Type.Id == format::kRtVersion || res.Type.Id == format::kRtManifest) continue;
+                const auto same = std::find_if(resources.begin(), resources.end(), [&](const format::TResource& x) {
+                    return x.Type == res.Type && x.Name == res.Name && x.Language == res.Language;
+                });
+                ASSERT_NE(same, resources.end());
+                EXPECT_EQ(same->Data, res.Data);
+            }
+            // The same image but for its checksum, which is the whole file's.
+            Bytes unsummed = image;
+            std::fill_n(unsummed.begin() + format::PeChecksumAt(image), 4, 0);
+            if (!c.scope) unscoped = unsummed;
+            if (c.scope && std::string(c.scope) == "machine") {
+                EXPECT_EQ(unsummed, unscoped);
+            }
+            EXPECT_EQ(Pack({"test", "-q", out}).status, 0);
+        }
+    }
+}
+
+// The uninstaller the payload carries asks for what the setup file asks
+// for: a user's product is removed with the user's rights (the uninstaller
+// raises its own for a product installed for everyone); a product for the
+// machine, or of no scope, keeps the uninstaller's own manifest.
+TEST(SetupResources, TheUninstallersManifestFollowsTheScope) {
+    NEED_REAL_STUBS();
+    Payload p;
+    for (const char* arch : {"x86", "x64"}) {
+        SCOPED_TRACE(arch);
+        const Bytes own = ReadFileBytes(RealStubsDir() + "/ostrel-unist-" + arch + ".exe");
+        const Bytes ownManifest = format::ApplicationManifest(format::ReadResources(own));
+        ASSERT_EQ(format::ManifestExecutionLevel(ownManifest), "requireAdministrator");
+        const struct {
+            const char* scope;
+            const char* level;
+        } cases[] = {{nullptr, "requireAdministrator"},
+                     {"machine", "requireAdministrator"},
+                     {"user", "asInvoker"},
+                     {"either", "asInvoker"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.scope ? c.scope : "no scope");
+            const std::string out = p.Path("setup.exe");
+            const std::string into = std::string("x-") + arch + "-" + (c.scope ? c.scope : "none");
+            std::vector<std::string> args = {"build", "-q", "-t", "Quill", "-o", out, "--stub", RealStub(arch)};
+            if (c.scope) args.insert(args.end(), {"--scope", c.scope, "--product-version", "2.0"});
+            args.insert(args.end(), {p.src, p.Program("Quill")});
+            // The packer as installed beside the real uninstallers.
+            std::ostringstream o, e;
+            pack::TPackIo io{o, e, false, RealStubsDir() + "/ostrel-pack", nullptr, {}};
+            ASSERT_EQ(pack::PackMain(args, io), 0) << e.str();
+            ASSERT_EQ(Pack({"extract", "-q", out, "-d", p.Path(into)}).status, 0);
+            const Bytes unist = ReadFileBytes(p.Path(into + "\\unist.exe"));
+            const Bytes manifest = format::ApplicationManifest(format::ReadResources(unist));
+            EXPECT_EQ(format::ManifestExecutionLevel(manifest), c.level);
+            EXPECT_EQ(manifest, std::string(c.level) == "asInvoker" ? format::WithExecutionLevel(ownManifest, c.level)
+                                                                    : ownManifest);
+        }
+    }
+}
+
+// A stub that cannot carry the per-user manifest (no PE program, no
+// manifest among its resources) fails the build of a user's setup file;
+// nothing is written.
+TEST(SetupResources, AStubWithoutAManifestTakesNoScopeOfAUser) {
+    NEED_REAL_STUBS();
+    Payload p;
+    Bytes noManifest = ReadFileBytes(RealStub("x64"));
+    {
+        // The manifest's type in the root directory renamed: type 24 is 0xF0.
+        const TImage image(noManifest);
+        const size_t root = image.Named(".rsrc").RawAt;
+        const uint32_t count = U16(noManifest, root + 12) + U16(noManifest, root + 14);
+        bool renamed = false;
+        for (uint32_t i = 0; i < count; ++i)
+            if (U32(noManifest, root + 16 + 8 * i) == format::kRtManifest) {
+                TPeImage::Put32(noManifest, root + 16 + 8 * i, 0xF0);
+                renamed = true;
+            }
+        ASSERT_TRUE(renamed);
+    }
+    WriteFileBytes(p.dir / "no-manifest.exe", noManifest);
+    const struct {
+        std::string stub;
+        const char* reason;
+    } cases[] = {
+        {p.Path("no-manifest.exe"), "no application manifest"},
+        {p.Stub(), "no PE program, so it cannot carry the manifest"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stub);
+        for (const char* scope : {"user", "either"}) {
+            const auto r = Pack({"build", "-t", "Quill", "-o", p.Path("s.exe"), "--stub", c.stub, "--scope", scope,
+                                 p.src, p.Program("Quill")});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+            EXPECT_FALSE(FileExists(p.dir / "s.exe"));
+        }
+    }
+    // For the machine it keeps the stub's manifest, whatever that is.
+    EXPECT_EQ(Pack({"build", "-q", "-t", "Quill", "-o", p.Path("s.exe"), "--stub", p.Path("no-manifest.exe"), "--scope",
+                    "machine", p.src, p.Program("Quill")})
+                  .status,
+              0);
 }
