@@ -207,6 +207,12 @@ def contributor(path, section):
     m = IMPORT_LIBRARY.search(name)
     if m and (name.startswith("/") or "mingw32/lib" in name):
         return "imports", m.group(1) + ".dll"
+    if re.search(r"\.ltrans\d*\.ltrans\.o$", name):
+        # Compiled as a whole at link time: the project's code, the std::
+        # templates, the LZMA decoder and zlib come as one object, with no
+        # name of where each function came from (bench/where_bytes.sh
+        # --per-object builds the programs without it to tell them apart).
+        return "whole program (LTO)", "project, std::, LZMA, zlib"
     folder, _ = project_folder(name)
     symbol = section.split("$", 1)[1] if "$" in section else ""
     if symbol.startswith(STD_PREFIXES):
@@ -590,7 +596,7 @@ def report(exe, objects_too, top):
         if column:
             groups["alignment fill"][column] += size
 
-    order = ["project", "std:: templates", "libstdc++", "libgcc_eh (unwinder)", "libgcc", "C runtime",
+    order = ["whole program (LTO)", "project", "std:: templates", "libstdc++", "libgcc_eh (unwinder)", "libgcc", "C runtime",
              "LZMA decoder", "zlib", "resources", "imports", "alignment fill"]
     rows = [(g, groups[g]) for g in order if g in groups] + [(g, v) for g, v in groups.items() if g not in order]
     table(rows, "\nby contributor (bytes of input sections; unwind = .pdata+.xdata on x64, .eh_frame on x86)",

@@ -11,23 +11,41 @@
 # what the uninstaller costs compressed in a setup file's payload and how much
 # of its code the setup stub carries too. Prints, never fails.
 #
-#   bench/where_bytes.sh [--no-build] [--objects] [--summary] [STUB-BUILD-DIR...]
+#   bench/where_bytes.sh [--no-build] [--per-object] [--objects] [--summary] [STUB-BUILD-DIR...]
 #
-# --no-build reads what is built; --objects adds the project's objects one by
-# one; --summary prints one line per program. Build folders other than the
+# --no-build reads what is built; --per-object reads (and builds) the
+# programs of build/stub-ARCH-objects, configured as the nested stub builds
+# but compiled object by object (OSTREL_STUB_LTO off), whose link maps name
+# where each function comes from, which the whole-program link's do not;
+# --objects adds the project's objects one by one; --summary prints one line
+# per program. Build folders other than the
 # two default ones (say, one configured with other flags to compare) are
 # built with `cmake --build` when --no-build is not given.
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build=1
+per_object=0
 options=()
 dirs=()
 for a in "$@"; do
   case "$a" in
     --no-build) build=0 ;;
+    --per-object) per_object=1 ;;
     --objects | --summary) options+=("$a") ;;
     *) dirs+=("$(cd "$a" 2>/dev/null && pwd || echo "$a")") ;;
   esac
 done
+if [ ${#dirs[@]} -eq 0 ] && [ "$per_object" = 1 ]; then
+  for arch in x64 x86; do
+    dir="$root/build/stub-$arch-objects"
+    toolchain="$root/cmake/toolchain-win$([ "$arch" = x86 ] && echo 32 || echo 64)-stub.cmake"
+    if [ "$build" = 1 ] && [ ! -f "$dir/build.ninja" ]; then
+      cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DOSTREL_STUB_BUILD=ON \
+        -DCMAKE_BUILD_TYPE=MinSizeRel -DOSTREL_STUB_OUTPUT_DIR="$dir" -DOSTREL_STUB_LTO=OFF >/dev/null ||
+        echo "configuring $dir failed"
+    fi
+    dirs+=("$dir")
+  done
+fi
 [ ${#dirs[@]} -gt 0 ] || dirs=("$root/build/stub-x64" "$root/build/stub-x86")
 
 work="$(mktemp -d)"
