@@ -1,5 +1,7 @@
 #include "about/AboutFrm.h"
 
+#include "runtime/SetupTexts.h"
+
 namespace ostrel {
 
 bool CtrlPressed = false;
@@ -28,30 +30,30 @@ void TFlatButton::DrawItemNotify(DRAWITEMSTRUCT& dis) {
 
 namespace {
 
-const TFormDesc kAbout{"About", 272, 255, biSystemMenu, true};
+const TFormDesc kAbout{kSetupTexts.about_caption, 272, 255, biSystemMenu, true};
 
 constexpr uint32_t kFrame = roOuterLowered | roInnerRaised;
 
 const TControlRow kRows[] = {
     {Make<TLabel>, "Label1", nullptr, 16, 8, 241, 49,
-     "Designed and built by Ostrel Computers Ltd for more information about our software contact us at", 13,
+     kSetupTexts.about_text, 13,
      clParentColor, clParentColor, roFixedSize | roWordWrap | roCenter},
     {Make<TLabel>, "Label2", nullptr, 69, 61, 0, 0, "sales@ostrel.example", 16, clWindowText, clParentColor, roBold},
-    {Make<TButton>, "Button1", nullptr, 192, 224, 73, 25, "Close"},
+    {Make<TButton>, "Button1", nullptr, 192, 224, 73, 25, kSetupTexts.close},
     {Make<TPanel>, "Panel1", nullptr, 8, 88, 257, 129, nullptr, 0, clParentColor, clParentColor, kFrame},
-    {Make<TLabel>, "Label3", "Panel1", 17, 16, 0, 0, "People who contributed to this program", 0, clParentColor,
+    {Make<TLabel>, "Label3", "Panel1", 17, 16, 0, 0, kSetupTexts.contributors, 0, clParentColor,
      clParentColor, roBold},
-    {Make<TLabel>, "Label4", "Panel1", 33, 38, 0, 0, "Mara Lindqvist : Graphic Design", 0, clMaroon, clParentColor,
+    {Make<TLabel>, "Label4", "Panel1", 33, 38, 0, 0, kSetupTexts.credit_design, 0, clMaroon, clParentColor,
      roBold},
-    {Make<TLabel>, "Label5", "Panel1", 45, 60, 0, 0, "Tomas Reid : Design Consultant", 0, clGreen, clParentColor,
+    {Make<TLabel>, "Label5", "Panel1", 45, 60, 0, 0, kSetupTexts.credit_consultant, 0, clGreen, clParentColor,
      roBold},
-    {Make<TLabel>, "Label6", "Panel1", 29, 82, 0, 0, "Helen Okafor : Project Manager", 0, clNavy, clParentColor,
+    {Make<TLabel>, "Label6", "Panel1", 29, 82, 0, 0, kSetupTexts.credit_manager, 0, clNavy, clParentColor,
      roBold},
-    {Make<TLabel>, "Label7", "Panel1", 12, 104, 0, 0, "Piotr Varga : Assistant programmer", 0, clPurple, clParentColor,
+    {Make<TLabel>, "Label7", "Panel1", 12, 104, 0, 0, kSetupTexts.credit_programmer, 0, clPurple, clParentColor,
      roBold},
     {Make<TFlatButton>, "ToolbarButton971", nullptr, 0, 0, 9, 9},
     {Make<TPanel>, "Panel2", nullptr, 16, 96, 241, 113, nullptr, 0, clParentColor, clParentColor, kFrame},
-    {Make<TLabel>, "Label8", "Panel2", 60, 20, 121, 74, "HELLO THERE", 32, clRed, clParentColor,
+    {Make<TLabel>, "Label8", "Panel2", 60, 20, 121, 74, kSetupTexts.hello, 32, clRed, clParentColor,
      roFixedSize | roWordWrap | roCenter | roBold},
 };
 

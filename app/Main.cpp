@@ -16,6 +16,7 @@
 #include "runtime/Hardening.h"
 #include "runtime/ProgramEnd.h"
 #include "runtime/RunLog.h"
+#include "runtime/SetupTexts.h"
 #include "runtime/Status.h"
 #include "runtime/Watchdog.h"
 
@@ -126,10 +127,42 @@ void TakeSetupLock(bool silent) {
             runlog::Failed("setup", "another setup is running");
             EndProgram(esAnotherSetup);
         }
-        if (MessageBoxW(nullptr, L"Another setup is running. Let it finish, then choose Retry.", L"Setup",
-                        MB_RETRYCANCEL | MB_ICONINFORMATION) != IDRETRY)
+        if (Application.MessageBox(Tx(tx::another_setup), Tx(tx::setup_caption), MB_RETRYCANCEL | MB_ICONINFORMATION) !=
+            IDRETRY)
             EndProgram(esCancelled);
     }
+}
+
+// The fonts, after the system's message font, that the wizard tries for a
+// language whose letters its own font lacks: Windows' own for the script
+// first, then those free systems carry.
+const char* FontsFor(const std::string& code) {
+    static const struct {
+        const char* Code;
+        const char* Fonts;
+    } kFonts[] = {
+        {"ja", "Yu Gothic UI\nMeiryo UI\nMS UI Gothic\nNoto Sans CJK JP"},
+        {"zh-TW", "Microsoft JhengHei UI\nPMingLiU\nNoto Sans CJK TC"},
+        {"zh", "Microsoft YaHei UI\nSimSun\nNoto Sans CJK SC"},
+        {"ko", "Malgun Gothic\nGulim\nNoto Sans CJK KR"},
+        {"ar", "Segoe UI\nTahoma\nNoto Sans Arabic\nNoto Naskh Arabic"},
+        {"he", "Segoe UI\nTahoma\nNoto Sans Hebrew"},
+    };
+    for (const auto& f : kFonts)
+        if (code.compare(0, std::string(f.Code).size(), f.Code) == 0) return f.Fonts;
+    return "Segoe UI\nTahoma\nMicrosoft Sans Serif\nDejaVu Sans";
+}
+
+// The language of the wizard: the payload's for the user or /LANG=. A
+// language whose letters the forms' own font lacks takes the system's
+// message font, or another font that has them.
+void TakeLanguage(TSetupRun& run, const TCommandLine& args) {
+    if (run.TakeLanguage(args.Language).empty()) return;
+    Application.Shown = Shown;
+    Application.RightToLeft = RightToLeft(run.Language().c_str());
+    std::string sample;
+    for (int id = 0; id < tx::count; ++id) sample += Tx(static_cast<TText>(id));
+    Application.FontName = FontWithLetters(sample, TFormDesc{}.FontName, FontsFor(run.Language()));
 }
 
 }  // namespace
@@ -147,31 +180,34 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // every run ends soon once its work is done.
     watchdog::Start("setup", args.Silent);
     if (int status = CheckArguments(args); status >= 0) EndProgram(status);
-    TakeSetupLock(args.Silent);
+    if (args.Silent) TakeSetupLock(true);
     StartCom();
     Application.Initialize();
-    Application.Title = "Ostrel Computers Ltd Setup System";
+    Application.Title = kSetupTexts.setup_title;
     if (args.Silent) EndProgram(InstallUnattended(run, args));
     // A setup file that cannot be installed says so before any window.
     if (const int status = run.ReadPayload(TRunMode::rmWizard); status != esDone) {
         Application.MessageBox(run.Problem(), Application.Title, run.TrailerRead() ? MB_OK | MB_ICONERROR : MB_OK);
         EndProgram(status);
     }
+    // The wizard and its boxes speak the language the payload has for the
+    // user (or /LANG=), in a font that has its letters.
+    TakeLanguage(run, args);
+    TakeSetupLock(false);
     if (const int status = ChooseScope(run, args); status != esDone) {
         if (status < 0) EndProgram(-status - 1);  // the elevated copy's
-        Application.MessageBox(status == esUsage
-                                   ? std::string("/ALLUSERS and /CURRENTUSER are for a product installed as its user chooses.")
-                                   : "Setup needs administrator rights to install for everyone.",
-                               Application.Title, MB_OK | MB_ICONERROR);
+        Application.MessageBox(Tx(status == esUsage ? tx::scope_options : tx::needs_administrator), Application.Title,
+                               MB_OK | MB_ICONERROR);
         EndProgram(status);
     }
     // An older version over a newer one: said, and nothing done.
     if (run.Downgrade() && !run.AllowDowngrade && !args.AllowDowngrade) {
-        const std::string text = "A newer version of " + run.Product().Name + " (" + run.InstalledVersion() +
-                                 ") is installed. Setup does not install version " + run.Product().Version +
-                                 " over it.";
-        runlog::Failed("setup", text);
-        Application.MessageBox(text, run.Product().Name + " Setup", MB_OK | MB_ICONINFORMATION);
+        runlog::Failed("setup", "A newer version of " + run.Product().Name + " (" + run.InstalledVersion() +
+                                    ") is installed. Setup does not install version " + run.Product().Version +
+                                    " over it.");
+        Application.MessageBox(
+            Tx(tx::newer_installed, run.Product().Name, run.InstalledVersion(), run.Product().Version),
+            Tx(tx::product_caption, run.Product().Name), MB_OK | MB_ICONINFORMATION);
         EndProgram(esNewerInstalled);
     }
     Form1 = Application.CreateForm<TForm1>(run);

@@ -10,6 +10,7 @@
 #include "run/Folders.h"
 #include "run/SetupRun.h"
 #include "run/Trust.h"
+#include "runtime/SetupTexts.h"
 #include "runtime/Status.h"
 
 namespace ostrel {
@@ -18,7 +19,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const TFormDesc kWizard{"Ostrel Computers Ltd Setup system", 463, 310, biSystemMenu | biMinimize};
+const TFormDesc kWizard{kSetupTexts.window_caption, 463, 310, biSystemMenu | biMinimize};
 
 constexpr int kTitleFont = 16;  // bold 12 points at 96 dpi
 constexpr uint32_t kFixedWrap = roFixedSize | roWordWrap;
@@ -34,10 +35,10 @@ const TControlRow kRows[] = {
     {Make<TPage>, "Page2", "Notebook1", 0, 0, 0, 0, "2"},
     {Make<TPage>, "Page3", "Notebook1", 0, 0, 0, 0, "3"},
     // Page "0": welcome.
-    {Make<TLabel>, "Label2", "Page0", 32, 24, 0, 0, "this program will now install", kTitleFont, clParentColor,
+    {Make<TLabel>, "Label2", "Page0", 32, 24, 0, 0, kSetupTexts.welcome, kTitleFont, clParentColor,
      clParentColor, roBold},
     {Make<TLabel>, "Label1", "Page0", 95, 48, 0, 0, "Label1", kTitleFont, clPurple, clParentColor, roBold},
-    {Make<TLabel>, "Label3", "Page0", 63, 72, 0, 0, "on to your computer", kTitleFont, clParentColor, clParentColor,
+    {Make<TLabel>, "Label3", "Page0", 63, 72, 0, 0, kSetupTexts.welcome_end, kTitleFont, clParentColor, clParentColor,
      roBold},
     // Page "1": destination folder.
     {Make<TPanel>, "Panel1", "Page1", 8, 8, 289, 249, nullptr, 0, clParentColor, clParentColor,
@@ -48,27 +49,27 @@ const TControlRow kRows[] = {
     // Page "2": options.
     {Make<TPanel>, "Panel3", "Page2", 8, 8, 289, 249},
     {Make<TLabel>, "Label7", "Panel3", 0, 8, 289, 33,
-     "This program will install a shortcut to the program onto your desktop", 0, clParentColor, clParentColor,
+     kSetupTexts.options, 0, clParentColor, clParentColor,
      kFixedWrap | roCenter},
-    {Make<TCheckBox>, "CheckBox3", "Panel3", 24, 96, 249, 17, "Run program after installing", 0, clParentColor,
+    {Make<TCheckBox>, "CheckBox3", "Panel3", 24, 96, 249, 17, kSetupTexts.run_program, 0, clParentColor,
      clParentColor, roChecked | roDisabled},
-    {Make<TCheckBox>, "CheckBox2", "Panel3", 24, 72, 249, 17, "Install shortcut onto DeskTop", 0, clParentColor,
+    {Make<TCheckBox>, "CheckBox2", "Panel3", 24, 72, 249, 17, kSetupTexts.desktop_shortcut, 0, clParentColor,
      clParentColor, roChecked},
-    {Make<TCheckBox>, "CheckBox1", "Panel3", 24, 48, 249, 17, "Install Shortcut onto StartMenu", 0, clParentColor,
+    {Make<TCheckBox>, "CheckBox1", "Panel3", 24, 48, 249, 17, kSetupTexts.start_menu_shortcuts, 0, clParentColor,
      clParentColor, roChecked},
     // Page "3": last step. Label9 stands where the page puts it (19,112),
     // but inside the frame, so that the file being restored can be seen.
     {Make<TPanel>, "Panel2", "Page3", 8, 8, 289, 249},
     {Make<TLabel>, "Label8", "Panel2", 6, 8, 277, 33,
-     "This is the last step in the install process click the \"Finish setup\" button to install this program", 0,
+     kSetupTexts.last_step, 0,
      clParentColor, clParentColor, kFixedWrap | roCenter},
     {Make<TProgressBar>, "ProgressBar1", "Panel2", 10, 44, 271, 24},
     {Make<TLabel>, "Label9", "Panel2", 11, 104, 267, 64, " ", 0, clParentColor, clParentColor, kFixedWrap},
     // The buttons.
-    {Make<TButton>, "Button2", nullptr, 376, 280, 75, 25, "&Next  >"},
-    {Make<TButton>, "Button3", nullptr, 296, 280, 75, 25, "<  &Back"},
-    {Make<TButton>, "Button4", nullptr, 6, 280, 67, 25, "&Cancel"},
-    {Make<TButton>, "Button5", nullptr, 80, 280, 65, 25, "&About"},
+    {Make<TButton>, "Button2", nullptr, 376, 280, 75, 25, kSetupTexts.next},
+    {Make<TButton>, "Button3", nullptr, 296, 280, 75, 25, kSetupTexts.back},
+    {Make<TButton>, "Button4", nullptr, 6, 280, 67, 25, kSetupTexts.cancel},
+    {Make<TButton>, "Button5", nullptr, 80, 280, 65, 25, kSetupTexts.about},
 };
 
 // The pages a described product may add, each when it gives its text: its
@@ -77,15 +78,15 @@ const TControlRow kRows[] = {
 const TControlRow kLicenseRows[] = {
     {Make<TPage>, "PageL", "Notebook1", 0, 0, 0, 0, "L"},
     {Make<TPanel>, "PanelL", "PageL", 8, 8, 289, 249},
-    {Make<TLabel>, "LabelL", "PanelL", 8, 8, 273, 17, "Please read the licence agreement of this program", 0,
+    {Make<TLabel>, "LabelL", "PanelL", 8, 8, 273, 17, kSetupTexts.license, 0,
      clParentColor, clParentColor, kFixedWrap | roBold},
     {Make<TMemo>, "MemoL", "PanelL", 8, 30, 273, 186},
-    {Make<TCheckBox>, "CheckBoxL", "PanelL", 8, 224, 273, 17, "I accept the agreement"},
+    {Make<TCheckBox>, "CheckBoxL", "PanelL", 8, 224, 273, 17, kSetupTexts.license_accept},
 };
 const TControlRow kInfoRows[] = {
     {Make<TPage>, "PageI", "Notebook1", 0, 0, 0, 0, "I"},
     {Make<TPanel>, "PanelI", "PageI", 8, 8, 289, 249},
-    {Make<TLabel>, "LabelI", "PanelI", 8, 8, 273, 17, "Please read the following information", 0, clParentColor,
+    {Make<TLabel>, "LabelI", "PanelI", 8, 8, 273, 17, kSetupTexts.information, 0, clParentColor,
      clParentColor, kFixedWrap | roBold},
     {Make<TMemo>, "MemoI", "PanelI", 8, 30, 273, 211},
 };
@@ -94,10 +95,10 @@ const TControlRow kInfoRows[] = {
 const TControlRow kScopeRows[] = {
     {Make<TPage>, "PageS", "Notebook1", 0, 0, 0, 0, "S"},
     {Make<TPanel>, "PanelS", "PageS", 8, 8, 289, 249},
-    {Make<TLabel>, "LabelS", "PanelS", 8, 8, 273, 33, "Who is this program for?", 0, clParentColor, clParentColor,
+    {Make<TLabel>, "LabelS", "PanelS", 8, 8, 273, 33, kSetupTexts.scope, 0, clParentColor, clParentColor,
      kFixedWrap | roBold},
-    {Make<TRadioButton>, "RadioMe", "PanelS", 24, 48, 249, 17, "For me only"},
-    {Make<TRadioButton>, "RadioAll", "PanelS", 24, 72, 249, 17, "For everyone who uses this computer"},
+    {Make<TRadioButton>, "RadioMe", "PanelS", 24, 48, 249, 17, kSetupTexts.scope_me},
+    {Make<TRadioButton>, "RadioAll", "PanelS", 24, 72, 249, 17, kSetupTexts.scope_everyone},
 };
 // The components on the options page, under its three check boxes: a row
 // each, and its description below it when it has one.
@@ -228,8 +229,8 @@ void TForm1::FormCreate(TObject*) {
     const TProduct& product = Run.Product();
     // A setup file that describes its product names the window after it.
     if (product.Described) {
-        SetCaption(product.Name + " Setup");
-        Application.Title = product.Name + " Setup";
+        SetCaption(Tx(tx::product_caption, product.Name));
+        Application.Title = Caption();
     }
     Label1->SetCaption(product.Name);
 }
@@ -307,7 +308,7 @@ void TForm1::Button2Click(TObject*) {
         if (!FForMe->Checked() && !RunsElevated()) {
             DropShownFolders();
             FStatus = TSetupRun::StartElevatedCopy("/ALLUSERS");
-            if (FStatus == esCancelled) ShowMessage("Setup needs administrator rights to install for everyone.");
+            if (FStatus == esCancelled) ShowMessage(Tx(tx::needs_administrator));
             CloseDown();
             return;
         }
@@ -337,8 +338,8 @@ void TForm1::Button2Click(TObject*) {
         Notebook1->SetActivePage("2");
     } else if (page == "2") {
         Notebook1->SetActivePage("3");
-        Button2->SetCaption("Finish");
-    } else if (Button2->Caption() == "Finish") {
+        Button2->SetCaption(Tx(tx::finish));
+    } else if (page == "3") {
         RunInstallation();
     }
 }
@@ -348,7 +349,7 @@ void TForm1::RunInstallation() {
     const TProduct& product = Run.Product();
     const TTargetCheck check = Run.CheckTarget(target);
     if (!check.Forbidden.empty()) {
-        ShowMessage("Setup cannot install into " + target + ": " + check.Forbidden + ". Please choose another folder.");
+        ShowMessage(Tx(tx::cannot_install_into, target, Shown(check.Forbidden.c_str())));
         return;
     }
     // Another product's uninstaller, files of the user that the payload
@@ -356,29 +357,27 @@ void TForm1::RunInstallation() {
     // go on.
     std::string question;
     if (!check.OtherProduct.empty()) {
-        question = target + " holds another program (" + check.OtherProduct + ") and its uninstaller.";
+        question = Tx(tx::holds_other_program, target, check.OtherProduct);
     } else if (!check.Replaced.empty()) {
-        question = target + " holds files that setup did not install, which it would replace:";
+        question = Tx(tx::holds_other_files, target);
         for (const std::string& f : check.Replaced) question += "\n" + f;
     } else if (check.UsersCanWrite) {
-        question = "Users who are not administrators may change " + target +
-                   ": they could change the program, and its uninstaller, which runs with administrator rights.";
+        question = Tx(tx::users_can_change, target);
     }
-    if (!question.empty() && MessageDlg(question + "\n\nInstall " + product.Name + " into this folder all the same?",
-                                        mtConfirmation, mbYesNo) != mrYes)
+    if (!question.empty() &&
+        MessageDlg(question + "\n\n" + Tx(tx::install_all_the_same, product.Name), mtConfirmation, mbYesNo) != mrYes)
         return;
     // Programs that use the files it replaces: closed when the user says
     // so, ended only when they do not close and the user says so again.
     std::vector<TProgramInUse> programs = Run.ProgramsUsing(target);
     if (!programs.empty()) {
-        if (MessageDlg("These programs use files of " + target + ":" + ProgramNames(programs) +
-                           "\n\nSetup can close them. Close them and go on?",
+        if (MessageDlg(Tx(tx::programs_use_files, target) + ProgramNames(programs) + "\n\n" + Tx(tx::setup_can_close),
                        mtConfirmation, mbYesNo) != mrYes)
             return;
         programs = ClosePrograms(programs, 10000);
         if (!programs.empty() &&
-            (MessageDlg("These programs did not close:" + ProgramNames(programs) +
-                            "\n\nEnd them? What they have not saved is lost.",
+            (MessageDlg(std::string(Tx(tx::programs_did_not_close)) + ProgramNames(programs) + "\n\n" +
+                            Tx(tx::end_programs),
                         mtConfirmation, mbYesNo) != mrYes ||
              !EndPrograms(programs)))
             return;
@@ -411,7 +410,7 @@ void TForm1::RunInstallation() {
     // The folder or its log could not be made: nothing was installed.
     if (!Run.Refusal().empty()) ShowMessage(Run.Refusal());
     if (FStatus == esRestartNeeded)
-        ShowMessage("Some files were in use; they take their place when the computer restarts.");
+        ShowMessage(Tx(tx::restart_replaces));
     CloseDown();
 }
 
@@ -432,7 +431,7 @@ void TForm1::Button3Click(TObject*) {
 }
 
 void TForm1::Button4Click(TObject*) {
-    if (MessageDlg("are you sure you want to exit this program", mtConfirmation, mbYesNo) == mrYes) Close();
+    if (MessageDlg(Tx(tx::confirm_exit), mtConfirmation, mbYesNo) == mrYes) Close();
 }
 
 void TForm1::Button5Click(TObject*) {

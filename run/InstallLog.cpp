@@ -6,8 +6,8 @@ namespace ostrel {
 
 namespace {
 
-const char* const kKindNames[] = {"title",  "folder",   "file", "shortcut", "entry",
-                                  "regkey", "regvalue", "env",  "scope"};
+const char* const kKindNames[] = {"title", "folder", "file",  "shortcut", "entry",   "regkey",
+                                  "regvalue", "env", "scope", "language", "text"};
 
 // How many fields after the value tell one step of a kind from another:
 // the key of a key made; the key and the name of a value written; the
@@ -15,6 +15,7 @@ const char* const kKindNames[] = {"title",  "folder",   "file", "shortcut", "ent
 size_t IdentityFields(TLogKind kind) {
     switch (kind) {
         case TLogKind::lkRegKey:
+        case TLogKind::lkText:
             return 1;
         case TLogKind::lkRegValue:
         case TLogKind::lkEnvironment:

@@ -30,6 +30,12 @@
 //                                        an environment variable it changed:
 //                                        the entry it added (or the value it
 //                                        set), and the variable before, as above
+//   language<TAB>de 1a2b3c4d             the language the wizard spoke, and the
+//                                        hash of the table of texts it had
+//   text<TAB>de<TAB>70<TAB>Remove %1 ...  a text of the uninstaller's in that
+//                                        language, by its number in the table
+//                                        (runtime/Texts.h); the last language
+//                                        line says which texts it shows
 //
 // A step line is its kind, a tab and its value, and for some kinds further
 // fields after further tabs; no field holds a tab or a line break (it is cut
@@ -62,6 +68,8 @@ enum class TLogKind : uint8_t {
     lkRegValue,
     lkEnvironment,
     lkScope,
+    lkLanguage,
+    lkText,
 };
 
 struct TLogStep {
@@ -83,6 +91,7 @@ struct TInstallLog {
 
 // The log's file name for a title (a name TitleProblem accepts).
 std::string InstallLogName(const std::string& title);
+
 
 // One line of the log; a field with a line break or a tab is cut there, so
 // that no field can add a line or a field of its own.

@@ -30,6 +30,7 @@
 #include "run/Trust.h"
 #include "runtime/RunLog.h"
 #include "runtime/Status.h"
+#include "runtime/Texts.h"
 #include "runtime/Watchdog.h"
 
 namespace ostrel {
@@ -208,6 +209,8 @@ int TSetupRun::ReadPayload(TRunMode mode) {
             if (name == format::kActionsEntry && !format::ParseActions(data, FActions, why)) break;
             if (name == format::kLicenseEntry) FLicense = TextFromUtf8(data);
             if (name == format::kInfoEntry) FInfo = TextFromUtf8(data);
+            if (name.compare(0, sizeof kTextsEntryPrefix - 1, kTextsEntryPrefix) == 0)
+                FTexts.emplace_back(name.substr(sizeof kTextsEntryPrefix - 1), std::move(data));
         }
         if (!why.empty()) {
             FProblem = "damaged setup file: " + why;
@@ -254,6 +257,24 @@ int TSetupRun::StartElevatedCopy(const std::string& arguments) { return ostrel::
 bool TSetupRun::Downgrade() const {
     return !FProduct.Version.empty() && !FInstalledVersion.empty() &&
            CompareVersions(FProduct.Version, FInstalledVersion) < 0;
+}
+
+std::vector<std::string> TSetupRun::Languages() const {
+    std::vector<std::string> codes;
+    for (const auto& t : FTexts) codes.push_back(t.first);
+    return codes;
+}
+
+std::string TSetupRun::TakeLanguage(const std::string& asked) {
+    wchar_t user[LOCALE_NAME_MAX_LENGTH] = L"";
+    if (!LCIDToLocaleName(MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT), user, LOCALE_NAME_MAX_LENGTH, 0))
+        user[0] = 0;
+    const std::string code = ChooseLanguage(Languages(), asked, Narrow(user));
+    for (const auto& t : FTexts)
+        if (t.first == code && UseTexts(t.second.data(), t.second.size())) FLanguage = code;
+    // The engine's question for the next disk of a split archive, too.
+    if (!FLanguage.empty()) FBackup.InsertDiskText = Tx(tx::insert_disk);
+    return FLanguage;
 }
 
 std::vector<std::string> TSetupRun::PayloadNames() const {
@@ -428,13 +449,13 @@ bool TSetupRun::MakeTarget(TInstallState& s) {
     constexpr size_t kTempName = 17;  // "~ostrel000000.tmp"
     if (s.Folder.size() + std::max(longest, kTempName) >= MAX_PATH) {
         Fail(target, "the path is too long for the files of " + FProduct.Name);
-        FRefusal = "The folder's path is too long for the files of " + FProduct.Name + ": " + target;
+        FRefusal = Tx(tx::path_too_long, FProduct.Name, target);
         return false;
     }
     if (!MakeFolders(target, s.MadeFolders)) {
         Fail(target, "cannot write into the folder: " + LastOSErrorText());
         RemoveEmptyFolders(s.MadeFolders);
-        FRefusal = "Setup cannot write into " + target + ".";
+        FRefusal = Tx(tx::cannot_write_into, target);
         return false;
     }
     // The log is this run's own, made new; an earlier install's is taken
@@ -445,12 +466,18 @@ bool TSetupRun::MakeTarget(TInstallState& s) {
     if (!s.Log.Open(s.Folder, FProduct.Title, vouched)) {
         Fail(s.Log.Path(), "cannot write the install log: " + s.Log.Why());
         RemoveEmptyFolders(s.MadeFolders);
-        FRefusal = "Setup cannot write its install log into " + target + ": " + s.Log.Why() + ".";
+        FRefusal = Tx(tx::cannot_write_log, target, s.Log.Why());
         return false;
     }
     s.LogOpen = true;
     // A product that names its scope records the one it was installed in.
     if (!FProduct.Scope.empty()) s.Log.Add(TLogKind::lkScope, FProduct.PerUser ? "user" : "machine");
+    // The uninstaller speaks the language the wizard spoke: its texts.
+    if (!FLanguage.empty()) {
+        s.Log.Add(TLogKind::lkLanguage, FLanguage + " " + std::string(kTextsHead.Text + 15, 8));
+        for (unsigned id = 0; id < tx::count; ++id)
+            if (kTextPrograms[id] != 'S') s.Log.Add(TLogKind::lkText, FLanguage, {IntToStr(id), Tx(TText(id))});
+    }
     const bool shown = s.Choices.ShownFolders && SamePath(target, FProduct.Folder);
     if (shown)
         for (const std::string& f : *s.Choices.ShownFolders) s.Log.Add(TLogKind::lkFolder, f);

@@ -80,6 +80,14 @@ public:
     const format::TActions& Actions() const { return FActions; }
     const std::string& License() const { return FLicense; }
     const std::string& Info() const { return FInfo; }
+    // The languages the payload carries texts for ("de", "pt-BR"), in its
+    // order; none for a setup file that is not described.
+    std::vector<std::string> Languages() const;
+    // Takes the texts of the language asked for (/LANG=, empty: none), else
+    // of the user's, else English (runtime/Texts.h); the code taken, empty
+    // for English.
+    std::string TakeLanguage(const std::string& asked);
+    const std::string& Language() const { return FLanguage; }
 
     // Installs: the steps planned from the product and the choices, in
     // order. esDone; esFailed when a step failed (unattended, what the run
@@ -160,6 +168,8 @@ private:
     std::string FInstalledVersion;
     std::string FVendorFolder;  // the folder the product names for everyone
     std::string FLicense, FInfo;
+    std::vector<std::pair<std::string, std::string>> FTexts;  // per language code, the entry's data
+    std::string FLanguage;
     uint32_t FOptions = 0;
     TRunMode FMode = TRunMode::rmWizard;
 };

@@ -89,9 +89,10 @@ TCommandLine ParseCommandLine(const std::string& arguments) {
         {"/T=", &r.HasProduct, &r.Product},
         {"/LOG=", &r.HasLog, &r.Log},
         {"/COMPONENTS=", &r.HasComponents, &r.Components},
+        {"/LANG=", &r.HasLanguage, &r.Language},
     };
     const char* const emptyValue[] = {"/D= names no folder", "/T= names no title", "/LOG= names no file",
-                                      "/COMPONENTS= names no component"};
+                                      "/COMPONENTS= names no component", "/LANG= names no language"};
     size_t i = 0;
     while (i < arguments.size()) {
         if (IsBlank(arguments[i])) {
@@ -102,7 +103,7 @@ TCommandLine ParseCommandLine(const std::string& arguments) {
         const std::string raw = arguments.substr(i, word.End - i);
         if (!word.Closed) fail("a quote is not closed: " + raw);
         int which = -1;
-        for (int v = 0; v < 4; ++v)
+        for (int v = 0; v < 5; ++v)
             if (StartsWithNoCase(word.Text, valued[v].Name)) which = v;
         if (which >= 0) {
             const TValueSwitch& v = valued[which];

@@ -3,7 +3,7 @@
 // the uninstaller removes), /LOG=FILE (what the run does, line by line),
 // /COMPONENTS=LIST (the components setup installs), /CLOSEAPPLICATIONS
 // (programs using the product's files are closed), /ALLOWDOWNGRADE (an older
-// version over a newer one), /? (the options in a message box). Portable, so the parsing is checked without Windows.
+// version over a newer one), /LANG=CODE (the wizard's language), /? (the options in a message box). Portable, so the parsing is checked without Windows.
 //
 // How a line is read:
 // - Switches are matched ignoring case (/s, /d=, /Log=) and come in any
@@ -41,6 +41,8 @@ struct TCommandLine {
     std::string Log;       // /LOG=FILE, as given
     bool HasComponents = false;
     std::string Components;  // /COMPONENTS=LIST, as given
+    bool HasLanguage = false;
+    std::string Language;  // /LANG=CODE: the language of the wizard ("de", "pt-BR")
     // /CLOSEAPPLICATIONS: programs that use the product's files are closed
     // (asked, then ended) rather than the run stopped.
     bool CloseApplications = false;

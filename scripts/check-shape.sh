@@ -30,7 +30,7 @@ ARROWS = """
 app             about controls desktop archive platform platform/win runtime run
 uninstall       desktop archive platform platform/win runtime run
 run             desktop archive platform platform/win runtime
-about           platform platform/win
+about           platform platform/win runtime/SetupTexts.h runtime/Texts.h
 controls        platform platform/win
 desktop         platform platform/win archive/format/Metadata.h
 runtime         platform platform/win

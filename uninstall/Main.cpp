@@ -43,6 +43,7 @@
 #include "runtime/ProgramEnd.h"
 #include "runtime/RunLog.h"
 #include "runtime/Status.h"
+#include "runtime/Texts.h"
 #include "runtime/Watchdog.h"
 #include "uninstall/Uninstall.h"
 
@@ -50,7 +51,6 @@ using namespace ostrel;
 
 namespace {
 
-const char* const kCaption = "Uninstall";
 const char* const kOptions =
     "unist.exe [/S [/CLOSEAPPLICATIONS]] [/T=TITLE] [/LOG=FILE]\n\n"
     "/S\tremove without a question and without messages; exit status 0,\n"
@@ -72,7 +72,23 @@ std::string ProgramFile() {
 }
 
 int Box(const std::string& text, const std::string& caption, UINT flags) {
+    if (RightToLeft(UsedLanguage())) flags |= MB_RTLREADING | MB_RIGHT;
     return MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(), flags | MB_SETFOREGROUND);
+}
+
+// The texts in the language setup spoke, which its log holds; without
+// them, or of another table, English. They stay as long as the log read.
+void TakeTexts(const TInstalled& installed) {
+    const std::vector<std::string> languages = installed.Values(TLogKind::lkLanguage);
+    if (languages.empty()) return;
+    const std::string& last = languages.back();
+    const size_t blank = last.find(' ');
+    if (blank == std::string::npos || last.compare(blank + 1, std::string::npos, kTextsHead.Text + 15, 8) != 0) return;
+    const std::string code = last.substr(0, blank);
+    UseLanguage(code);
+    for (const TLogStep& step : installed.Steps)
+        if (step.Kind == TLogKind::lkText && step.Value == code)
+            UseText(static_cast<unsigned>(std::atoi(step.Field(0).c_str())), step.Field(1).c_str());
 }
 
 // The id of the process that made this one, as the system recorded it; 0
@@ -189,15 +205,16 @@ int Run() {
     if (error.empty() && args.HasFolder) error = "the uninstaller takes no folder";
     if (error.empty() && args.HasComponents) error = "the uninstaller takes no components";
     if (error.empty() && args.AllowDowngrade) error = "unknown option /ALLOWDOWNGRADE";
+    if (error.empty() && args.HasLanguage) error = "the uninstaller speaks the language its setup spoke; it takes no /LANG=";
     if (error.empty() && args.HasProduct && !TitleProblem(args.Product).empty())
         error = "/T= names no product: " + args.Product;
     if (!error.empty()) {
         runlog::Failed("the command line", error);
-        if (!args.Silent) Box(error + "\n\n" + kOptions, kCaption, MB_OK | MB_ICONERROR);
+        if (!args.Silent) Box(error + "\n\n" + kOptions, Tx(tx::uninstall_caption), MB_OK | MB_ICONERROR);
         return esUsage;
     }
     if (args.Help) {
-        Box(kOptions, kCaption, MB_OK | MB_ICONINFORMATION);
+        Box(kOptions, Tx(tx::uninstall_caption), MB_OK | MB_ICONINFORMATION);
         return esDone;
     }
 
@@ -251,17 +268,15 @@ int Run() {
                                                     : "no record of what " + title + " installed";
         runlog::Failed(folder, why);
         if (!args.Silent)
-            Box(!distrust.empty() ? "The record of what " + title + " installed is not used: " + distrust +
-                                        ", so nothing is removed."
-                : title.empty()
-                    ? std::string("This uninstaller holds no list of installed files, so it removes nothing.")
-                    : "This folder holds no record of what " + title + " installed, so nothing is removed.",
-                kCaption, MB_OK | MB_ICONERROR);
+            Box(!distrust.empty() ? Tx(tx::record_not_used, title, distrust)
+                : title.empty()     ? std::string(Tx(tx::no_list))
+                                    : Tx(tx::no_record, title),
+                Tx(tx::uninstall_caption), MB_OK | MB_ICONERROR);
         return esNoRecord;
     }
-    const std::string caption = installed.Title + " " + kCaption;
-    if (!args.Silent &&
-        Box("Remove " + installed.Title + " and all of its components?", caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    TakeTexts(installed);
+    const std::string caption = Tx(tx::product_uninstall_caption, installed.Title);
+    if (!args.Silent && Box(Tx(tx::remove_question, installed.Title), caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return esCancelled;
 
     // Programs that use the product's files (this one aside): closed when
@@ -272,14 +287,14 @@ int Run() {
     std::vector<TProgramInUse> programs = ProgramsInUse(folder, files);
     if (!programs.empty() &&
         (args.Silent ? args.CloseApplications
-                     : Box("These programs use files of " + installed.Title + ":" + ProgramNames(programs) +
-                               "\n\nClose them and go on?",
+                     : Box(Tx(tx::programs_use_files, installed.Title) + ProgramNames(programs) + "\n\n" +
+                               Tx(tx::close_and_go_on),
                            caption, MB_YESNO | MB_ICONQUESTION) == IDYES)) {
         watchdog::Step("closing the programs that use the product's files");
         programs = ClosePrograms(programs, 10000);
         if (!programs.empty() &&
-            (args.Silent || Box("These programs did not close:" + ProgramNames(programs) +
-                                    "\n\nEnd them? What they have not saved is lost.",
+            (args.Silent || Box(Tx(tx::programs_did_not_close) + ProgramNames(programs) + "\n\n" +
+                                    Tx(tx::end_programs),
                                 caption, MB_YESNO | MB_ICONWARNING) == IDYES) &&
             EndPrograms(programs))
             programs.clear();
@@ -301,17 +316,17 @@ int Run() {
         // The entry, the log and this program stay, so that the removal can
         // be run again once the cause is gone.
         if (!args.Silent) {
-            std::string text = "These could not be removed:\n";
+            std::string text = Tx(tx::could_not_remove) + std::string("\n");
             for (const std::string& s : removal.Failed) text += "\n" + s;
-            Box(text + "\n\n" + installed.Title + " stays in the list of programs.", caption, MB_OK | MB_ICONERROR);
+            Box(text + "\n\n" + Tx(tx::stays_listed, installed.Title), caption, MB_OK | MB_ICONERROR);
         }
         return esFailed;
     }
     if (!args.Silent) {
         if (stayed.empty()) {
-            Box(installed.Title + " was removed from your computer.", caption, MB_OK | MB_ICONINFORMATION);
+            Box(Tx(tx::removed, installed.Title), caption, MB_OK | MB_ICONINFORMATION);
         } else {
-            std::string text = "These could not be removed now; they will be removed when the computer restarts:\n";
+            std::string text = Tx(tx::removed_at_restart) + std::string("\n");
             for (const std::string& s : stayed) text += "\n" + s;
             Box(text, caption, MB_OK | MB_ICONWARNING);
         }

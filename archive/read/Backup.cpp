@@ -94,6 +94,13 @@ bool RestoreModeAllows(TRestoreMode mode, bool exists, int32_t age, int32_t stor
     }
 }
 
+// The question for a disk: the text with "%1" standing for its number.
+static std::string InsertDiskPrompt(const char* text, const std::string& disk) {
+    std::string prompt = text;
+    const size_t at = prompt.find("%1");
+    return at == std::string::npos ? prompt : prompt.replace(at, 2, disk);
+}
+
 std::string BackupErrorMessage(int32_t code) {
     static const char* const kMessages[] = {
         "",
@@ -317,8 +324,7 @@ bool TBackupFile::RestoreArchive(TStream& Source, const std::string& FirstVolume
                 if (OnNeedDisk)
                     OnNeedDisk(this, static_cast<uint16_t>(entry.Volume), FContinue);
                 else
-                    FContinue =
-                        CurrentHost().ConfirmDialog("Please insert disk " + diskText + " and click OK to continue.");
+                    FContinue = CurrentHost().ConfirmDialog(InsertDiskPrompt(InsertDiskText, diskText));
                 volume = FirstVolume.empty() ? std::string() : format::VolumeFileName(FirstVolume, entry.Volume);
                 // A handed-over stream has no file beside it to continue with.
                 found = !volume.empty() && FileExists(volume);

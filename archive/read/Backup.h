@@ -82,6 +82,10 @@ public:
     int32_t MaxSize = 0;
     bool SetArchiveFlag = false;
     bool RestoreFullPath = false;
+    // The question for the next disk of a split archive (without
+    // OnNeedDisk), "%1" standing for its number: the setup program's
+    // language gives its own.
+    const char* InsertDiskText = "Please insert disk %1 and click OK to continue.";
     bool SaveFileID = false;
     // A file that replaces one in use by a running program takes its place
     // at the next restart (AtRestart() counts them) rather than failing.

@@ -19,8 +19,8 @@ void HandleControlException(const std::exception& error) {
 TForm::TForm(TComponent* owner, const TFormDesc& desc, const TControlRow* rows, size_t count)
     : TControl(owner), KeyPreview(desc.KeyPreview), FBorderIcons(desc.BorderIcons) {
     SetVisible(false);
-    SetCaption(desc.Caption ? desc.Caption : "");
-    Font().SetName(desc.FontName);
+    SetCaption(desc.Caption ? Application.Text(desc.Caption) : "");
+    Font().SetName(Application.FontName.empty() ? desc.FontName : Application.FontName.c_str());
     Font().SetHeight(desc.FontHeight);
     FClientWidth = Scale(desc.ClientWidth);
     FClientHeight = Scale(desc.ClientHeight);
@@ -39,7 +39,9 @@ TControl* TForm::AddRow(const TControlRow& row) {
     control->Font().Assign(parent->Font());
     control->SetParent(parent);
     if (control->ParentColor) control->SetColor(parent->Color()), control->ParentColor = true;
-    control->ApplyRow(row);
+    TControlRow shown = row;
+    if (shown.Caption) shown.Caption = Application.Text(shown.Caption);
+    control->ApplyRow(shown);
     FControls.push_back(std::move(control));
     return FControls.back().get();
 }
@@ -61,7 +63,8 @@ TControl::TCreateParams TForm::CreateParams() {
     if (FBorderIcons & biSystemMenu) style |= WS_SYSMENU;
     if (FBorderIcons & biMinimize) style |= WS_MINIMIZEBOX;
     if (FBorderIcons & biMaximize) style |= WS_MAXIMIZEBOX;
-    return {ControlClassName(), style, WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME};
+    return {ControlClassName(), style,
+            WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME | (Application.RightToLeft ? WS_EX_LAYOUTRTL : 0u)};
 }
 
 void TForm::CreateWnd() {
@@ -201,7 +204,8 @@ void TApplication::ShowException(const std::exception& error) {
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
-    return ::MessageBoxW(GetActiveWindow(), Wide(text).c_str(), Wide(caption).c_str(), flags | MB_TASKMODAL);
+    return ::MessageBoxW(GetActiveWindow(), Wide(Text(text.c_str())).c_str(), Wide(Text(caption.c_str())).c_str(),
+                         flags | MB_TASKMODAL | (RightToLeft ? MB_RTLREADING | MB_RIGHT : 0u));
 }
 
 std::string TApplication::ExeName() const {

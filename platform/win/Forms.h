@@ -164,6 +164,15 @@ public:
     std::function<void(const std::exception&)> OnException;
     // A plain message box owned by the active window.
     int MessageBox(const std::string& text, const std::string& caption, UINT flags);
+    // The run's language, as the program sets it: what a form's caption, a
+    // control's and a box's text show for their English (null: as given);
+    // whether forms are laid out right to left and boxes read so; and the
+    // font forms take in place of their own (empty: their own), one that
+    // has the language's letters.
+    const char* (*Shown)(const char* english) = nullptr;
+    bool RightToLeft = false;
+    std::string FontName;
+    const char* Text(const char* english) const { return Shown ? Shown(english) : english; }
     std::string ExeName() const;
     // The engine's dialogs, owned by the application's window.
     void ShowErrorDialog(const std::string& message) override;

@@ -64,6 +64,47 @@ HFONT TFont::Handle() {
     return FHandle.Get();
 }
 
+std::string FontWithLetters(const std::string& text, const std::string& own, const char* candidates) {
+    std::wstring letters;
+    for (wchar_t c : Wide(text))
+        if (c > L' ') letters += c;
+    std::wstring glyphs(letters.size(), L'\0');
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) metrics.lfMessageFont = {};
+    // own, the message font, then the candidates, one by one.
+    std::string face = own;
+    HDC dc = GetDC(nullptr);
+    for (int tried = 0;; ++tried) {
+        LOGFONTW lf{};
+        lf.lfHeight = -11;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        if (tried == 1) face = Narrow(metrics.lfMessageFont.lfFaceName);
+        lstrcpynW(lf.lfFaceName, Wide(face).c_str(), LF_FACESIZE);
+        HFONT font = CreateFontIndirectW(&lf);
+        HGDIOBJ old = SelectObject(dc, font);
+        const bool all = GetGlyphIndicesW(dc, letters.c_str(), static_cast<int>(letters.size()),
+                                          reinterpret_cast<WORD*>(&glyphs[0]), GGI_MARK_NONEXISTING_GLYPHS) !=
+                             GDI_ERROR &&
+                         glyphs.find(wchar_t(0xFFFF)) == std::wstring::npos;
+        SelectObject(dc, old);
+        DeleteObject(font);
+        if (all) break;
+        if (tried >= 1) {
+            if (!*candidates) {
+                face = own;
+                break;
+            }
+            const char* end = candidates;
+            while (*end && *end != '\n') ++end;
+            face.assign(candidates, end);
+            candidates = *end ? end + 1 : end;
+        }
+    }
+    ReleaseDC(nullptr, dc);
+    return face;
+}
+
 // --- TCanvas -----------------------------------------------------------------
 
 void TCanvas::SetHandle(HDC dc) {

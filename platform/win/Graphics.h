@@ -83,6 +83,11 @@ private:
     TGdiHandle<HFONT> FHandle;
 };
 
+// The font for text (UTF-8): own when it has every letter of it, else the
+// system's message font, else the first of candidates ('\n'-separated face
+// names) that has them all; own when none has.
+std::string FontWithLetters(const std::string& text, const std::string& own, const char* candidates);
+
 enum TBrushStyle { bsSolid, bsClear };
 
 struct TBrush {
