@@ -109,7 +109,7 @@ echo
 echo "what the uninstaller shares with the setup stub (functions and data by name, objects' unnamed sections by object)"
 for dir in "${dirs[@]}"; do
   [ -f "$dir/ostrel-unist.map" ] && [ -f "$dir/ostrel-stub.map" ] || continue
-  python3 - "$dir/ostrel-stub.map" "$dir/ostrel-unist.map" "$root/bench" <<'EOF'
+  python3 -B - "$dir/ostrel-stub.map" "$dir/ostrel-unist.map" "$root/bench" <<'EOF'
 import os, sys
 from collections import defaultdict
 sys.path.insert(0, sys.argv[3])
