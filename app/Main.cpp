@@ -42,6 +42,7 @@ const char* const kOptions =
     "/ALLOWDOWNGRADE\tinstall over a newer version (else status 1638)\n"
     "/ALLUSERS, /CURRENTUSER\tinstall for everyone, or for you alone\n"
     "\t(a product that leaves the choice to you)\n"
+    "/LANG=CODE\tthe wizard's language (de, fr, ja...), when the file has it\n"
     "/LOG=FILE\tadd what is done and every failure to FILE\n"
     "/?\tshow these options\n\n"
     "The switches may come in any order and any case.";
@@ -101,6 +102,8 @@ int ChooseScope(TSetupRun& run, const TCommandLine& args) {
 int InstallUnattended(TSetupRun& run, const TCommandLine& args) {
     try {
         int status = run.ReadPayload(TRunMode::rmUnattended);
+        // No window, but the uninstaller speaks the language later.
+        if (status == esDone) run.TakeLanguage(args.Language);
         if (status == esDone) status = ChooseScope(run, args);
         if (status < 0) return -status - 1;  // the elevated copy's
         if (status != esDone) return status;
@@ -133,26 +136,6 @@ void TakeSetupLock(bool silent) {
     }
 }
 
-// The fonts, after the system's message font, that the wizard tries for a
-// language whose letters its own font lacks: Windows' own for the script
-// first, then those free systems carry.
-const char* FontsFor(const std::string& code) {
-    static const struct {
-        const char* Code;
-        const char* Fonts;
-    } kFonts[] = {
-        {"ja", "Yu Gothic UI\nMeiryo UI\nMS UI Gothic\nNoto Sans CJK JP"},
-        {"zh-TW", "Microsoft JhengHei UI\nPMingLiU\nNoto Sans CJK TC"},
-        {"zh", "Microsoft YaHei UI\nSimSun\nNoto Sans CJK SC"},
-        {"ko", "Malgun Gothic\nGulim\nNoto Sans CJK KR"},
-        {"ar", "Segoe UI\nTahoma\nNoto Sans Arabic\nNoto Naskh Arabic"},
-        {"he", "Segoe UI\nTahoma\nNoto Sans Hebrew"},
-    };
-    for (const auto& f : kFonts)
-        if (code.compare(0, std::string(f.Code).size(), f.Code) == 0) return f.Fonts;
-    return "Segoe UI\nTahoma\nMicrosoft Sans Serif\nDejaVu Sans";
-}
-
 // The language of the wizard: the payload's for the user or /LANG=. A
 // language whose letters the forms' own font lacks takes the system's
 // message font, or another font that has them.
@@ -162,7 +145,7 @@ void TakeLanguage(TSetupRun& run, const TCommandLine& args) {
     Application.RightToLeft = RightToLeft(run.Language().c_str());
     std::string sample;
     for (int id = 0; id < tx::count; ++id) sample += Tx(static_cast<TText>(id));
-    Application.FontName = FontWithLetters(sample, TFormDesc{}.FontName, FontsFor(run.Language()));
+    Application.FontName = FontWithLetters(sample, TFormDesc{}.FontName, FontsFor(run.Language().c_str()));
 }
 
 }  // namespace

@@ -78,9 +78,9 @@ const TControlRow kRows[] = {
 const TControlRow kLicenseRows[] = {
     {Make<TPage>, "PageL", "Notebook1", 0, 0, 0, 0, "L"},
     {Make<TPanel>, "PanelL", "PageL", 8, 8, 289, 249},
-    {Make<TLabel>, "LabelL", "PanelL", 8, 8, 273, 17, kSetupTexts.license, 0,
+    {Make<TLabel>, "LabelL", "PanelL", 8, 8, 273, 33, kSetupTexts.license, 0,
      clParentColor, clParentColor, kFixedWrap | roBold},
-    {Make<TMemo>, "MemoL", "PanelL", 8, 30, 273, 186},
+    {Make<TMemo>, "MemoL", "PanelL", 8, 44, 273, 172},
     {Make<TCheckBox>, "CheckBoxL", "PanelL", 8, 224, 273, 17, kSetupTexts.license_accept},
 };
 const TControlRow kInfoRows[] = {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Prints the setup stub's size for win64 and win32 beside a minimal MinGW
-# program built with the stub's runtime settings (win32 thread model, -Os,
-# unused sections dropped, static, stripped), then, for each architecture,
+# Prints the setup stub's and the uninstaller's sizes for win64 and win32
+# beside a minimal MinGW program built with the stub's runtime settings
+# (win32 thread model, -Os, unused sections dropped, static, stripped), then,
+# for each architecture,
 # where the stub's bytes come from: the input sections of the nested stub
 # build's link map (build/stub-ARCH/ostrel-stub.map) summed by contributor,
 # code and data apart from unwind data. Prints, never fails.
@@ -12,7 +13,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 flags="-Os -ffunction-sections -fdata-sections -Wl,--gc-sections -s -static -static-libgcc -static-libstdc++ -mwindows"
 size_of() { if [ -f "$1" ]; then stat -c %s "$1"; else echo "-"; fi; }
-printf '%-8s %12s %12s %14s\n' "target" "stub bytes" "minimal" "minimal+trims"
+printf '%-8s %12s %12s %12s %14s\n' "target" "stub bytes" "unist bytes" "minimal" "minimal+trims"
 for t in win64:x86_64 win32:i686; do
   preset="${t%%:*}" arch="${t#*:}"
   minimal="$work/minimal-$preset.exe"
@@ -24,9 +25,12 @@ for t in win64:x86_64 win32:i686; do
   # The nested stub build's own output, else the preset's copy.
   stub="$build/stub-$([ "$arch" = i686 ] && echo x86 || echo x64)/ostrel-stub.exe"
   [ -f "$stub" ] || stub="$build/$preset/app/ostrel-stub.exe"
-  printf '%-8s %12s %12s %14s\n' "$preset" "$(size_of "$stub")" "$(size_of "$minimal")" "$(size_of "$trimmed")"
+  unist="$(dirname "$stub")/ostrel-unist.exe"
+  [ -f "$unist" ] || unist="$build/$preset/uninstall/ostrel-unist.exe"
+  printf '%-8s %12s %12s %12s %14s\n' "$preset" "$(size_of "$stub")" "$(size_of "$unist")" "$(size_of "$minimal")" \
+    "$(size_of "$trimmed")"
 done
-echo "aim: x64 at or under 150000 bytes, x86 at or under 180000"
+echo "aim: the stub at or under 150000 bytes (x64) and 180000 (x86), the uninstaller at or under 80000"
 
 # The contributor table. An input section's file names its contributor:
 # one of the project's libraries or objects, zlib, the compiler's runtime,

@@ -7,14 +7,18 @@ MinGW's default linker script keeps every function's unwind data: .pdata and
 object keeps all of its functions, called or not. This wraps the compiler's
 link command:
 
-- x64: one link with the default script minus that keep (the linker then
-  still keeps the .pdata entries, but not the functions they name). The
-  entries of the dropped functions, their addresses resolved to 0, stand at
-  the start of the sorted table; the program's exception directory is moved
-  past them.
+- x64: a first link with the default script minus that keep learns which
+  functions nothing calls (the linker then still keeps their .pdata and
+  .xdata, but not the functions). The second link discards those functions'
+  .pdata and .xdata by name (each function has its own, named after it).
+  Entries that are not named after their function (those of the runtime
+  libraries' objects) can still stay for a dropped function, their addresses
+  resolved to 0, at the start of the sorted table; the program's exception
+  directory is moved past them.
 - x86: a first link without the keep on .eh_frame learns which functions
   nothing calls; the second keeps .eh_frame and discards those functions by
-  name. Their frame entries stay, naming no code of the program.
+  name. Their frame entries stay (an object has one .eh_frame for all its
+  functions), naming no code of the program.
 
 The C++ personality routine is named only by unwind data, so it is kept by
 name. Links that fail fail as they would; nothing is left of a first pass.
@@ -124,6 +128,32 @@ def trim_exception_directory(path):
             f.write(data)
 
 
+def first_pass(command, script, base, personality):
+    """Links once with script (the output, its map and the script then
+    removed) and returns the names of the functions nothing calls: the .text$
+    sections the map lists as discarded and nowhere as kept."""
+    first_script = base + ".pass1.ld"
+    first_output = base + ".pass1.exe"
+    first_map = base + ".pass1.map"
+    with open(first_script, "w") as f:
+        f.write(script)
+    try:
+        run(with_output(command, first_output, first_map) + ["-Wl,-T," + first_script, "-Wl,-u," + personality])
+        discarded, kept = text_sections(first_map)
+    finally:
+        for name in (first_script, first_output, first_map):
+            if os.path.exists(name):
+                os.remove(name)
+    return sorted(discarded - kept)
+
+
+def with_discarded(script, sections):
+    """script with a /DISCARD/ rule for the named input sections, ahead of the rest."""
+    at = script.index("SECTIONS\n{") + len("SECTIONS\n{")
+    discard = "\n  /DISCARD/ : {\n" + "".join(f"    *({name})\n" for name in sections) + "  }\n"
+    return script[:at] + discard + script[at:]
+
+
 def main():
     command = sys.argv[1:]
     compiler = command[0]
@@ -131,36 +161,28 @@ def main():
     output = command[command.index("-o") + 1]
     base = os.path.splitext(output)[0]
     script = default_script(compiler)
+    linker_script = base + ".ld"
 
     if machine.startswith("x86_64"):
-        linker_script = base + ".ld"
+        # The first pass learns what nothing calls; the second drops those
+        # functions' .pdata and .xdata entries too (each function has its
+        # own, named after it), which would otherwise stay as zeroed entries.
+        personality = "__gxx_personality_seh0"
+        no_keep = without_keep(without_keep(script, ".pdata"), ".xdata")
+        dead = first_pass(command, no_keep, base, personality)
+        unwind = [f"{kind}${name[len('.text$'):]}" for name in dead for kind in (".pdata", ".xdata")]
         with open(linker_script, "w") as f:
-            f.write(without_keep(without_keep(script, ".pdata"), ".xdata"))
-        run(command + ["-Wl,-T," + linker_script, "-Wl,-u,__gxx_personality_seh0"])
+            f.write(with_discarded(no_keep, unwind))
+        run(command + ["-Wl,-T," + linker_script, "-Wl,-u," + personality])
         trim_exception_directory(output)
         return
 
     # x86: the first pass learns what nothing calls.
-    first_script = base + ".pass1.ld"
-    first_output = base + ".pass1.exe"
-    first_map = base + ".pass1.map"
-    with open(first_script, "w") as f:
-        f.write(without_keep(script, ".eh_frame"))
-    try:
-        run(with_output(command, first_output, first_map) +
-            ["-Wl,-T," + first_script, "-Wl,-u,___gxx_personality_v0"])
-        discarded, kept = text_sections(first_map)
-    finally:
-        for name in (first_script, first_output, first_map):
-            if os.path.exists(name):
-                os.remove(name)
-    dead = sorted(discarded - kept)
-    at = script.index("SECTIONS\n{") + len("SECTIONS\n{")
-    discard = "\n  /DISCARD/ : {\n" + "".join(f"    *({name})\n" for name in dead) + "  }\n"
-    linker_script = base + ".ld"
+    personality = "___gxx_personality_v0"
+    dead = first_pass(command, without_keep(script, ".eh_frame"), base, personality)
     with open(linker_script, "w") as f:
-        f.write(script[:at] + discard + script[at:])
-    run(command + ["-Wl,-T," + linker_script, "-Wl,-u,___gxx_personality_v0"])
+        f.write(with_discarded(script, dead))
+    run(command + ["-Wl,-T," + linker_script, "-Wl,-u," + personality])
 
 
 if __name__ == "__main__":

@@ -170,6 +170,11 @@ void ListSetupEntries(std::ostream& out, const TSetupEntries& setup) {
     if (a.RunAtLogin) out << "Run at login: the program\n";
     if (setup.License) out << "Licence page: " << Count(static_cast<int64_t>(setup.License->size()), "byte") << "\n";
     if (setup.Info) out << "Information page: " << Count(static_cast<int64_t>(setup.Info->size()), "byte") << "\n";
+    if (!setup.Languages.empty()) {
+        out << "Languages:";
+        for (const auto& language : setup.Languages) out << " " << language.first;
+        out << "\n";
+    }
 }
 
 void ListSetupEntriesJson(std::ostream& out, const TSetupEntries& setup) {
@@ -188,6 +193,11 @@ void ListSetupEntriesJson(std::ostream& out, const TSetupEntries& setup) {
     }
     if (setup.License) out << ", \"license\": {\"size\": " << setup.License->size() << "}";
     if (setup.Info) out << ", \"info\": {\"size\": " << setup.Info->size() << "}";
+    if (!setup.Languages.empty()) {
+        out << ", \"languages\": [";
+        for (size_t i = 0; i < setup.Languages.size(); ++i) out << (i ? ", \"" : "\"") << setup.Languages[i].first << "\"";
+        out << "]";
+    }
 }
 
 }  // namespace ostrel::pack

@@ -399,6 +399,23 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
     if (described && !o.Solid.value_or(setup))
         throw EUsage("the product's description (--product-name, --publisher...) needs --compression lzma2: "
                      "setup files of the older format cannot carry it");
+    // Languages are a described product's: one that is not described shows
+    // the texts setup files always have.
+    if (!described && (o.Languages.Chosen || !o.Languages.Texts.empty()))
+        throw EUsage("languages and texts ([product] languages, [product.texts.CODE], --languages) are a described "
+                     "product's: give its name (--product-name) or other keys of [product] too");
+    if (o.Languages.Chosen)
+        for (const auto& [code, texts] : o.Languages.Texts) {
+            bool carried = code == std::string("en");
+            for (const std::string& c : *o.Languages.Chosen) carried = carried || c == code;
+            if (!carried)
+                throw EUsage("[product.texts." + code + "] changes texts of a language the setup file does not carry "
+                             "(languages names " + [&] {
+                                 std::string list;
+                                 for (const std::string& c : *o.Languages.Chosen) list += (list.empty() ? "" : ", ") + c;
+                                 return list;
+                             }() + ")");
+        }
     // A solid payload stores its names and title in UTF-8, as its metadata;
     // the older format in the code page, which every earlier setup program
     // takes.
@@ -499,7 +516,12 @@ int Pack(const TOptions& o, TPackIo& io, bool setup) {
         ResolveComponentPayloads(actions, inputs.Names);
     }
     writer.SolidMetadata = format::ProductInfoText(product) + format::CatalogInfoText(catalog);
-    const std::vector<std::pair<std::string, std::string>> entries = SetupEntries(actions);
+    std::vector<std::pair<std::string, std::string>> entries = SetupEntries(actions);
+    // A described product speaks every language there is, or the ones it
+    // chose; one that is not described shows the texts setup files always
+    // have.
+    if (setup && described)
+        for (auto& entry : LanguageEntries(o.Languages)) entries.push_back(std::move(entry));
     if (!entries.empty()) writer.SolidFlags |= format::kSolidSetupEntries;
     // The flag goes only on a payload that has folders: one without installs
     // the same either way, with every setup program that reads the format.
@@ -741,7 +763,7 @@ const TCommand kBuildCommand{
      &kJobsOption, &kCodePageOption, &kNoUninstallerOption, &kAllowExistingFilesOption, &kCloseApplicationsOption,
      &kAllowDowngradeOption, &kIconOption, &kProductNameOption, &kPublisherOption, &kProductVersionOption,
      &kUrlOption, &kProgramOption, &kHelpFileOption, &kNoHelpFileOption, &kInstallFolderOption, &kProductIdOption,
-     &kScopeOption, &kMutexOption, &kLicenseOption, &kDescriptionOption, &kLicenseFileOption,
+     &kScopeOption, &kMutexOption, &kLanguagesOption, &kLicenseOption, &kDescriptionOption, &kLicenseFileOption,
      &kInfoFileOption, &kFlatOption, &kSignCommandOption, &kConfigOption, &kQuietOption},
     "ostrel-pack build -t myapp -o myapp-setup.exe --icon myapp.ico payload",
     [](const TOptions& o, TPackIo& io) { return Pack(o, io, true); },

@@ -107,6 +107,47 @@ public:
         }
     }
 
+    // [product] languages = ["en", "de"]: the languages the setup file carries.
+    void LanguagesKey(TOptions& o, const toml::node& node) const {
+        const auto* list = node.as_array();
+        std::vector<std::string> codes;
+        if (list)
+            for (const auto& code : *list) {
+                if (!code.as_string()) Fail(code, "languages are texts: codes such as \"de\"");
+                codes.push_back(code.as_string()->get());
+            }
+        if (!list) Fail(node, "languages must be a list of codes ([\"en\", \"de\"])");
+        std::string problem;
+        o.Languages.Chosen = LanguageCodes(codes, problem);
+        if (!problem.empty()) Fail(node, "languages " + problem);
+    }
+
+    // [product.texts.CODE] ID = "TEXT": the vendor's texts of a language,
+    // each checked against the table's identifiers and placeholders.
+    void TextsKey(TOptions& o, const toml::node& node) const {
+        const auto* languages = node.as_table();
+        if (!languages) Fail(node, "texts must be tables of a language each ([product.texts.de])");
+        for (const auto& [code, texts] : *languages) {
+            const TLanguage* language = FindLanguage(std::string(code.str()));
+            if (!language)
+                Fail(texts, "[product.texts." + std::string(code.str()) + "]: no such language (" + LanguageCodesText() +
+                                ")");
+            const auto* table = texts.as_table();
+            if (!table) Fail(texts, "[product.texts." + std::string(code.str()) + "] must be a table of texts");
+            auto& into = o.Languages.Texts[language->Code];
+            for (const auto& [name, text] : *table) {
+                const std::string where = "[product.texts." + std::string(language->Code) + "] " + std::string(name.str());
+                const int id = TextId(std::string(name.str()));
+                if (id < 0) Fail(text, where + ": no text has that identifier (the guide's languages page lists them)");
+                if (!text.as_string()) Fail(text, where + " must be a text");
+                const std::string value = text.as_string()->get();
+                if (const std::string problem = VendorTextProblem(id, value); !problem.empty())
+                    Fail(text, where + " " + problem);
+                into[id] = value;
+            }
+        }
+    }
+
     template <size_t N>
     void Table(TOptions& o, const toml::table& table, const TKey (&keys)[N], const char* where) {
         for (const auto& [name, node] : table) {
@@ -117,6 +158,11 @@ public:
                     FActions.Table(o.Actions, key, node);
                 else
                     FActions.ProductKey(o.Actions, key, node);
+                continue;
+            }
+            if (std::string(where) == "product" && (key == "languages" || key == "texts")) {
+                if (!FindOption(FTaken, "--languages")) Fail(node, key + " is not a setting of this command");
+                key == "languages" ? LanguagesKey(o, node) : TextsKey(o, node);
                 continue;
             }
             if (std::string(where).empty() && key == "product") {

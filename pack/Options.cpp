@@ -282,6 +282,15 @@ const TOption kScopeOption{
             throw EUsage("unknown --scope " + Printable(v) + " (machine, user or either)");
         o.Product.Scope = v;
     }};
+const TOption kLanguagesOption{
+    0, "--languages", "LIST",
+    "the languages a described product's wizard and uninstaller speak, codes with commas (en,de,ja); "
+    "all there are by default (ostrel-pack build --help lists them)",
+    [](TOptions& o, const std::string& v) {
+        std::string problem;
+        o.Languages.Chosen = LanguageCodes(v, problem);
+        if (!problem.empty()) throw EUsage("--languages " + problem);
+    }};
 const TOption kMutexOption{
     0, "--mutex", "NAME",
     "a named mutex the product's program holds while it runs, which tells setup that it runs "

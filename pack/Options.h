@@ -12,6 +12,7 @@
 #include "archive/format/Metadata.h"
 #include "archive/read/Backup.h"
 #include "pack/BuildActions.h"
+#include "pack/Languages.h"
 #include "pack/CodePage.h"
 #include "platform/SysUtils.h"
 
@@ -72,6 +73,10 @@ struct TOptions {
     // and information pages: the build file's tables, --license-file and
     // --info-file (pack/BuildActions.h).
     TBuildActions Actions;
+    // The languages a setup file carries, and the vendor's texts:
+    // --languages and [product] languages, [product.texts.CODE]
+    // (pack/Languages.h).
+    TBuildLanguages Languages;
 };
 
 // One option: its letter (0 for none), long name and value's placeholder
@@ -93,7 +98,7 @@ extern const TOption kTitleOption, kArchOption, kStubOption, kJobsOption, kCodeP
     kProductVersionOption, kUrlOption, kProgramOption, kHelpFileOption, kNoHelpFileOption, kInstallFolderOption,
     kConfigOption, kFlatOption, kSignCommandOption, kLicenseOption, kDescriptionOption, kManifestLicenseOption,
     kShortDescriptionOption, kWingetOption, kPackageIdOption, kInstallerUrlOption, kLicenseFileOption, kInfoFileOption,
-    kProductIdOption, kScopeOption, kMutexOption, kCloseApplicationsOption, kAllowDowngradeOption;
+    kProductIdOption, kScopeOption, kMutexOption, kCloseApplicationsOption, kAllowDowngradeOption, kLanguagesOption;
 // -o: the placeholder says what the command writes.
 extern const TOption kSetupOutputOption, kArchiveOutputOption, kManifestOutputOption;
 

@@ -15,6 +15,7 @@
 #include "pack/Terminal.h"
 #include "pack/Text.h"
 #include "platform/FilePaths.h"
+#include "runtime/Texts.h"
 
 namespace fs = std::filesystem;
 
@@ -173,6 +174,16 @@ TSetupEntries ReadSetupEntries(const TSource& source) {
                                      std::string(name == format::kLicenseEntry ? "licence" : "information") + " text " +
                                      problem);
             (name == format::kLicenseEntry ? setup.License : setup.Info) = std::move(data);
+        } else if (name.rfind(kTextsEntryPrefix, 0) == 0) {
+            // A language's texts: of this table, and as many as it has.
+            const std::string code = name.substr(std::char_traits<char>::length(kTextsEntryPrefix));
+            size_t texts = 0;
+            for (char c : data) texts += c == '\0';
+            const std::string head = std::string(kTextsHead.Text) + code + "\n";
+            if (data.compare(0, head.size(), head) != 0 || texts != tx::count || data.back() != '\0')
+                throw EPackFailure(source.File, "damaged setup file: the texts of language " + code +
+                                                    " are not of this packer's table");
+            setup.Languages.emplace_back(code, std::move(data));
         }
     }
     return setup;

@@ -56,6 +56,8 @@ struct TSetupEntries {
     bool HasActions = false;
     format::TActions Actions;
     std::optional<std::string> License, Info;  // the pages' texts, UTF-8
+    // The languages of the texts it carries: each code and its entry's data.
+    std::vector<std::pair<std::string, std::string>> Languages;
     // The names of the entries read, in their order.
     std::vector<std::string> Names;
 };

@@ -3,7 +3,9 @@
 // the uninstaller removes), /LOG=FILE (what the run does, line by line),
 // /COMPONENTS=LIST (the components setup installs), /CLOSEAPPLICATIONS
 // (programs using the product's files are closed), /ALLOWDOWNGRADE (an older
-// version over a newer one), /LANG=CODE (the wizard's language), /? (the options in a message box). Portable, so the parsing is checked without Windows.
+// version over a newer one), /LANG=CODE (the wizard's language), /? (the
+// options in a message box). Portable, so the parsing is checked without
+// Windows.
 //
 // How a line is read:
 // - Switches are matched ignoring case (/s, /d=, /Log=) and come in any

@@ -86,10 +86,14 @@ std::string ChooseLanguage(const std::vector<std::string>& carried, const std::s
                            const std::string& user) {
     // Asked for one the file does not carry: the user's, as though nothing
     // had been asked.
-    for (const std::string* wanted : {&asked, &user})
+    for (const std::string* wanted : {&asked, &user}) {
+        // Hong Kong and Macao write Chinese as Taiwan does.
+        const char* want = wanted->c_str();
+        if (SameCode(want, "zh-HK", false) || SameCode(want, "zh-MO", false)) want = "zh-TW";
         for (bool primary : {false, true})
             for (const std::string& code : carried)
-                if (!wanted->empty() && SameCode(code.c_str(), wanted->c_str(), primary)) return code;
+                if (*want && SameCode(code.c_str(), want, primary)) return code;
+    }
     return std::string();
 }
 

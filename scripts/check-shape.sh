@@ -24,7 +24,7 @@ import re, sys
 # A room and the rooms it may use besides itself. A room is a folder; a
 # file belongs to the longest room its path begins with. A folder that is
 # no room itself ("archive") stands for all the rooms in it; a path ending
-# in ".h" lets in that header alone. "platform" is the portable part of
+# in ".h" (or ".inc") lets in that file alone. "platform" is the portable part of
 # platform/, "platform/win" the window layer. "*": anything; "-": nothing.
 ARROWS = """
 app             about controls desktop archive platform platform/win runtime run
@@ -38,7 +38,7 @@ archive/format  platform archive/pe/PeImage.h
 archive/pe      platform archive/format/ByteOrder.h
 archive/read    platform archive/format archive/pe/PeImage.h
 archive/write   platform archive/format archive/read archive/pe
-pack            archive platform runtime/Status.h desktop/UninstallEntry.h
+pack            archive platform runtime/Status.h runtime/Texts.h runtime/TextTable.inc desktop/UninstallEntry.h
 platform        -
 platform/win    platform
 tests           *
@@ -83,7 +83,7 @@ def allowed(room, target):
         return True
     target_room = room_of(target)
     for use in uses:
-        if use.endswith(".h"):
+        if use.endswith(".h") or use.endswith(".inc"):
             if target == use:
                 return True
         elif target_room == use or (use not in arrows and target_room.startswith(use + "/")):

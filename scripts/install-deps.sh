@@ -11,6 +11,7 @@ packages=(
   wine wine64
   clang-14 libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils
+  fonts-noto-cjk fonts-noto-core locales
   zip unzip pigz zopfli
   python3 python3-jsonschema python3-yaml
   osslsigncode openssl lintian dpkg-dev
@@ -23,7 +24,12 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# The language tests run Wine as a German user: the locale must exist.
+german_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE.utf-\?8$'
+}
+
+if [ ${#missing[@]} -eq 0 ] && german_locale; then
   exit 0
 fi
 
@@ -33,3 +39,7 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if ! german_locale; then
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
+fi

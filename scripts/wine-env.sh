@@ -45,6 +45,8 @@ export HOME="${OSTREL_WINEHOME:-$_ostrel_winedir/home}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
 export WINEARCH=win64
+# The fonts the programs find, the same on every machine the tests run on.
+export FONTCONFIG_FILE="$_ostrel_root/scripts/wine-fonts.conf"
 mkdir -p "$HOME"
 
 # Creates the prefix once; later calls find it ready.

@@ -1,5 +1,7 @@
 #include "platform/win/Graphics.h"
 
+#include <cstring>
+
 #include "platform/WideText.h"
 
 namespace ostrel {
@@ -86,10 +88,22 @@ std::string FontWithLetters(const std::string& text, const std::string& own, con
         lstrcpynW(lf.lfFaceName, Wide(face).c_str(), LF_FACESIZE);
         HFONT font = CreateFontIndirectW(&lf);
         HGDIOBJ old = SelectObject(dc, font);
-        const bool all = GetGlyphIndicesW(dc, letters.c_str(), static_cast<int>(letters.size()),
-                                          reinterpret_cast<WORD*>(&glyphs[0]), GGI_MARK_NONEXISTING_GLYPHS) !=
-                             GDI_ERROR &&
-                         glyphs.find(wchar_t(0xFFFF)) == std::wstring::npos;
+        bool all = GetGlyphIndicesW(dc, letters.c_str(), static_cast<int>(letters.size()),
+                                    reinterpret_cast<WORD*>(&glyphs[0]), GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR;
+        if (all) {
+            all = glyphs.find(wchar_t(0xFFFF)) == std::wstring::npos;
+        } else {
+            // A raster font has no glyph table: its letters are its
+            // character set's.
+            CHARSETINFO charset{};
+            BOOL missing = TRUE;
+            std::string bytes(letters.size() * 2, '\0');
+            if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(GetTextCharset(dc))), &charset,
+                                     TCI_SRCCHARSET))
+                WideCharToMultiByte(charset.ciACP, 0, letters.c_str(), static_cast<int>(letters.size()), &bytes[0],
+                                    static_cast<int>(bytes.size()), nullptr, &missing);
+            all = !missing;
+        }
         SelectObject(dc, old);
         DeleteObject(font);
         if (all) break;
@@ -106,6 +120,20 @@ std::string FontWithLetters(const std::string& text, const std::string& own, con
     }
     ReleaseDC(nullptr, dc);
     return face;
+}
+
+const char* FontsFor(const char* code) {
+    static const char* const kFonts[] = {
+        "ja",    "Yu Gothic UI\nMeiryo UI\nMS UI Gothic\nNoto Sans CJK JP",
+        "zh-TW", "Microsoft JhengHei UI\nPMingLiU\nNoto Sans CJK TC",
+        "zh",    "Microsoft YaHei UI\nSimSun\nNoto Sans CJK SC",
+        "ko",    "Malgun Gothic\nGulim\nNoto Sans CJK KR",
+        "ar",    "Segoe UI\nTahoma\nNoto Sans Arabic\nNoto Naskh Arabic",
+        "he",    "Segoe UI\nTahoma\nNoto Sans Hebrew",
+        "",      "Segoe UI\nTahoma\nMicrosoft Sans Serif\nDejaVu Sans",
+    };
+    for (size_t i = 0;; i += 2)
+        if (std::strncmp(code, kFonts[i], std::strlen(kFonts[i])) == 0) return kFonts[i + 1];
 }
 
 // --- TCanvas -----------------------------------------------------------------

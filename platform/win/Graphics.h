@@ -94,6 +94,9 @@ private:
 // system's message font, else the first of candidates ('\n'-separated face
 // names) that has them all; own when none has.
 std::string FontWithLetters(const std::string& text, const std::string& own, const char* candidates);
+// The candidates for a language (its code, "ja", "zh-TW"): Windows' own
+// fonts for its script first, then those free systems carry.
+const char* FontsFor(const char* code);
 
 enum TBrushStyle { bsSolid, bsClear };
 

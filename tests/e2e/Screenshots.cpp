@@ -1,6 +1,9 @@
 // Walks a setup file through its pages and saves a picture of each, and of
 // the About box before and after its hidden panel is revealed, for a person
-// to look at (tests/e2e/screenshots.sh runs it at 96 and 144 dpi).
+// to look at (tests/e2e/screenshots.sh runs it at 96 and 144 dpi). Then the
+// same for a described product with every page, in English, German,
+// Japanese and Arabic (CODE-PAGE.bmp), each page checked as it is shown: a
+// text cut off, overlapping another or left in English fails the run.
 // usage: wizard_shots OUT-FOLDER
 #include <windows.h>
 
@@ -8,6 +11,7 @@
 #include <string>
 
 #include "tests/e2e/Driver.h"
+#include "tests/e2e/PageTexts.h"
 #include "tests/e2e/SetupFile.h"
 #include "tests/support/TempDir.h"
 
@@ -70,5 +74,26 @@ int main(int argc, char** argv) {
     if (WaitForExit(pi, 15000) < 0) TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+
+    // The languages' gallery.
+    const std::string described = dir / "pages.exe";
+    if (!PackPagesProduct(dir.Path(), "C:\\Program Files\\Quillpad", described)) return Fail("cannot pack the product");
+    for (const char* code : {"en", "de", "ja", "ar"}) {
+        if (!StartProgram("\"" + described + "\" /LANG=" + code, dir.Path(), pi)) return Fail("cannot start it");
+        const std::string failed = WalkEveryPage(pi.dwProcessId, code, [&](HWND w, const std::string& page) {
+            shot(w, (std::string(code) + "-" + page).c_str());
+            // The About box's English head is laid out for Windows' own font,
+            // wider here.
+            const std::vector<std::string> own = {"Quillpad", "Documentation", "C:\\Program Files\\Quillpad",
+                                                  code == std::string("en") ? "People who contributed to this program"
+                                                                            : ""};
+            for (const std::string& p : PageProblems(w, code, own))
+                status = Fail((std::string(code) + " " + page + ": " + p).c_str());
+        });
+        if (!failed.empty()) status = Fail((std::string(code) + ": " + failed).c_str());
+        if (WaitForExit(pi, 15000) < 0) TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
     return status;
 }

@@ -43,6 +43,7 @@ public:
     }
     bool Started() const { return FStarted; }
     TDriver Driver() const { return TDriver(FPi.dwProcessId); }
+    DWORD ProcessId() const { return FPi.dwProcessId; }
     long Exit(int timeoutMs = 15000) const { return WaitForExit(FPi, timeoutMs); }
 
 private:

@@ -89,6 +89,11 @@ TEST(CommandLine, OptionsAndErrors) {
     EXPECT_EQ(components.Folder, "c:\\x");
     EXPECT_EQ(ParseCommandLine("/COMPONENTS=").Error, "/COMPONENTS= names no component");
     EXPECT_EQ(ParseCommandLine("/COMPONENTS=a /COMPONENTS=b").Error, "/COMPONENTS= given twice");
+    // The wizard's language.
+    const TCommandLine language = ParseCommandLine("/lang=pt-BR /S");
+    EXPECT_TRUE(language.HasLanguage && language.Silent);
+    EXPECT_EQ(language.Language, "pt-BR");
+    EXPECT_EQ(ParseCommandLine("/LANG=").Error, "/LANG= names no language");
     EXPECT_TRUE(ParseCommandLine("/S /closeApplications").CloseApplications);
     EXPECT_FALSE(ParseCommandLine("/S").CloseApplications);
     EXPECT_EQ(ParseCommandLine("/CLOSEAPPLICATIONS /CloseApplications").Error, "/CLOSEAPPLICATIONS given twice");
