@@ -214,6 +214,10 @@ inline std::vector<std::string> PageProblems(HWND window, const std::string& cod
         DrawTextW(dc, shownText.c_str(), -1, &need,
                   DT_CALCRECT | (oneLine ? DT_SINGLELINE : DT_WORDBREAK) | (RightToLeftCode(code) ? DT_RTLREADING : 0));
         if (oneLine && need.right <= room + 2) need.right = room;
+        // Right to left, this process and the wizard's shape a line apart
+        // by up to a tenth of its width (a label sized to its own text
+        // measures wider here).
+        if (oneLine && RightToLeftCode(code) && need.right * 10 <= room * 11) need.right = room;
         SelectObject(dc, old);
         DeleteObject(font);
         ReleaseDC(w, dc);
@@ -282,7 +286,7 @@ inline std::string WithValue(const std::string& text, const std::string& value) 
     return at == std::string::npos ? t : t.replace(at, 2, value);
 }
 
-// A described product, "Quillpad" of "Quill Works", with every page of the
+// A described product, "Polyglot" of "Polyglot Works", with every page of the
 // wizard (licence, information, scope, a component), to be installed into
 // folder: its setup file in dir, built with the packer; more: further
 // [product] keys.
@@ -294,13 +298,13 @@ inline bool PackPagesProduct(const std::string& dir, const std::string& folder, 
     test::WriteFileBytes(dir + "\\LICENSE.txt", test::TextBytes("The licence.\r\n"));
     test::WriteFileBytes(dir + "\\README.txt", test::TextBytes("Read me first.\r\n"));
     test::WriteFileBytes(dir + "\\pages.toml",
-                         test::TextBytes("[product]\nname = \"Quillpad\"\npublisher = \"Quill Works\"\n"
+                         test::TextBytes("[product]\nname = \"Polyglot\"\npublisher = \"Polyglot Works\"\n"
                                          "version = \"2.0\"\nprogram = \"quillpad.exe\"\n"
                                          "license_file = \"LICENSE.txt\"\ninfo_file = \"README.txt\"\n"
                                          "scope = \"either\"\ninstall_folder = '" + folder + "'\n" + more +
                                          "\n[[component]]\nid = \"docs\"\nname = \"Documentation\"\n"
                                          "payload = [\"readme.txt\"]\n"));
-    return PackSetupFile("Quillpad", setup, dir + "\\payload", StubPath(), "--config \"" + dir + "\\pages.toml\"");
+    return PackSetupFile("Polyglot", setup, dir + "\\payload", StubPath(), "--config \"" + dir + "\\pages.toml\"");
 }
 
 // Walks the wizard of a running setup of PackPagesProduct in a language
@@ -311,7 +315,7 @@ inline bool PackPagesProduct(const std::string& dir, const std::string& folder, 
 inline std::string WalkEveryPage(DWORD process, const std::string& code,
                                  const std::function<void(HWND, const std::string&)>& look) {
     const std::vector<std::string> t = LanguageTexts(code);
-    HWND form = WaitForTop(process, WithValue(t[tx::product_caption], "Quillpad"));
+    HWND form = WaitForTop(process, WithValue(t[tx::product_caption], "Polyglot"));
     if (!form) return "no wizard";
     HWND next = nullptr, about = nullptr;
     WaitUntil([&] {
