@@ -86,9 +86,9 @@ const TControlRow kLicenseRows[] = {
 const TControlRow kInfoRows[] = {
     {Make<TPage>, "PageI", "Notebook1", 0, 0, 0, 0, "I"},
     {Make<TPanel>, "PanelI", "PageI", 8, 8, 289, 249},
-    {Make<TLabel>, "LabelI", "PanelI", 8, 8, 273, 17, kSetupTexts.information, 0, clParentColor,
+    {Make<TLabel>, "LabelI", "PanelI", 8, 8, 273, 33, kSetupTexts.information, 0, clParentColor,
      clParentColor, kFixedWrap | roBold},
-    {Make<TMemo>, "MemoI", "PanelI", 8, 30, 273, 211},
+    {Make<TMemo>, "MemoI", "PanelI", 8, 44, 273, 197},
 };
 // Who the product is for, when it leaves that to the user: before the
 // folder page, whose folder follows the choice.

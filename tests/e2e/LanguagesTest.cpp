@@ -40,9 +40,9 @@ protected:
     // and Hebrew.
     void CheckEveryPage(const TSetupRun& run, const std::string& code) {
         std::vector<std::string> own = {"Polyglot", "Documentation", program, "sales@ostrel.example"};
-        // The About box's English head is laid out for Windows' own font,
-        // wider here.
-        if (code == "en") own.push_back("People who contributed to this program");
+        // The About box's English is laid out for Windows' own font, wider
+        // here: its head, and at 144 dpi its last line.
+        if (code == "en") own.insert(own.end(), std::begin(kAboutEnglish), std::end(kAboutEnglish));
         bool rtl = false;
         const std::string failed = WalkEveryPage(run.ProcessId(), code, [&](HWND w, const std::string& page) {
             if (page == "welcome") rtl = (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
@@ -99,6 +99,7 @@ TEST_F(LanguagesTest, TheUsersLanguageTheVendorsTextsAndTheUninstaller) {
         EXPECT_TRUE(WaitUntil([&] { return ChildWithText(form, "Gleich kommt:") != nullptr; }));
         EXPECT_TRUE(ChildWithText(form, de[tx::welcome_end]));
         EXPECT_TRUE(ChildWithText(form, de[tx::next]));
+        TDriver::Settle(form);
         TDriver::Click(ChildWithText(form, de[tx::cancel]));
         HWND confirm = WaitForTop(run.ProcessId(), de[tx::confirm]);
         ASSERT_TRUE(confirm);

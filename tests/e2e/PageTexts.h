@@ -75,6 +75,12 @@ inline bool RightToLeftCode(const std::string& code) {
     return code == "ar" || code == "he";
 }
 
+// The About box's English texts that this machine's fonts show wider than
+// the box, which was laid out for Windows' own.
+inline const char* const kAboutEnglish[] = {
+    "People who contributed to this program",
+    "Designed and built by Ostrel Computers Ltd for more information about our software contact us at"};
+
 inline const char* const kAllLanguages[] = {"de", "fr", "es", "it", "pt-BR", "nl", "pl", "ru",
                                             "uk", "tr", "ja", "zh-CN", "zh-TW", "ko", "ar", "he"};
 
@@ -97,6 +103,13 @@ inline std::string WindowTextOf(HWND w) {
     wchar_t text[2048] = L"";
     GetWindowTextW(w, text, 2048);
     return Utf8Of(text);
+}
+
+inline int ScreenDpiHere() {
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(nullptr, dc);
+    return dpi;
 }
 
 // The font a text of the table is shown in, as the forms give it: its
@@ -166,7 +179,8 @@ inline std::vector<std::string> PageProblems(HWND window, const std::string& cod
         GetClientRect(w, &client);
         if (text.empty()) {
             // A frame, a page or the hidden button hold no text of their own.
-            if (cls == "Button" && client.right > 12) problems.push_back("a button without text");
+            if (cls == "Button" && client.right > MulDiv(12, ScreenDpiHere(), 96))
+                problems.push_back("a button without text");
             continue;
         }
         for (int id = 0; id < tx::count; ++id)

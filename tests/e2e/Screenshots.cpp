@@ -82,11 +82,10 @@ int main(int argc, char** argv) {
         if (!StartProgram("\"" + described + "\" /LANG=" + code, dir.Path(), pi)) return Fail("cannot start it");
         const std::string failed = WalkEveryPage(pi.dwProcessId, code, [&](HWND w, const std::string& page) {
             shot(w, (std::string(code) + "-" + page).c_str());
-            // The About box's English head is laid out for Windows' own font,
-            // wider here.
-            const std::vector<std::string> own = {"Polyglot", "Documentation", "C:\\Program Files\\Polyglot",
-                                                  code == std::string("en") ? "People who contributed to this program"
-                                                                            : ""};
+            // The About box's English is laid out for Windows' own font, wider
+            // here: its head, and at 144 dpi its last line.
+            std::vector<std::string> own = {"Polyglot", "Documentation", "C:\\Program Files\\Polyglot"};
+            if (code == std::string("en")) own.insert(own.end(), std::begin(kAboutEnglish), std::end(kAboutEnglish));
             for (const std::string& p : PageProblems(w, code, own))
                 status = Fail((std::string(code) + " " + page + ": " + p).c_str());
         });
