@@ -265,7 +265,11 @@ void TForm1::MakeProductFolder() {
 }
 
 // The run keeps the program's file and the file list until the program ends.
-void TForm1::FormClose(TObject*, TCloseAction&) {}
+// A described product's wizard closed before it installed leaves none of
+// the empty folders it made for it.
+void TForm1::FormClose(TObject*, TCloseAction&) {
+    if (FStatus == esCancelled && Run.Product().Described) DropShownFolders();
+}
 
 void TForm1::ShowListFolder() {
     Label6->SetCaption(NewDirectoryListBox1->DirPath());

@@ -109,10 +109,18 @@ TEST_F(LanguagesTest, TheUsersLanguageTheVendorsTextsAndTheUninstaller) {
     {
         TSetupRun run(setup, dir.Path(), "/LANG=ja");
         ASSERT_TRUE(run.Started());
-        HWND form = WaitForTop(run.ProcessId(), WithValue(LanguageTexts("ja")[tx::product_caption], "Polyglot"));
+        const std::vector<std::string> ja = LanguageTexts("ja");
+        HWND form = WaitForTop(run.ProcessId(), WithValue(ja[tx::product_caption], "Polyglot"));
         ASSERT_TRUE(form);
-        TerminateProcess(OpenProcess(PROCESS_TERMINATE, FALSE, run.ProcessId()), 1);
+        TDriver::Settle(form);
+        TDriver::Click(ChildWithText(form, ja[tx::cancel]));
+        HWND confirm = WaitForTop(run.ProcessId(), ja[tx::confirm]);
+        ASSERT_TRUE(confirm);
+        TDriver::Click(BoxButton(confirm, IDYES));
+        EXPECT_EQ(run.Exit(30000), 1602);
     }
+    // Neither wizard left the folders it made for the product.
+    EXPECT_FALSE(DirectoryExists(program));
     // Installed in German, unattended; removed in German.
     {
         TSetupRun run(setup, dir.Path(), "/S /ALLUSERS /LANG=de");
