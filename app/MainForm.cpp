@@ -86,9 +86,9 @@ const TControlRow kLicenseRows[] = {
 const TControlRow kInfoRows[] = {
     {Make<TPage>, "PageI", "Notebook1", 0, 0, 0, 0, "I"},
     {Make<TPanel>, "PanelI", "PageI", 8, 8, 289, 249},
-    {Make<TLabel>, "LabelI", "PanelI", 8, 8, 273, 17, kSetupTexts.information, 0, clParentColor,
+    {Make<TLabel>, "LabelI", "PanelI", 8, 8, 273, 33, kSetupTexts.information, 0, clParentColor,
      clParentColor, kFixedWrap | roBold},
-    {Make<TMemo>, "MemoI", "PanelI", 8, 30, 273, 211},
+    {Make<TMemo>, "MemoI", "PanelI", 8, 44, 273, 197},
 };
 // Who the product is for, when it leaves that to the user: before the
 // folder page, whose folder follows the choice.
@@ -266,7 +266,11 @@ void TForm1::MakeProductFolder() {
 }
 
 // The run keeps the program's file and the file list until the program ends.
-void TForm1::FormClose(TObject*, TCloseAction&) {}
+// A described product's wizard closed before it installed leaves none of
+// the empty folders it made for it.
+void TForm1::FormClose(TObject*, TCloseAction&) {
+    if (FStatus == esCancelled && Run.Product().Described) DropShownFolders();
+}
 
 void TForm1::ShowListFolder() {
     Label6->SetCaption(NewDirectoryListBox1->DirPath());

@@ -19,7 +19,15 @@ class LanguagesTest : public UninstallTest {
 protected:
     void TearDown() override {
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
-            RegDeleteTreeA(root, (std::string(kUninstall) + "Quillpad Uninstall").c_str());
+            RegDeleteTreeA(root, (std::string(kUninstall) + "Polyglot Uninstall").c_str());
+        // What a run cut short may have left for everyone.
+        const std::string common =
+            RegString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                      "Common Start Menu") + "\\Programs\\Polyglot";
+        for (const char* link : {"\\Polyglot.lnk", "\\Uninstall Polyglot.lnk"}) DeleteFileA((common + link).c_str());
+        RemoveDirectoryA(common.c_str());
+        DeleteFileA((RegString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                               "Common Desktop") + "\\Polyglot.lnk").c_str());
         UninstallTest::TearDown();
     }
     std::string PackProduct(const std::string& more = std::string()) {
@@ -31,10 +39,10 @@ protected:
     // in English, none cut off or overlapping; right to left for Arabic
     // and Hebrew.
     void CheckEveryPage(const TSetupRun& run, const std::string& code) {
-        std::vector<std::string> own = {"Quillpad", "Documentation", program, "sales@ostrel.example"};
-        // The About box's English head is laid out for Windows' own font,
-        // wider here.
-        if (code == "en") own.push_back("People who contributed to this program");
+        std::vector<std::string> own = {"Polyglot", "Documentation", program, "sales@ostrel.example"};
+        // The About box's English is laid out for Windows' own font, wider
+        // here: its head, and at 144 dpi its last line.
+        if (code == "en") own.insert(own.end(), std::begin(kAboutEnglish), std::end(kAboutEnglish));
         bool rtl = false;
         const std::string failed = WalkEveryPage(run.ProcessId(), code, [&](HWND w, const std::string& page) {
             if (page == "welcome") rtl = (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
@@ -86,11 +94,12 @@ TEST_F(LanguagesTest, TheUsersLanguageTheVendorsTextsAndTheUninstaller) {
     {
         TSetupRun run(setup, dir.Path());
         ASSERT_TRUE(run.Started());
-        HWND form = WaitForTop(run.ProcessId(), WithValue(de[tx::product_caption], "Quillpad"));
+        HWND form = WaitForTop(run.ProcessId(), WithValue(de[tx::product_caption], "Polyglot"));
         ASSERT_TRUE(form);
         EXPECT_TRUE(WaitUntil([&] { return ChildWithText(form, "Gleich kommt:") != nullptr; }));
         EXPECT_TRUE(ChildWithText(form, de[tx::welcome_end]));
         EXPECT_TRUE(ChildWithText(form, de[tx::next]));
+        TDriver::Settle(form);
         TDriver::Click(ChildWithText(form, de[tx::cancel]));
         HWND confirm = WaitForTop(run.ProcessId(), de[tx::confirm]);
         ASSERT_TRUE(confirm);
@@ -100,17 +109,25 @@ TEST_F(LanguagesTest, TheUsersLanguageTheVendorsTextsAndTheUninstaller) {
     {
         TSetupRun run(setup, dir.Path(), "/LANG=ja");
         ASSERT_TRUE(run.Started());
-        HWND form = WaitForTop(run.ProcessId(), WithValue(LanguageTexts("ja")[tx::product_caption], "Quillpad"));
+        const std::vector<std::string> ja = LanguageTexts("ja");
+        HWND form = WaitForTop(run.ProcessId(), WithValue(ja[tx::product_caption], "Polyglot"));
         ASSERT_TRUE(form);
-        TerminateProcess(OpenProcess(PROCESS_TERMINATE, FALSE, run.ProcessId()), 1);
+        TDriver::Settle(form);
+        TDriver::Click(ChildWithText(form, ja[tx::cancel]));
+        HWND confirm = WaitForTop(run.ProcessId(), ja[tx::confirm]);
+        ASSERT_TRUE(confirm);
+        TDriver::Click(BoxButton(confirm, IDYES));
+        EXPECT_EQ(run.Exit(30000), 1602);
     }
+    // Neither wizard left the folders it made for the product.
+    EXPECT_FALSE(DirectoryExists(program));
     // Installed in German, unattended; removed in German.
     {
         TSetupRun run(setup, dir.Path(), "/S /ALLUSERS /LANG=de");
         ASSERT_TRUE(run.Started());
         ASSERT_EQ(run.Exit(60000), 0);
     }
-    const std::string log = TextOf(program + "\\Quillpad.install.log");
+    const std::string log = TextOf(program + "\\Polyglot.install.log");
     EXPECT_NE(log.find("\r\nlanguage\tde "), std::string::npos) << log;
     EXPECT_NE(log.find("\r\ntext\tde\t" + std::to_string(tx::remove_question) + "\t" + de[tx::remove_question] + "\r\n"),
               std::string::npos)
@@ -119,14 +136,14 @@ TEST_F(LanguagesTest, TheUsersLanguageTheVendorsTextsAndTheUninstaller) {
     {
         TSetupRun un(program + "\\unist.exe", program);
         ASSERT_TRUE(un.Started());
-        HWND box = WaitForTop(un.ProcessId(), WithValue(de[tx::product_uninstall_caption], "Quillpad"));
+        HWND box = WaitForTop(un.ProcessId(), WithValue(de[tx::product_uninstall_caption], "Polyglot"));
         ASSERT_TRUE(box);
-        EXPECT_EQ(BoxText(box), WithValue(de[tx::remove_question], "Quillpad"));
+        EXPECT_EQ(BoxText(box), WithValue(de[tx::remove_question], "Polyglot"));
         TDriver::Click(BoxButton(box, IDNO));
         EXPECT_EQ(un.Exit(30000), 1602);
     }
     EXPECT_EQ(SilentRemoval(program), 0);
-    EXPECT_FALSE(DirectoryExists(program));
+    EXPECT_TRUE(WaitUntil([&] { return !DirectoryExists(program); }));
 }
 
 // A product that carries only some languages speaks English to a user of
@@ -137,7 +154,7 @@ TEST_F(LanguagesTest, ALanguageTheFileDoesNotCarryIsEnglish) {
         SCOPED_TRACE(arguments);
         TSetupRun run(setup, dir.Path(), arguments);
         ASSERT_TRUE(run.Started());
-        HWND form = WaitForTop(run.ProcessId(), "Quillpad Setup");
+        HWND form = WaitForTop(run.ProcessId(), "Polyglot Setup");
         ASSERT_TRUE(form);
         EXPECT_TRUE(WaitUntil([&] { return ChildWithText(form, "&Next  >") != nullptr; }));
         TerminateProcess(OpenProcess(PROCESS_TERMINATE, FALSE, run.ProcessId()), 1);

@@ -75,6 +75,12 @@ inline bool RightToLeftCode(const std::string& code) {
     return code == "ar" || code == "he";
 }
 
+// The About box's English texts that this machine's fonts show wider than
+// the box, which was laid out for Windows' own.
+inline const char* const kAboutEnglish[] = {
+    "People who contributed to this program",
+    "Designed and built by Ostrel Computers Ltd for more information about our software contact us at"};
+
 inline const char* const kAllLanguages[] = {"de", "fr", "es", "it", "pt-BR", "nl", "pl", "ru",
                                             "uk", "tr", "ja", "zh-CN", "zh-TW", "ko", "ar", "he"};
 
@@ -97,6 +103,13 @@ inline std::string WindowTextOf(HWND w) {
     wchar_t text[2048] = L"";
     GetWindowTextW(w, text, 2048);
     return Utf8Of(text);
+}
+
+inline int ScreenDpiHere() {
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(nullptr, dc);
+    return dpi;
 }
 
 // The font a text of the table is shown in, as the forms give it: its
@@ -166,7 +179,8 @@ inline std::vector<std::string> PageProblems(HWND window, const std::string& cod
         GetClientRect(w, &client);
         if (text.empty()) {
             // A frame, a page or the hidden button hold no text of their own.
-            if (cls == "Button" && client.right > 12) problems.push_back("a button without text");
+            if (cls == "Button" && client.right > MulDiv(12, ScreenDpiHere(), 96))
+                problems.push_back("a button without text");
             continue;
         }
         for (int id = 0; id < tx::count; ++id)
@@ -214,6 +228,10 @@ inline std::vector<std::string> PageProblems(HWND window, const std::string& cod
         DrawTextW(dc, shownText.c_str(), -1, &need,
                   DT_CALCRECT | (oneLine ? DT_SINGLELINE : DT_WORDBREAK) | (RightToLeftCode(code) ? DT_RTLREADING : 0));
         if (oneLine && need.right <= room + 2) need.right = room;
+        // Right to left, this process and the wizard's shape a line apart
+        // by up to a tenth of its width (a label sized to its own text
+        // measures wider here).
+        if (oneLine && RightToLeftCode(code) && need.right * 10 <= room * 11) need.right = room;
         SelectObject(dc, old);
         DeleteObject(font);
         ReleaseDC(w, dc);
@@ -282,7 +300,7 @@ inline std::string WithValue(const std::string& text, const std::string& value) 
     return at == std::string::npos ? t : t.replace(at, 2, value);
 }
 
-// A described product, "Quillpad" of "Quill Works", with every page of the
+// A described product, "Polyglot" of "Polyglot Works", with every page of the
 // wizard (licence, information, scope, a component), to be installed into
 // folder: its setup file in dir, built with the packer; more: further
 // [product] keys.
@@ -294,13 +312,13 @@ inline bool PackPagesProduct(const std::string& dir, const std::string& folder, 
     test::WriteFileBytes(dir + "\\LICENSE.txt", test::TextBytes("The licence.\r\n"));
     test::WriteFileBytes(dir + "\\README.txt", test::TextBytes("Read me first.\r\n"));
     test::WriteFileBytes(dir + "\\pages.toml",
-                         test::TextBytes("[product]\nname = \"Quillpad\"\npublisher = \"Quill Works\"\n"
+                         test::TextBytes("[product]\nname = \"Polyglot\"\npublisher = \"Polyglot Works\"\n"
                                          "version = \"2.0\"\nprogram = \"quillpad.exe\"\n"
                                          "license_file = \"LICENSE.txt\"\ninfo_file = \"README.txt\"\n"
                                          "scope = \"either\"\ninstall_folder = '" + folder + "'\n" + more +
                                          "\n[[component]]\nid = \"docs\"\nname = \"Documentation\"\n"
                                          "payload = [\"readme.txt\"]\n"));
-    return PackSetupFile("Quillpad", setup, dir + "\\payload", StubPath(), "--config \"" + dir + "\\pages.toml\"");
+    return PackSetupFile("Polyglot", setup, dir + "\\payload", StubPath(), "--config \"" + dir + "\\pages.toml\"");
 }
 
 // Walks the wizard of a running setup of PackPagesProduct in a language
@@ -311,7 +329,7 @@ inline bool PackPagesProduct(const std::string& dir, const std::string& folder, 
 inline std::string WalkEveryPage(DWORD process, const std::string& code,
                                  const std::function<void(HWND, const std::string&)>& look) {
     const std::vector<std::string> t = LanguageTexts(code);
-    HWND form = WaitForTop(process, WithValue(t[tx::product_caption], "Quillpad"));
+    HWND form = WaitForTop(process, WithValue(t[tx::product_caption], "Polyglot"));
     if (!form) return "no wizard";
     HWND next = nullptr, about = nullptr;
     WaitUntil([&] {

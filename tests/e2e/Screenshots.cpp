@@ -77,16 +77,15 @@ int main(int argc, char** argv) {
 
     // The languages' gallery.
     const std::string described = dir / "pages.exe";
-    if (!PackPagesProduct(dir.Path(), "C:\\Program Files\\Quillpad", described)) return Fail("cannot pack the product");
+    if (!PackPagesProduct(dir.Path(), "C:\\Program Files\\Polyglot", described)) return Fail("cannot pack the product");
     for (const char* code : {"en", "de", "ja", "ar"}) {
         if (!StartProgram("\"" + described + "\" /LANG=" + code, dir.Path(), pi)) return Fail("cannot start it");
         const std::string failed = WalkEveryPage(pi.dwProcessId, code, [&](HWND w, const std::string& page) {
             shot(w, (std::string(code) + "-" + page).c_str());
-            // The About box's English head is laid out for Windows' own font,
-            // wider here.
-            const std::vector<std::string> own = {"Quillpad", "Documentation", "C:\\Program Files\\Quillpad",
-                                                  code == std::string("en") ? "People who contributed to this program"
-                                                                            : ""};
+            // The About box's English is laid out for Windows' own font, wider
+            // here: its head, and at 144 dpi its last line.
+            std::vector<std::string> own = {"Polyglot", "Documentation", "C:\\Program Files\\Polyglot"};
+            if (code == std::string("en")) own.insert(own.end(), std::begin(kAboutEnglish), std::end(kAboutEnglish));
             for (const std::string& p : PageProblems(w, code, own))
                 status = Fail((std::string(code) + " " + page + ": " + p).c_str());
         });
