@@ -247,7 +247,14 @@ arguments = "--welcome"
     static std::string App() { return PublisherFolder() + "\\Quillpad"; }
     static std::string Started(const std::string& program) {
         const std::string log = program.substr(0, program.find_last_of('\\')) + "\\started.txt";
-        WaitUntil([&] { return FileExists(log); });
+        // The recorder writes its folder's line, then its command line's:
+        // read once both are there.
+        auto whole = [&] {
+            const std::string text = FileExists(log) ? TextOf(log) : std::string();
+            const size_t first = text.find("\r\n");
+            return first != std::string::npos && text.find("\r\n", first + 2) != std::string::npos;
+        };
+        WaitUntil(whole);
         return FileExists(log) ? TextOf(log) : std::string();
     }
     // Everything the install does, read back; docs and assoc as chosen.
